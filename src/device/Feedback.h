@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the program shows the operator and asks of them. Logic talks to the operator only
+// through this port: message boxes and dialogs in the program, a recording in tests, standard
+// error in the command-line tool.
+class Feedback
+{
+public:
+    enum class Box
+    {
+        Plain,
+        Error,
+        Warning,
+        Information
+    };
+
+    virtual ~Feedback() = default;
+
+    // A message box with OK. Texts use "\r" as the line break.
+    virtual void show(Box kind, const QString& text) = 0;
+    // A confirmation box with Yes and No; true for Yes.
+    virtual bool confirm(Box kind, const QString& text) = 0;
+    // The system's default alert sound.
+    virtual void beep() = 0;
+    // The modal password prompt; no value when the operator cancels.
+    virtual std::optional<QString> askPassword() = 0;
+    // Opens the modeless password prompt (the operator authorises there and starts the action
+    // again).
+    virtual void offerPasswordPrompt() = 0;
+    // File dialogs; an empty text when the operator cancels.
+    virtual QString openFileName(const QString& title, const QString& filter,
+                                 const QString& folder) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter, const QString& folder,
+                                 const QString& proposedName) = 0;
+    // Lets pending window events be processed.
+    virtual void processEvents() = 0;
+    // Blocks the user-interface thread for the given time.
+    virtual void pause(int milliseconds) = 0;
+
+    void message(const QString& text) { show(Box::Plain, text); }
+    void error(const QString& text) { show(Box::Error, text); }
+    void warning(const QString& text) { show(Box::Warning, text); }
+    void information(const QString& text) { show(Box::Information, text); }
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One row of the key table, fields in grid and file order.
+struct KeyRecord
+{
+    QString KeyID;            // dashed key identifier, at most 18 characters
+    QString Owner;            // owner name, at most 31 characters
+    std::optional<int> Group; // apartment number; no value when a key-list file gave none
+    QString Status;           // "Aktivan" for an active key, empty for an inactive one
+
+    bool operator==(const KeyRecord&) const = default;
+};
+
+inline const QString ActiveStatus = QStringLiteral("Aktivan");
+
+// Rows the device's key memory holds: 64 key blocks of 8 slots.
+constexpr int KeyTableCapacity = 512;
+
+inline bool isActive(const KeyRecord& record)
+{
+    return record.Status == ActiveStatus;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// An iButton key's 64-bit 1-Wire ROM code in reader order: family code, serial number least
+// significant byte first, check byte.
+using RomCode = std::array<std::uint8_t, 8>;
+
+// The identifier of a free key slot and of an erased master key: all ROM bytes 0xFF.
+inline const QString EmptyMasterId = QStringLiteral("FF-FFFFFFFFFFFF-FF");
+
+// Dallas/Maxim 1-Wire CRC8 of the first seven ROM bytes in reader order.
+std::uint8_t RomCrc8(const std::uint8_t* bytes, int count = 7);
+
+// True when C is the check byte of X, whose low 56 bits are serial * 256 + family code.
+bool Do_CRC(std::uint32_t C, std::uint64_t X);
+
+// True for an 18-character CC-SSSSSSSSSSSS-FF text (either letter case) with a correct check byte.
+bool KeyIdIsValid(const QString& text);
+
+// The dashed text of a ROM code: byte 7 down to byte 0, upper-case digits.
+QString KeyIdFromRom(const RomCode& rom);
+
+// The ROM code of a dashed text; empty when any of the sixteen digit positions is not
+// hexadecimal or the text is not 18 characters long. The dashes themselves are not checked.
+std::optional<RomCode> KeyIdToRom(const QString& text);
+
+// The plain 16-digit form (byte 7 first, byte 0 last) that the reader and the master list use.
+QString PlainKeyDigits(const RomCode& rom);

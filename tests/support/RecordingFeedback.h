@@ -1,0 +1,41 @@
+#pragma once
+
+#include "device/Feedback.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// Records every box, beep and prompt as one line, in order, and answers questions from a
+// script. Lines read "warning: <text>", "confirm warning: <text>", "beep", "password",
+// "password prompt", "open: <title>", "save: <title>", "pause 1500".
+class RecordingFeedback : public Feedback
+{
+public:
+    void show(Box kind, const QString& text) override;
+    bool confirm(Box kind, const QString& text) override;
+    void beep() override;
+    std::optional<QString> askPassword() override;
+    void offerPasswordPrompt() override;
+    QString openFileName(const QString& title, const QString& filter,
+                         const QString& folder) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& folder,
+                         const QString& proposedName) override;
+    void processEvents() override;
+    void pause(int milliseconds) override;
+
+    static QString kindName(Box kind);
+
+    QStringList lines;
+    // Answers, taken front first; an empty script answers No, cancels prompts and file dialogs.
+    QList<bool> confirmations;
+    QList<std::optional<QString>> passwords;
+    QStringList fileNames;
+    int processEventsCalls = 0;
+    // Run at every processEvents, so that a test can act in the middle of a sequence.
+    std::function<void()> onProcessEvents;
+    // Run when the modeless prompt is offered.
+    std::function<void()> onPasswordPrompt;
+    // Details of the last file dialog: filter, folder, proposed name.
+    QString lastFilter, lastFolder, lastProposedName;
+};
