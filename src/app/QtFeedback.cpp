@@ -1,0 +1,95 @@
+#include "app/QtFeedback.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+QMessageBox::Icon iconOf(Feedback::Box kind)
+{
+    switch (kind) {
+    case Feedback::Box::Plain:
+        return QMessageBox::NoIcon;
+    case Feedback::Box::Error:
+        return QMessageBox::Critical;
+    case Feedback::Box::Warning:
+        return QMessageBox::Warning;
+    case Feedback::Box::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QString displayText(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\r"));
+    return QString(text).replace(breaks, QStringLiteral("\n"));
+}
+
+void QtFeedback::show(Box kind, const QString& text)
+{
+    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtFeedback::confirm(Box kind, const QString& text)
+{
+    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtFeedback::beep()
+{
+    QApplication::beep();
+}
+
+std::optional<QString> QtFeedback::askPassword()
+{
+    return modalPrompt_ ? modalPrompt_() : std::nullopt;
+}
+
+void QtFeedback::offerPasswordPrompt()
+{
+    if (modelessPrompt_)
+        modelessPrompt_();
+}
+
+QString QtFeedback::openFileName(const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+}
+
+QString QtFeedback::saveFileName(const QString& title, const QString& filter, const QString& folder,
+                                 const QString& proposedName)
+{
+    QFileDialog dialog(parent_, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtFeedback::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void QtFeedback::pause(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void QtFeedback::setPasswordPrompts(std::function<std::optional<QString>()> modal,
+                                    std::function<void()> modeless)
+{
+    modalPrompt_ = std::move(modal);
+    modelessPrompt_ = std::move(modeless);
+}

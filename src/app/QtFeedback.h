@@ -1,0 +1,41 @@
+#pragma once
+
+#include "device/Feedback.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menagement");
+
+// Texts use "\r" (also "\r\n" and "\n\r") as their line break; boxes show one line break each.
+QString displayText(const QString& text);
+
+// The feedback port on Qt Widgets: message boxes, beeps, file dialogs, the password prompts.
+class QtFeedback : public Feedback
+{
+public:
+    void show(Box kind, const QString& text) override;
+    bool confirm(Box kind, const QString& text) override;
+    void beep() override;
+    std::optional<QString> askPassword() override;
+    void offerPasswordPrompt() override;
+    QString openFileName(const QString& title, const QString& filter,
+                         const QString& folder) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& folder,
+                         const QString& proposedName) override;
+    void processEvents() override;
+    void pause(int milliseconds) override;
+
+    // The window boxes and dialogs are centred on.
+    void setParentWindow(QWidget* window) { parent_ = window; }
+    // The two password prompts live with the main window.
+    void setPasswordPrompts(std::function<std::optional<QString>()> modal,
+                            std::function<void()> modeless);
+
+private:
+    QPointer<QWidget> parent_;
+    std::function<std::optional<QString>()> modalPrompt_;
+    std::function<void()> modelessPrompt_;
+};

@@ -1,0 +1,101 @@
+#include "sim/SimulatedBackend.h"
+
+#include <cstring>
+#include <thread>
+
+namespace sim {
+
+SimulatedBackend::SimulatedBackend(Device& device) : device_(device) {}
+
+const Fault* SimulatedBackend::faultAt(Fault::Kind kind, int at) const
+{
+    for (const Fault& f : faults_) {
+        if (f.kind == kind && f.at == at)
+            return &f;
+    }
+    return nullptr;
+}
+
+bool SimulatedBackend::valid(const QHash<int, int>& pipes, int handle) const
+{
+    // A pipe opened before a power loss stays dead after the device comes back.
+    return device_.plugged && pipes.value(handle, -1) == device_.powerCycles();
+}
+
+int SimulatedBackend::fail(int code)
+{
+    lastError_ = code;
+    return 0;
+}
+
+void SimulatedBackend::wait() const
+{
+    if (latency_.count() > 0)
+        std::this_thread::sleep_for(latency_);
+}
+
+int SimulatedBackend::deviceCount(const char*)
+{
+    return device_.plugged ? 1 : 0;
+}
+
+int SimulatedBackend::open(int instance, const char*, const char*, int direction, int)
+{
+    ++opens_;
+    if (!device_.plugged || instance != 0 || faultAt(Fault::Kind::RefuseOpen, opens_))
+        return -1;
+    const int handle = nextHandle_++;
+    (direction == 0 ? outPipes_ : inPipes_).insert(handle, device_.powerCycles());
+    return handle;
+}
+
+int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, int* sent, int)
+{
+    ++exchanges_;
+    if (faultAt(Fault::Kind::Unplug, exchanges_))
+        device_.unplug();
+    if (!valid(outPipes_, handle))
+        return fail(InvalidHandle);
+    if (const Fault* f = faultAt(Fault::Kind::FailWrite, exchanges_))
+        return fail(f->code);
+    wait();
+    *sent = length;
+    replies_.clear();
+    auto answer = device_.handleRequest(data, length);
+    if (answer) {
+        if (const Fault* f = faultAt(Fault::Kind::WrongEcho, exchanges_))
+            (*answer)[0] = static_cast<std::uint8_t>(f->code);
+        if (faultAt(Fault::Kind::ShortReply, exchanges_))
+            answer->pop_back();
+        replies_.push_back(std::move(*answer));
+    }
+    return 1;
+}
+
+int SimulatedBackend::read(int handle, std::uint8_t* data, int expected, int* received, int)
+{
+    *received = 0;
+    if (expected == 0)
+        return 1; // nothing is awaited: the wire is not touched
+    if (!valid(inPipes_, handle))
+        return fail(InvalidHandle);
+    if (const Fault* f = faultAt(Fault::Kind::FailRead, exchanges_))
+        return fail(f->code);
+    if (replies_.empty())
+        return fail(TimeoutError);
+    wait();
+    const auto& answer = replies_.front();
+    const int count = std::min<int>(expected, int(answer.size()));
+    std::memcpy(data, answer.data(), count);
+    *received = count;
+    replies_.pop_front();
+    return 1;
+}
+
+void SimulatedBackend::close(int handle)
+{
+    outPipes_.remove(handle);
+    inPipes_.remove(handle);
+}
+
+} // namespace sim
