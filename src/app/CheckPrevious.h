@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QSocketNotifier;
+
+// The single-instance guard: one copy of the program runs per executable path; a later start
+// from the same path brings the running copy forward and ends.
+//
+// How the named 8-byte block is realised on Linux: a file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else the temporary folder) named by PlatformName, holding the block.
+// Every process that holds the block keeps a shared open-file-description lock on bytes 0-7;
+// a start that can lock them exclusively is the only holder, so the block did not exist and
+// is created afresh. The kernel drops a killed process's locks, so a crash never locks out
+// later starts. Each step that reads or writes the block runs under an exclusive lock on
+// byte 8, which makes "create, or learn that it existed" and the count updates atomic between
+// processes. The last holder removes the file when it leaves.
+//
+// The application window of an instance is its activation socket, a datagram socket beside
+// the block named after the block and the instance's window identifier (the process id). A
+// refused start sends one request to the socket of the window stored in the block; the
+// running instance emits activationRequested and the attached main window comes forward.
+class CheckPrevious : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The block's contents, as the file holds them: window then count, each 32 bits, little
+    // endian.
+    struct InstanceBlock
+    {
+        std::uint32_t window = 0;
+        std::int32_t count = 0;
+
+        friend bool operator==(const InstanceBlock&, const InstanceBlock&) = default;
+    };
+
+    // The program start lets one instance run per executable path.
+    static constexpr int AllowedInstances = 1;
+
+    // An empty path means this program's executable; an empty folder means the runtime folder.
+    explicit CheckPrevious(QString executablePath = {}, QString folder = {},
+                           QObject* parent = nullptr);
+    // Runs the exit step if it has not run yet.
+    ~CheckPrevious() override;
+
+    // The block's name: the executable's full path with every backslash removed.
+    static QString BlockName(const QString& executablePath);
+    // A file name that stands for the block name: a fixed prefix and a hash of the whole name,
+    // so that names differing in any character, letter case included, give different files.
+    static QString PlatformName(const QString& blockName);
+    static QString RuntimeFolder();
+
+    // This process's application window, as stored in the block.
+    std::uint32_t applicationWindow() const;
+
+    // True: the allowed number of instances already runs, the one registered last was asked
+    // to come forward (unless the block could not be read), and this process must end.
+    // False: this process is registered and may run. Call once. Throws std::system_error
+    // with the system's code when the block cannot be created.
+    bool CheckPreviousInstance(std::uint32_t window, int allowed);
+
+    // The program start's guard step: CheckPreviousInstance for this process's application
+    // window and AllowedInstances, and one beep when the start is refused.
+    bool refusesStart(const std::function<void()>& beep);
+
+    // Gives this instance's place in the count back (when it was counted) and releases the
+    // block. Runs once; later calls do nothing.
+    void ExitStep();
+
+    bool InstanceCounted() const { return instanceCounted_; }
+    // The block as it stands now; no value when this process does not hold it or it cannot
+    // be read.
+    std::optional<InstanceBlock> block() const;
+    QString blockFilePath() const { return blockPath_; }
+
+signals:
+    // Another start of the program asked this instance to come forward.
+    void activationRequested();
+
+private:
+    bool registerIn(InstanceBlock block, std::uint32_t window);
+    void listenForActivation(std::uint32_t window);
+    void stopListening();
+    void readActivationRequests();
+    QString activationSocketPath(std::uint32_t window) const;
+
+    QString executablePath_;
+    QString blockPath_;
+    int blockFd_ = -1;
+    bool instanceCounted_ = false;
+    int socketFd_ = -1;
+    QString socketPath_;
+    QSocketNotifier* socketNotifier_ = nullptr;
+};
