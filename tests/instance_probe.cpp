@@ -6,6 +6,7 @@
 // window minimised.
 #include "app/CheckPrevious.h"
 #include "app/InstanceWindow.h"
+#include "app/QtFeedback.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -22,17 +23,24 @@ void say(const char* line)
     std::fflush(stdout);
 }
 
+class ProbeFeedback : public QtFeedback
+{
+public:
+    void beep() override
+    {
+        say("beep");
+        QtFeedback::beep();
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     CheckPrevious guard;
-    const auto exitCode = GuardStart(guard, [] {
-        say("beep");
-        QApplication::beep();
-    });
-    if (exitCode) {
+    ProbeFeedback feedback;
+    if (const auto exitCode = guard.guardStart(feedback)) {
         say("refused");
         return *exitCode;
     }

@@ -1,4 +1,5 @@
 #include "app/CheckPrevious.h"
+#include "support/RecordingFeedback.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
-#include <system_error>
 
 using Block = CheckPrevious::InstanceBlock;
 
@@ -258,30 +259,33 @@ private slots:
         QVERIFY(!raised.wait(300));
     }
 
-    void blockThatCannotBeCreatedRaisesSystemError()
+    void startStepBeepsOnceWhenRefused()
     {
-        CheckPrevious probe(ProgramPath, folder_->filePath(QStringLiteral("missing")));
-        try {
-            probe.CheckPreviousInstance(101, 1);
-            QFAIL("no error raised");
-        } catch (const std::system_error& error) {
-            QCOMPARE(error.code().value(), ENOENT);
-        }
-        QVERIFY(!probe.InstanceCounted());
-    }
-
-    void refusedStartBeepsOnce()
-    {
-        int beeps = 0;
-        const auto beep = [&beeps] { ++beeps; };
         auto first = guard();
-        QCOMPARE(first->refusesStart(beep), false);
-        QCOMPARE(beeps, 0);
+        RecordingFeedback firstFeedback;
+        QCOMPARE(first->guardStart(firstFeedback), std::nullopt);
+        QCOMPARE(firstFeedback.lines, QStringList());
         QCOMPARE(first->block()->window, first->applicationWindow());
 
         auto second = guard();
-        QCOMPARE(second->refusesStart(beep), true);
-        QCOMPARE(beeps, 1);
+        RecordingFeedback secondFeedback;
+        QCOMPARE(second->guardStart(secondFeedback), std::optional<int>(0));
+        QCOMPARE(secondFeedback.lines, QStringList{QStringLiteral("beep")});
+    }
+
+    void startStepReportsBlockThatCannotBeCreated()
+    {
+        const QString missing = folder_->filePath(QStringLiteral("missing"));
+        CheckPrevious probe(ProgramPath, missing);
+        RecordingFeedback feedback;
+        QCOMPARE(probe.guardStart(feedback), std::optional<int>(1));
+        QCOMPARE(feedback.lines,
+                 QStringList{QStringLiteral("error: Sistemska greška. Kod: %1.\rCannot create the "
+                                            "instance block %2: %3")
+                                 .arg(ENOENT)
+                                 .arg(probe.blockFilePath(),
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)))});
+        QVERIFY(!probe.InstanceCounted());
     }
 
     void secondProcessIsRefusedAndRaisesFirst()

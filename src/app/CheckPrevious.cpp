@@ -1,5 +1,7 @@
 #include "app/CheckPrevious.h"
 
+#include "device/Feedback.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -228,12 +230,19 @@ bool CheckPrevious::registerIn(InstanceBlock block, std::uint32_t window)
     return true;
 }
 
-bool CheckPrevious::refusesStart(const std::function<void()>& beep)
+std::optional<int> CheckPrevious::guardStart(Feedback& feedback)
 {
-    const bool refused = CheckPreviousInstance(applicationWindow(), AllowedInstances);
-    if (refused && beep)
-        beep();
-    return refused;
+    try {
+        if (!CheckPreviousInstance(applicationWindow(), AllowedInstances))
+            return std::nullopt;
+        feedback.beep();
+        return 0;
+    } catch (const std::system_error& error) {
+        feedback.error(QStringLiteral("Sistemska greška. Kod: %1.\r%2")
+                           .arg(error.code().value())
+                           .arg(QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
 }
 
 void CheckPrevious::ExitStep()

@@ -4,9 +4,9 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
+class Feedback;
 class QSocketNotifier;
 
 // The single-instance guard: one copy of the program runs per executable path; a later start
@@ -65,9 +65,12 @@ public:
     // with the system's code when the block cannot be created.
     bool CheckPreviousInstance(std::uint32_t window, int allowed);
 
-    // The program start's guard step: CheckPreviousInstance for this process's application
-    // window and AllowedInstances, and one beep when the start is refused.
-    bool refusesStart(const std::function<void()>& beep);
+    // The program start's guard step, run before any window exists: CheckPreviousInstance
+    // for this process's application window and AllowedInstances. No value: this start may go
+    // on. Otherwise it must end now with the exit code given: 0 after one beep when another
+    // copy runs (that copy was asked to come forward), 1 after an error box with the system's
+    // code and text when the block cannot be created.
+    std::optional<int> guardStart(Feedback& feedback);
 
     // Gives this instance's place in the count back (when it was counted) and releases the
     // block. Runs once; later calls do nothing.
