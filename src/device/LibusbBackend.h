@@ -4,7 +4,11 @@
 
 #include <memory>
 
-// The real device through libusb: vendor 04D8, product 9789, interface 0, endpoint 1.
+// The real device through libusb. The selector "vid_XXXX&pid_YYYY" names vendor and product
+// (hexadecimal, any case); the endpoint "\MCHP_EPn" is endpoint n of interface 0, OUT for
+// direction 0 and IN for direction 1. Instance n is the n-th matching device. The pipes of one
+// device share one libusb device handle, which claims interface 0 while any pipe is open.
+// Every transfer is bounded by its time-out; no call waits forever.
 class LibusbBackend : public UsbBackend
 {
 public:
@@ -15,7 +19,9 @@ public:
     int open(int instance, const char* selector, const char* endpoint, int direction,
              int reserved) override;
     int write(int handle, const std::uint8_t* data, int length, int* sent, int timeoutMs) override;
+    // A read of 0 bytes on an open pipe succeeds at once without touching the wire.
     int read(int handle, std::uint8_t* data, int expected, int* received, int timeoutMs) override;
+    // Harmless for -1 and for handles that are not open.
     void close(int handle) override;
     int lastError() const override;
 
