@@ -1,0 +1,624 @@
+#include "app/main.h"
+
+#include "app/QtFeedback.h"
+#include "app/about.h"
+#include "device/Access.h"
+#include "device/Feedback.h"
+#include "device/mpusb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+constexpr QSize ToolButtonSize(89, 52);
+constexpr int ToolIconSize = 32;
+constexpr int ToolSeparatorWidth = 8;
+constexpr int TreeWidth = 293;
+constexpr int TreeIndentation = 35;
+constexpr int GaugeHeight = 19;
+constexpr int ContentTop = 64; // the tree and the grid start here, below the tool bar
+constexpr int StatusBarHeight = 19;
+constexpr int HintPanelMargin = 100;
+constexpr int VersionPanelWidth = 30;
+const QString VersionPanelText = QStringLiteral("   v1.08");
+
+// Widths of the grid columns by position from the left; the second takes what the others leave.
+constexpr int KeyIdColumnWidth = 160;
+constexpr int OwnerColumnMargin = 362;
+constexpr int GroupColumnWidth = 80;
+constexpr int StatusColumnWidth = 80;
+
+// A hint is "short|long": the short text is the tool tip, the long one goes to the status bar.
+void applyHint(QAction* action, const QString& hint)
+{
+    if (hint.isEmpty())
+        return;
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    action->setToolTip(bar < 0 ? hint : hint.left(bar));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+// Makes the tool bar's font small enough for every caption to fit on its button.
+void fitCaptions(QToolBar& toolBar, const QList<QAction*>& commands)
+{
+    constexpr int CaptionMargin = 6;
+    constexpr qreal SmallestPointSize = 6.0;
+    QFont font = toolBar.font();
+    const auto widest = [&commands](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int width = 0;
+        for (const QAction* command : commands)
+            width = qMax(width, metrics.horizontalAdvance(command->iconText()));
+        return width;
+    };
+    while (widest(font) > ToolButtonSize.width() - CaptionMargin &&
+           font.pointSizeF() > SmallestPointSize)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    toolBar.setFont(font);
+}
+
+QIcon commandIcon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
+    : QMainWindow(parent), link_(link), feedback_(feedback)
+{
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowTitle(ApplicationTitle);
+    setEnabled(false);
+
+    createCommands();
+    createToolBar();
+    createMenus();
+    createContent();
+    createStatusBar();
+
+    connect(&summaryTree_, &SummaryTree::nodeAdded, this, &TmainForm::addTreeNode);
+    connect(&summaryTree_, &SummaryTree::nodeChanged, this, &TmainForm::showTreeNodeText);
+    connect(&summaryTree_, &SummaryTree::cleared, TreeView, &QTreeWidget::clear);
+
+    const QSize start(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    setMinimumSize(start);
+    resize(start);
+    if (const QScreen* screen = this->screen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, start,
+                                 screen->availableGeometry())
+                 .topLeft());
+
+    enterDisconnectedState();
+}
+
+QString TmainForm::GetMyDocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// ---- construction ------------------------------------------------------------------------
+
+QAction* TmainForm::newCommand(const char* name, const QString& caption, const QString& category,
+                               const QString& hint, const QKeySequence& shortcut)
+{
+    auto* command = new QAction(commandIcon(name), caption, this);
+    command->setObjectName(QLatin1String(name));
+    command->setProperty("category", category);
+    command->setShortcut(shortcut);
+    applyHint(command, hint);
+    // Added to the window so that its shortcut works wherever its controls are.
+    addAction(command);
+    return command;
+}
+
+QAction* TmainForm::controlFor(QAction* command, const char* control, const ControlText& own)
+{
+    auto* action = new QAction(command->icon(),
+                               own.caption.isEmpty() ? command->text() : own.caption, this);
+    action->setObjectName(command->objectName() + QLatin1Char('_') + QLatin1String(control));
+    action->setToolTip(command->toolTip());
+    action->setStatusTip(command->statusTip());
+    applyHint(action, own.hint);
+    action->setShortcut(own.shortcut);
+    action->setEnabled(command->isEnabled());
+    connect(command, &QAction::enabledChanged, action, &QAction::setEnabled);
+    connect(action, &QAction::triggered, command, &QAction::trigger);
+    return action;
+}
+
+void TmainForm::createCommands()
+{
+    const QString connectCategory = QStringLiteral("Connect");
+    const QString keysCategory = QStringLiteral("Keys");
+    const QString fileCategory = QStringLiteral("File");
+
+    actConnect = newCommand(
+        "actConnect", QStringLiteral("Poveži"), connectCategory,
+        QStringLiteral("Povezivanje|Povezivanje sa uredjajem (uredjaj mora biti povezan USB "
+                       "kablom na racunar)"),
+        QKeySequence(Qt::CTRL | Qt::Key_L));
+    actDisconnect = newCommand("actDisconnect", QStringLiteral("Oslobodi"), connectCategory,
+                               QStringLiteral("Oslobodi|Prekini vezu sa uređajem"));
+    actChangeIdentification = newCommand("actChangeIdentification",
+                                         QStringLiteral("Identifikacija"), connectCategory, {});
+    actSettings = newCommand("actSettings", QStringLiteral("Podešavanja"), keysCategory,
+                             QStringLiteral("Podešavanja|Podesavanje načina rada uredjaja"));
+    actChangeMasters = newCommand("actChangeMasters", QStringLiteral("Promena mastera"),
+                                  connectCategory, {});
+    actChangePassword = newCommand("actChangePassword", QStringLiteral("Promena lozinke"),
+                                   connectCategory, {});
+    actKeysAddNew = newCommand("actKeysAddNew", QStringLiteral("&Dodaj novi"), keysCategory,
+                               QStringLiteral("Dodaj novi|Dodaj novi kljuc"));
+    actKeysEditOwner = newCommand("actKeysEditOwner", QStringLiteral("Izm&eni"), keysCategory,
+                                  QStringLiteral("Izmeni|Izmeni podatke o vlasniku"));
+    actKeysDeleteOne = newCommand("actKeysDeleteOne", QStringLiteral("&Izbrisi jedan"),
+                                  keysCategory,
+                                  QStringLiteral("Izbrisi jedan|Izbrisi oznaceni kljuc"));
+    actKeysDeleteAll =
+        newCommand("actKeysDeleteAll", QStringLiteral("Izbrisi &sve"), keysCategory, {});
+    actKeyChangeStatus =
+        newCommand("actKeyChangeStatus", QStringLiteral("Promena statusa"), keysCategory, {});
+    actWriteKeysTable =
+        newCommand("actWriteKeysTable", QStringLiteral("Upiši u uređaj"), keysCategory, {});
+    actFileImport = newCommand("actFileImport", QStringLiteral("Uvezi ključeve u listu"),
+                               fileCategory, QStringLiteral("Open|Open a file"));
+    actFileExport = newCommand("actFileExport", QStringLiteral("Sačuvaj listu"), fileCategory,
+                               QStringLiteral("Sačuvaj|Sačuvaj listu ključeva"));
+    actFileExit = newCommand("actFileExit", QStringLiteral("Izlaz"), fileCategory,
+                             QStringLiteral("Izlaz|Izlaz iz programa"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actHelpAbout = newCommand(
+        "actHelpAbout", QStringLiteral("&O programu..."), QStringLiteral("Help"),
+        QStringLiteral("About|Shows the program's icon, product name and version number"));
+
+    connect(actConnect, &QAction::triggered, this, &TmainForm::actConnectExecute);
+    connect(actDisconnect, &QAction::triggered, this, &TmainForm::actDisconnectExecute);
+    connect(actChangeIdentification, &QAction::triggered, this,
+            &TmainForm::actChangeIdentificationExecute);
+    connect(actSettings, &QAction::triggered, this, &TmainForm::actSettingsExecute);
+    connect(actChangeMasters, &QAction::triggered, this, &TmainForm::actChangeMastersExecute);
+    connect(actChangePassword, &QAction::triggered, this, &TmainForm::actChangePasswordExecute);
+    connect(actWriteKeysTable, &QAction::triggered, this, &TmainForm::actWriteKeysTableExecute);
+    connect(actFileExit, &QAction::triggered, this, &TmainForm::actFileExitExecute);
+    connect(actHelpAbout, &QAction::triggered, this, &TmainForm::actHelpAboutExecute);
+}
+
+void TmainForm::createToolBar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar->setIconSize(QSize(ToolIconSize, ToolIconSize));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Buttons and separators stand side by side; their own widths make the gaps.
+    ToolBar->layout()->setSpacing(0);
+    ToolBar->layout()->setContentsMargins(0, 0, 0, 0);
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+
+    const auto separators = [this](int count) {
+        for (int i = 0; i < count; ++i)
+            ToolBar->widgetForAction(ToolBar->addSeparator())->setFixedWidth(ToolSeparatorWidth);
+    };
+    const auto buttons = [this](const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            ToolBar->addAction(action);
+            ToolBar->widgetForAction(action)->setFixedSize(ToolButtonSize);
+        }
+    };
+
+    fitCaptions(*ToolBar, {actConnect, actDisconnect, actChangeIdentification, actSettings,
+                           actChangeMasters, actChangePassword, actKeysAddNew, actKeysEditOwner,
+                           actKeysDeleteOne, actKeysDeleteAll, actWriteKeysTable});
+
+    separators(2);
+    buttons({controlFor(actConnect, "button",
+                        {{},
+                         QStringLiteral("Povezivanje|Povezivanje sa uređajem (uređaj mora biti "
+                                        "povezan USB kablom na računar)"),
+                         {}}),
+             actDisconnect});
+    separators(2);
+    buttons({actChangeIdentification,
+             controlFor(actSettings, "button",
+                        {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}),
+             actChangeMasters, actChangePassword});
+    separators(2);
+    buttons({controlFor(actKeysAddNew, "button",
+                        {{}, QStringLiteral("Dodaj novi|Dodaj novi ključ"), {}}),
+             actKeysEditOwner, actKeysDeleteOne, actKeysDeleteAll});
+    separators(1);
+    buttons({actWriteKeysTable});
+    separators(2);
+}
+
+void TmainForm::createMenus()
+{
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* application = MainMenu1->addMenu(QStringLiteral("Aplikacija"));
+    applyHint(application->menuAction(), QStringLiteral("File related commands"));
+    application->addAction(actFileExit);
+
+    QMenu* device = MainMenu1->addMenu(QStringLiteral("Uređaj"));
+    device->addAction(controlFor(actConnect, "menu",
+                                 {{},
+                                  QStringLiteral("Povezivanje|Povezivanje sa uređajem (uređaj "
+                                                 "mora biti povezan USB kablom na računar)"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_P)}));
+    device->addAction(controlFor(actDisconnect, "menu", {{}, {}, QKeySequence(Qt::CTRL | Qt::Key_O)}));
+    device->addSeparator();
+    device->addAction(actChangeIdentification);
+    device->addAction(controlFor(
+        actSettings, "menu", {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}));
+    device->addAction(actChangeMasters);
+    device->addAction(actChangePassword);
+
+    QMenu* keys = MainMenu1->addMenu(QStringLiteral("Ključevi"));
+    keys->addAction(
+        controlFor(actKeysAddNew, "menu", {{}, QStringLiteral("Dodaj novi|Dodaj novi ključ"), {}}));
+    keys->addAction(actKeysEditOwner);
+    keys->addAction(controlFor(actKeysDeleteOne, "menu",
+                               {QStringLiteral("&Izbriši jedan"),
+                                QStringLiteral("Izbriši jedan|Izbriši označeni ključ"),
+                                {}}));
+    keys->addAction(controlFor(actKeysDeleteAll, "menu", {QStringLiteral("Izbriši &sve"), {}, {}}));
+    keys->addSeparator();
+    keys->addAction(actKeyChangeStatus);
+    keys->addSeparator();
+    keys->addAction(actFileImport);
+    keys->addAction(
+        controlFor(actFileExport, "menu", {QStringLiteral("Sačuvaj listu ključeva"), {}, {}}));
+
+    QMenu* help = MainMenu1->addMenu(QStringLiteral("&Pomoć"));
+    help->addAction(actHelpAbout);
+
+    PopupMenuKeys = new QMenu(this);
+    PopupMenuKeys->setObjectName(QStringLiteral("PopupMenuKeys"));
+    PopupMenuKeys->addAction(actKeyChangeStatus);
+    PopupMenuKeys->addSeparator();
+    PopupMenuKeys->addAction(
+        controlFor(actKeysEditOwner, "popup", {QStringLiteral("Izm&eni (Edit)"), {}, {}}));
+    PopupMenuKeys->addSeparator();
+    PopupMenuKeys->addAction(
+        controlFor(actKeysDeleteOne, "popup", {QStringLiteral("&Izbrisi (Delete)"), {}, {}}));
+    PopupMenuKeys->addAction(
+        controlFor(actKeysDeleteAll, "popup", {QStringLiteral("Izbrisi &sve (Delete All)"), {}, {}}));
+    connect(PopupMenuKeys, &QMenu::aboutToShow, this, &TmainForm::PopupMenuKeysPopup);
+}
+
+void TmainForm::createContent()
+{
+    auto* content = new QWidget(this);
+
+    TreeView = new QTreeWidget(content);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setHeaderHidden(true);
+    TreeView->setRootIsDecorated(false);
+    TreeView->setItemsExpandable(false);
+    TreeView->setExpandsOnDoubleClick(false);
+    TreeView->setIndentation(TreeIndentation);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setFixedWidth(TreeWidth);
+    connect(TreeView, &QTreeWidget::itemClicked, this, &TmainForm::TreeViewClick);
+    connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TmainForm::TreeViewDblClick);
+
+    Gauge = new QProgressBar(content);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    Gauge->setTextVisible(false);
+    Gauge->setFixedSize(TreeWidth, GaugeHeight);
+
+    dbgrdKeysTable = new QTableView(content);
+    dbgrdKeysTable->setObjectName(QStringLiteral("dbgrdKeysTable"));
+    dbgrdKeysTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgrdKeysTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrdKeysTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgrdKeysTable->setTabKeyNavigation(true);
+    dbgrdKeysTable->setShowGrid(true);
+    dbgrdKeysTable->horizontalHeader()->setSectionsMovable(true);
+    dbgrdKeysTable->horizontalHeader()->setSectionsClickable(true);
+    dbgrdKeysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dbgrdKeysTable->horizontalHeader()->setStretchLastSection(false);
+    dbgrdKeysTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgrdKeysTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenuKeys->popup(dbgrdKeysTable->viewport()->mapToGlobal(at));
+    });
+
+    auto* layout = new QGridLayout(content);
+    layout->setContentsMargins(8, qMax(0, ContentTop - ToolBar->sizeHint().height()), 2, 6);
+    layout->setHorizontalSpacing(6);
+    layout->setVerticalSpacing(6);
+    layout->addWidget(TreeView, 0, 0);
+    layout->addWidget(Gauge, 1, 0);
+    layout->addWidget(dbgrdKeysTable, 0, 1, 2, 1);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    setCentralWidget(content);
+
+    setTabOrder(TreeView, dbgrdKeysTable);
+}
+
+void TmainForm::createStatusBar()
+{
+    QStatusBar* StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(StatusBarHeight);
+
+    hintPanel_ = new QLabel(StatusBar1);
+    hintPanel_->setObjectName(QStringLiteral("StatusBar1Hint"));
+    hintPanel_->setFixedWidth(900);
+    versionPanel_ = new QLabel(VersionPanelText, StatusBar1);
+    versionPanel_->setObjectName(QStringLiteral("StatusBar1Version"));
+    versionPanel_->setMinimumWidth(VersionPanelWidth);
+    StatusBar1->addWidget(hintPanel_);
+    StatusBar1->addWidget(versionPanel_, 1);
+}
+
+// ---- session states ----------------------------------------------------------------------
+
+void TmainForm::setCommands(const QList<QAction*>& commands, bool enabled)
+{
+    for (QAction* command : commands)
+        command->setEnabled(enabled);
+}
+
+void TmainForm::enterDisconnectedState()
+{
+    actConnect->setEnabled(true);
+    setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
+                 actChangePassword, actKeysAddNew, actKeysEditOwner, actKeysDeleteOne,
+                 actKeysDeleteAll, actWriteKeysTable, actKeyChangeStatus, actFileImport,
+                 actFileExport},
+                false);
+}
+
+void TmainForm::enterConnectingState()
+{
+    setEnabled(false);
+    enterDisconnectedState();
+    actConnect->setEnabled(false);
+}
+
+void TmainForm::enterConnectedState(bool tableHasKeys)
+{
+    setEnabled(true);
+    actConnect->setEnabled(false);
+    setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
+                 actChangePassword, actKeysAddNew, actKeysEditOwner, actFileImport, actFileExport},
+                true);
+    setCommands({actKeysDeleteOne, actKeysDeleteAll, actKeyChangeStatus}, tableHasKeys);
+    actWriteKeysTable->setEnabled(false);
+}
+
+void TmainForm::setConnectSequence(std::function<void()> connectSequence)
+{
+    connectSequence_ = std::move(connectSequence);
+}
+
+void TmainForm::setDeviceDialog(DeviceDialog dialog, std::function<void()> open)
+{
+    deviceDialogs_[dialog] = std::move(open);
+}
+
+// ---- handlers ----------------------------------------------------------------------------
+
+bool TmainForm::makeFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir() || QDir().mkdir(path))
+        return true;
+    feedback_.error(QStringLiteral("Neuspelo pravljenje direktorijuma: ") + path);
+    return false;
+}
+
+void TmainForm::FormCreate(const QString& documentsFolder)
+{
+    setEnabled(true);
+    if (documentsFolder.isEmpty()) {
+        feedback_.error(QStringLiteral("Could not find MyDocuments folder location."));
+        return;
+    }
+    documentsFolder_ = documentsFolder;
+    dataFolder_ = documentsFolder_ + QLatin1Char('/') + DataFolderName;
+    if (!makeFolder(dataFolder_))
+        return;
+    keyListFolder_ = dataFolder_ + QLatin1Char('/') + KeyListFolderName;
+    makeFolder(keyListFolder_);
+}
+
+void TmainForm::FormResize()
+{
+    const int widths[] = {KeyIdColumnWidth, dbgrdKeysTable->width() - OwnerColumnMargin,
+                          GroupColumnWidth, StatusColumnWidth};
+    const QHeaderView* header = dbgrdKeysTable->horizontalHeader();
+    for (int position = 0; position < int(std::size(widths)); ++position) {
+        const int column = header->logicalIndex(position);
+        if (column >= 0)
+            dbgrdKeysTable->setColumnWidth(column, qMax(0, widths[position]));
+    }
+    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - HintPanelMargin));
+}
+
+void TmainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TmainForm::event(QEvent* event)
+{
+    // Long hints go to the first panel of the status bar.
+    if (event->type() == QEvent::StatusTip) {
+        hintPanel_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TmainForm::expandTree()
+{
+    TreeView->expandAll();
+}
+
+void TmainForm::TreeViewClick()
+{
+    expandTree();
+}
+
+void TmainForm::TreeViewDblClick()
+{
+    const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
+    if (TreeView->topLevelItemCount() == 0 || selected.isEmpty())
+        return;
+    switch (absoluteIndex(selected.constFirst())) {
+    case SummaryTree::IdentificationHeading:
+    case SummaryTree::Identification:
+        actChangeIdentificationExecute();
+        break;
+    case SummaryTree::MasterCount:
+        actChangeMastersExecute();
+        break;
+    case SummaryTree::ModeLine:
+    case SummaryTree::LockOnLine:
+    case SummaryTree::PauseLine:
+    case SummaryTree::KeysHeading:
+        actSettingsExecute();
+        break;
+    default:
+        break;
+    }
+    expandTree();
+}
+
+void TmainForm::PopupMenuKeysPopup()
+{
+    if (keyCount() == 0)
+        feedback_.beep();
+}
+
+void TmainForm::actConnectExecute()
+{
+    if (connectSequence_)
+        connectSequence_();
+}
+
+void TmainForm::actDisconnectExecute()
+{
+    link_.CloseLink();
+    summaryTree_.clear();
+    Gauge->setValue(0);
+    enterDisconnectedState();
+}
+
+void TmainForm::openThroughGate(DeviceDialog dialog)
+{
+    if (VerifyDeviceAccess(link_)) {
+        if (const auto& open = deviceDialogs_[dialog])
+            open();
+        return;
+    }
+    actDisconnect->trigger(); // acts only while Connected
+    feedback_.beep();
+    feedback_.error(DeviceGoneText);
+}
+
+void TmainForm::actSettingsExecute()
+{
+    openThroughGate(DeviceDialog::Settings);
+}
+
+void TmainForm::actChangeIdentificationExecute()
+{
+    openThroughGate(DeviceDialog::Identification);
+}
+
+void TmainForm::actChangeMastersExecute()
+{
+    openThroughGate(DeviceDialog::Masters);
+}
+
+void TmainForm::actChangePasswordExecute()
+{
+    openThroughGate(DeviceDialog::Password);
+}
+
+void TmainForm::actWriteKeysTableExecute()
+{
+    openThroughGate(DeviceDialog::WriteKeysTable);
+}
+
+void TmainForm::actFileExitExecute()
+{
+    close();
+}
+
+void TmainForm::actHelpAboutExecute()
+{
+    if (aboutBox_)
+        aboutBox_->exec();
+}
+
+// ---- summary tree ------------------------------------------------------------------------
+
+QTreeWidgetItem* TmainForm::treeNode(int index) const
+{
+    int position = 0;
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it, ++position) {
+        if (position == index)
+            return *it;
+    }
+    return nullptr;
+}
+
+int TmainForm::absoluteIndex(const QTreeWidgetItem* node) const
+{
+    int position = 0;
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it, ++position) {
+        if (*it == node)
+            return position;
+    }
+    return -1;
+}
+
+void TmainForm::addTreeNode(int index)
+{
+    QTreeWidgetItem* parent = treeNode(SummaryTree::parentOf(index));
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView);
+    node->setText(0, summaryTree_.text(index));
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+void TmainForm::showTreeNodeText(int index)
+{
+    if (QTreeWidgetItem* node = treeNode(index))
+        node->setText(0, summaryTree_.text(index));
+}
+
+int TmainForm::keyCount() const
+{
+    const QAbstractItemModel* model = dbgrdKeysTable->model();
+    return model ? model->rowCount() : 0;
+}

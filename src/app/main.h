@@ -1,0 +1,180 @@
+#pragma once
+
+#include "app/DeviceSession.h"
+#include "app/SummaryTree.h"
+
+#include <QKeySequence>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class Feedback;
+class Link;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTableView;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAboutBox;
+
+// The program's main window: the device summary tree on the left, the key grid on the right,
+// and every command of the program as an action on the tool bar and in the menus. It runs on
+// whatever device the link reaches, the real one or the simulated one.
+class TmainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The device dialogs behind the gate, one for each gated command.
+    enum class DeviceDialog
+    {
+        Settings,
+        Identification,
+        Masters,
+        Password,
+        WriteKeysTable
+    };
+
+    // Width and height of the area below the menu bar at start, the smallest the window gets.
+    static constexpr int ClientWidth = 1054;
+    static constexpr int ClientHeight = 640;
+
+    inline static const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
+    inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
+    inline static const QString DeviceGoneText =
+        QStringLiteral("Uređaj je bio odspojen od računara!");
+
+    // The window is created disabled and in the Disconnected state; FormCreate enables it.
+    TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);
+
+    // The user's documents folder as the system reports it; empty when it cannot say.
+    static QString GetMyDocumentsFolder();
+
+    // Application folders, set by FormCreate; empty until then.
+    QString DocumentsFolder() const { return documentsFolder_; }
+    QString DataFolder() const { return dataFolder_; }
+    QString KeyListFolder() const { return keyListFolder_; }
+
+    // What the connect sequence and the dialogs work with.
+    Link& link() const { return link_; }
+    Feedback& feedback() const { return feedback_; }
+    SummaryTree& summaryTree() { return summaryTree_; }
+    DeviceSession& deviceSession() { return deviceSession_; }
+    QTreeWidget* treeView() const { return TreeView; }
+    QProgressBar* gauge() const { return Gauge; }
+    QTableView* keysGrid() const { return dbgrdKeysTable; }
+    // Shows every node of the summary tree.
+    void expandTree();
+
+    // Enabled commands by session state. Disconnected touches the commands only; Connecting
+    // also disables the whole window and Connected enables it again. Connected enables the
+    // delete and status commands only when the key table holds a key.
+    void enterDisconnectedState();
+    void enterConnectingState();
+    void enterConnectedState(bool tableHasKeys);
+
+    // The connect sequence that actConnect runs.
+    void setConnectSequence(std::function<void()> connectSequence);
+    // The dialog that a gated command opens once the device has granted access.
+    void setDeviceDialog(DeviceDialog dialog, std::function<void()> open);
+    // The About box that "O programu..." shows; created at program start.
+    void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
+
+    // The commands; a command's controls follow its enabled state.
+    QAction* actConnect;
+    QAction* actDisconnect;
+    QAction* actChangeIdentification;
+    QAction* actSettings;
+    QAction* actChangeMasters;
+    QAction* actChangePassword;
+    QAction* actKeysAddNew;
+    QAction* actKeysEditOwner;
+    QAction* actKeysDeleteOne;
+    QAction* actKeysDeleteAll;
+    QAction* actKeyChangeStatus;
+    QAction* actWriteKeysTable;
+    QAction* actFileImport;
+    QAction* actFileExport;
+    QAction* actFileExit;
+    QAction* actHelpAbout;
+
+public slots:
+    // The creation handler, run by the program start right after the window exists: enables
+    // the window and makes the application folders under the documents folder.
+    void FormCreate(const QString& documentsFolder = GetMyDocumentsFolder());
+    // Column widths of the key grid by position, and the width of the hint panel.
+    void FormResize();
+    void TreeViewClick();
+    // Opens the dialog that belongs to the selected node of the summary tree.
+    void TreeViewDblClick();
+    void PopupMenuKeysPopup();
+
+    void actConnectExecute();
+    // Ends the session in the window: closes the link, empties the tree, the gauge and the key
+    // table, and leaves the commands Disconnected.
+    void actDisconnectExecute();
+    void actSettingsExecute();
+    void actChangeIdentificationExecute();
+    void actChangeMastersExecute();
+    void actChangePasswordExecute();
+    void actWriteKeysTableExecute();
+    void actFileExitExecute();
+    void actHelpAboutExecute();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct ControlText
+    {
+        QString caption;
+        QString hint;
+        QKeySequence shortcut;
+    };
+
+    QAction* newCommand(const char* name, const QString& caption, const QString& category,
+                        const QString& hint, const QKeySequence& shortcut = {});
+    QAction* controlFor(QAction* command, const char* control, const ControlText& own);
+    void createCommands();
+    void createToolBar();
+    void createMenus();
+    void createContent();
+    void createStatusBar();
+    void setCommands(const QList<QAction*>& commands, bool enabled);
+    bool makeFolder(const QString& path);
+
+    // Runs the device dialog once VerifyDeviceAccess is true; otherwise ends the session.
+    void openThroughGate(DeviceDialog dialog);
+
+    // The tree shows the summary tree's nodes; absolute index = depth-first position.
+    QTreeWidgetItem* treeNode(int absoluteIndex) const;
+    int absoluteIndex(const QTreeWidgetItem* node) const;
+    void addTreeNode(int index);
+    void showTreeNodeText(int index);
+
+    int keyCount() const;
+
+    Link& link_;
+    Feedback& feedback_;
+    SummaryTree summaryTree_;
+    DeviceSession deviceSession_;
+    QString documentsFolder_;
+    QString dataFolder_;
+    QString keyListFolder_;
+    std::function<void()> connectSequence_;
+    std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
+    TAboutBox* aboutBox_ = nullptr;
+
+    QToolBar* ToolBar;
+    QTreeWidget* TreeView;
+    QProgressBar* Gauge;
+    QTableView* dbgrdKeysTable;
+    QMenu* PopupMenuKeys;
+    QLabel* hintPanel_;
+    QLabel* versionPanel_;
+};

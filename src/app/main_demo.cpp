@@ -1,0 +1,49 @@
+// The ZELVO-40DX administration program on a simulated device, with a control panel that
+// plays the part of the person at the device.
+
+#include "app/ProgramStart.h"
+#include "sim/ControlPanel.h"
+#include "sim/DemoDevice.h"
+#include "sim/SimulatedBackend.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int PanelGap = 8;
+
+// Puts the panel right of the main window and centres the two together where the screen
+// has room for both.
+void placeSideBySide(QWidget& mainWindow, QWidget& panel)
+{
+    const QScreen* screen = mainWindow.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize panelSize = panel.sizeHint();
+    const int width = mainWindow.width() + PanelGap + panelSize.width();
+    const int left = area.left() + qMax(0, (area.width() - width) / 2);
+    const int top = area.top() + qMax(0, (area.height() - mainWindow.height()) / 2);
+    mainWindow.move(left, top);
+    panel.move(qMin(left + mainWindow.width() + PanelGap, area.right() - panelSize.width()), top);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InitialiseApplication(app, QStringLiteral("zelvo40dx-demo"));
+    // Single-instance guard (CheckPrevious): its check belongs here, before any window, and
+    // its exit step after the event loop.
+
+    sim::DemoDevice demo(sim::DemoDevice::defaultStatePath());
+    sim::SimulatedBackend backend(demo.device());
+    ProgramWindows windows(backend);
+    sim::ControlPanel panel(demo);
+    placeSideBySide(windows.mainForm(), panel);
+    windows.showMainWindow();
+    panel.show();
+    return app.exec();
+}

@@ -1,0 +1,52 @@
+#include "device/GetPassword.h"
+
+#include "device/Access.h"
+#include "device/Feedback.h"
+#include "device/mpusb.h"
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmGetPasword::TfrmGetPasword(Link& link, QWidget* mainWindow)
+    : PasswordPromptForm(QStringLiteral("Unesite lozinku za pristup uredjaju:"), mainWindow,
+                         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowStaysOnTopHint),
+      link_(link), mainWindow_(mainWindow)
+{
+    setObjectName(QStringLiteral("frmGetPasword"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(bbtnPasswordOK, &QPushButton::clicked, this, &TfrmGetPasword::bbtnPasswordOKClick);
+    connect(this, &QDialog::finished, this, &TfrmGetPasword::FormClose);
+}
+
+TfrmGetPasword* TfrmGetPasword::offer(Link& link, QWidget* mainWindow)
+{
+    auto* prompt = new TfrmGetPasword(link, mainWindow);
+    if (mainWindow)
+        mainWindow->hide();
+    link.feedback().processEvents();
+    // A dialog that asked for access keeps the main window disabled; this window must take
+    // input all the same.
+    prompt->setEnabled(true);
+    prompt->show();
+    prompt->medtPassword->setFocus();
+    return prompt;
+}
+
+void TfrmGetPasword::bbtnPasswordOKClick()
+{
+    if (AuthoriseByPassword(link_, password())) {
+        accept();
+        return;
+    }
+    link_.feedback().beep();
+    medtPassword->clear();
+}
+
+void TfrmGetPasword::FormClose()
+{
+    if (mainWindow_)
+        mainWindow_->show();
+}

@@ -1,0 +1,276 @@
+#include "sim/ControlPanel.h"
+
+#include "sim/DemoDevice.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr int MaxPasswordLength = 31;
+
+QString accessText(int state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("0 - expects the password");
+    case 1:
+        return QStringLiteral("1 - expects a master key at the reader");
+    default:
+        return QStringLiteral("%1 - authorised").arg(state);
+    }
+}
+
+// The owner name of a slot, as its Windows-1250 bytes hold it.
+QString ownerName(const OwnerRecord& record)
+{
+    const int length = std::min<int>(record[0], 30);
+    QStringDecoder decoder("windows-1250");
+    return decoder.decode(QByteArray(reinterpret_cast<const char*>(record.data() + 1), length));
+}
+
+// The device keeps texts as the low 8 bits of each character's code.
+QByteArray deviceBytes(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text)
+        bytes += char(c.unicode() & 0xFF);
+    return bytes;
+}
+
+QLabel* valueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
+    : QWidget(parent, Qt::Window), demo_(demo)
+{
+    setObjectName(QStringLiteral("ControlPanel"));
+    setWindowTitle(QStringLiteral("Simulated ZELVO-40DX"));
+    // Closing the main window ends the demo, whether this panel is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* state = new QGroupBox(QStringLiteral("Device"), this);
+    auto* stateForm = new QFormLayout(state);
+    const auto addRow = [&](const QString& label, QLabel*& value) {
+        value = valueLabel(state);
+        stateForm->addRow(label, value);
+    };
+    addRow(QStringLiteral("USB:"), lblPlugged);
+    addRow(QStringLiteral("Access state:"), lblAccess);
+    addRow(QStringLiteral("Password:"), lblPassword);
+    addRow(QStringLiteral("Identification:"), lblIdentification);
+    addRow(QStringLiteral("Master keys:"), lblMasters);
+    addRow(QStringLiteral("Keys in memory:"), lblKeys);
+    addRow(QStringLiteral("At the reader:"), lblReader);
+    btnPlug = new QPushButton(state);
+    stateForm->addRow(btnPlug);
+
+    auto* reader = new QGroupBox(QStringLiteral("Reader"), this);
+    auto* readerLayout = new QVBoxLayout(reader);
+    cbxReaderKey = new QComboBox(reader);
+    cbxReaderKey->setEditable(true);
+    cbxReaderKey->setAccessibleName(QStringLiteral("Key to hold at the reader"));
+    cbxReaderKey->setToolTip(QStringLiteral("A key of the device, or any identifier typed as "
+                                            "CC-SSSSSSSSSSSS-FF"));
+    lblReaderKeyMeaning = valueLabel(reader);
+    btnHoldKey = new QPushButton(QStringLiteral("Hold at the reader"), reader);
+    btnTakeKey = new QPushButton(QStringLiteral("Take it away"), reader);
+    auto* readerButtons = new QHBoxLayout;
+    readerButtons->addWidget(btnHoldKey);
+    readerButtons->addWidget(btnTakeKey);
+    readerLayout->addWidget(cbxReaderKey);
+    readerLayout->addWidget(lblReaderKeyMeaning);
+    readerLayout->addLayout(readerButtons);
+
+    auto* access = new QGroupBox(QStringLiteral("Access"), this);
+    auto* accessLayout = new QVBoxLayout(access);
+    ledtPassword = new QLineEdit(access);
+    ledtPassword->setEchoMode(QLineEdit::Password);
+    ledtPassword->setMaxLength(MaxPasswordLength);
+    ledtPassword->setPlaceholderText(QStringLiteral("New password"));
+    ledtPassword->setAccessibleName(QStringLiteral("New password"));
+    btnSetPassword = new QPushButton(QStringLiteral("Set password"), access);
+    btnClearPassword = new QPushButton(QStringLiteral("Clear password"), access);
+    btnDropAuthorisation = new QPushButton(QStringLiteral("Drop the authorisation"), access);
+    auto* passwordButtons = new QHBoxLayout;
+    passwordButtons->addWidget(btnSetPassword);
+    passwordButtons->addWidget(btnClearPassword);
+    accessLayout->addWidget(ledtPassword);
+    accessLayout->addLayout(passwordButtons);
+    accessLayout->addWidget(btnDropAuthorisation);
+
+    lblNotice = valueLabel(this);
+    lblNotice->setStyleSheet(QStringLiteral("color: #a00000"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(state);
+    layout->addWidget(reader);
+    layout->addWidget(access);
+    layout->addWidget(lblNotice);
+    layout->addStretch();
+
+    btnPlug->setObjectName(QStringLiteral("btnPlug"));
+    cbxReaderKey->setObjectName(QStringLiteral("cbxReaderKey"));
+    btnHoldKey->setObjectName(QStringLiteral("btnHoldKey"));
+    btnTakeKey->setObjectName(QStringLiteral("btnTakeKey"));
+    ledtPassword->setObjectName(QStringLiteral("ledtPassword"));
+    btnSetPassword->setObjectName(QStringLiteral("btnSetPassword"));
+    btnClearPassword->setObjectName(QStringLiteral("btnClearPassword"));
+    btnDropAuthorisation->setObjectName(QStringLiteral("btnDropAuthorisation"));
+    lblAccess->setObjectName(QStringLiteral("lblAccess"));
+    lblReaderKeyMeaning->setObjectName(QStringLiteral("lblReaderKeyMeaning"));
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+
+    connect(btnPlug, &QPushButton::clicked, this, &ControlPanel::btnPlugClick);
+    connect(btnHoldKey, &QPushButton::clicked, this, &ControlPanel::btnHoldKeyClick);
+    connect(btnTakeKey, &QPushButton::clicked, this, &ControlPanel::btnTakeKeyClick);
+    connect(btnSetPassword, &QPushButton::clicked, this, &ControlPanel::btnSetPasswordClick);
+    connect(btnClearPassword, &QPushButton::clicked, this, &ControlPanel::btnClearPasswordClick);
+    connect(btnDropAuthorisation, &QPushButton::clicked, this,
+            &ControlPanel::btnDropAuthorisationClick);
+    connect(cbxReaderKey, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        lblReaderKeyMeaning->setText(readerKeyDescription(text));
+    });
+    connect(&demo_, &DemoDevice::changed, this, &ControlPanel::refresh);
+
+    refresh();
+}
+
+QString ControlPanel::readerKeyDescription(const QString& keyId) const
+{
+    const auto rom = KeyIdToRom(keyId.trimmed());
+    if (!rom)
+        return QStringLiteral("Not a key identifier (CC-SSSSSSSSSSSS-FF)");
+    const Device& device = demo_.device();
+    for (int m = 0; m < 3; ++m) {
+        if (device.masters[m] == *rom && !Device::isEmptyRom(*rom))
+            return QStringLiteral("Master key %1").arg(m + 1);
+    }
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (device.keys[slot] == *rom && !Device::isEmptyRom(*rom))
+            return QStringLiteral("Key in slot %1: %2").arg(slot).arg(ownerName(device.owners[slot]));
+    }
+    return QStringLiteral("A key the device does not know");
+}
+
+void ControlPanel::fillReaderKeys()
+{
+    const Device& device = demo_.device();
+    const QString typed = cbxReaderKey->currentText();
+    const QSignalBlocker quiet(cbxReaderKey);
+    cbxReaderKey->clear();
+    for (const RomCode& master : device.masters) {
+        if (!Device::isEmptyRom(master))
+            cbxReaderKey->addItem(KeyIdFromRom(master));
+    }
+    for (const RomCode& key : device.keys) {
+        if (!Device::isEmptyRom(key))
+            cbxReaderKey->addItem(KeyIdFromRom(key));
+    }
+    if (!typed.isEmpty())
+        cbxReaderKey->setCurrentText(typed);
+}
+
+void ControlPanel::refresh()
+{
+    const Device& device = demo_.device();
+    fillReaderKeys();
+    lblPlugged->setText(device.plugged ? QStringLiteral("plugged in")
+                                       : QStringLiteral("unplugged"));
+    btnPlug->setText(device.plugged ? QStringLiteral("Unplug") : QStringLiteral("Plug in"));
+    lblAccess->setText(accessText(device.accessState()));
+    lblPassword->setText(device.password.isEmpty() ? QStringLiteral("none")
+                                                   : QStringLiteral("set"));
+    lblIdentification->setText(device.identification.isEmpty()
+                                   ? QStringLiteral("(empty)")
+                                   : QString::fromLatin1(device.identification));
+    QStringList masters;
+    for (int m = 0; m < 3; ++m) {
+        if (!Device::isEmptyRom(device.masters[m]))
+            masters << QStringLiteral("%1: %2").arg(m + 1).arg(KeyIdFromRom(device.masters[m]));
+    }
+    lblMasters->setText(masters.isEmpty() ? QStringLiteral("none") : masters.join(u'\n'));
+    lblKeys->setText(QString::number(
+        std::count_if(device.keys.begin(), device.keys.end(),
+                      [](const RomCode& key) { return !Device::isEmptyRom(key); })));
+    lblReader->setText(device.readerKey ? KeyIdFromRom(*device.readerKey)
+                                        : QStringLiteral("no key"));
+    lblReaderKeyMeaning->setText(readerKeyDescription(cbxReaderKey->currentText()));
+    lblNotice->setText(demo_.notice());
+    lblNotice->setVisible(!demo_.notice().isEmpty());
+}
+
+void ControlPanel::changedByPanel()
+{
+    demo_.sync();
+    refresh();
+}
+
+void ControlPanel::btnPlugClick()
+{
+    Device& device = demo_.device();
+    if (device.plugged)
+        device.unplug();
+    else
+        device.plug();
+    changedByPanel();
+}
+
+void ControlPanel::btnHoldKeyClick()
+{
+    const auto rom = KeyIdToRom(cbxReaderKey->currentText().trimmed());
+    if (!rom) {
+        lblReaderKeyMeaning->setText(readerKeyDescription(cbxReaderKey->currentText()));
+        return;
+    }
+    demo_.device().holdAtReader(rom);
+    changedByPanel();
+}
+
+void ControlPanel::btnTakeKeyClick()
+{
+    demo_.device().holdAtReader(std::nullopt);
+    changedByPanel();
+}
+
+void ControlPanel::btnSetPasswordClick()
+{
+    if (ledtPassword->text().isEmpty())
+        return;
+    demo_.device().password = deviceBytes(ledtPassword->text());
+    ledtPassword->clear();
+    changedByPanel();
+}
+
+void ControlPanel::btnClearPasswordClick()
+{
+    demo_.device().password.clear();
+    changedByPanel();
+}
+
+void ControlPanel::btnDropAuthorisationClick()
+{
+    demo_.device().authorised = false;
+    changedByPanel();
+}
+
+} // namespace sim

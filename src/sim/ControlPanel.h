@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace sim {
+
+class DemoDevice;
+
+// The demo's window onto the simulated device: what the device holds and its access state,
+// and what a person does to a real one: plug it in and out, hold a key at the reader and take
+// it away, set or clear the password, drop the authorisation.
+class ControlPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ControlPanel(DemoDevice& demo, QWidget* parent = nullptr);
+
+    // What the reader text names: a master, a key of the memory, or an unknown key.
+    QString readerKeyDescription(const QString& keyId) const;
+
+private:
+    void btnPlugClick();
+    void btnHoldKeyClick();
+    void btnTakeKeyClick();
+    void btnSetPasswordClick();
+    void btnClearPasswordClick();
+    void btnDropAuthorisationClick();
+    // After every change the panel makes: save, then show.
+    void changedByPanel();
+    void refresh();
+    void fillReaderKeys();
+
+    DemoDevice& demo_;
+    QLabel* lblPlugged;
+    QLabel* lblAccess;
+    QLabel* lblPassword;
+    QLabel* lblIdentification;
+    QLabel* lblMasters;
+    QLabel* lblKeys;
+    QLabel* lblReader;
+    QLabel* lblReaderKeyMeaning;
+    QLabel* lblNotice;
+    QPushButton* btnPlug;
+    QComboBox* cbxReaderKey;
+    QPushButton* btnHoldKey;
+    QPushButton* btnTakeKey;
+    QLineEdit* ledtPassword;
+    QPushButton* btnSetPassword;
+    QPushButton* btnClearPassword;
+    QPushButton* btnDropAuthorisation;
+};
+
+} // namespace sim
