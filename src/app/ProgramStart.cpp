@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/InstanceWindow.h"
 #include "app/StartupProbe.h"
 #include "app/about.h"
 #include "device/GetPassword.h"
@@ -8,19 +9,10 @@
 #include <QApplication>
 #include <QIcon>
 
-void InitialiseApplication(QApplication& app, const QString& name)
-{
-    app.setApplicationName(name);
-    app.setApplicationDisplayName(ApplicationTitle);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo40dx.svg")));
-}
-
-ProgramWindows::ProgramWindows(UsbBackend& backend)
-    : link_(backend, feedback_), mainForm_(link_, feedback_)
+ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
+    : feedback_(feedback), link_(backend, feedback), mainForm_(link_, feedback)
 {
     mainForm_.FormCreate();
-    // The key-ID help picture and the import selection dialog come with the key owner and
-    // import dialogs, in this order around the two below.
     aboutBox_ = new TAboutBox(&mainForm_);
     mainForm_.setAboutBox(aboutBox_);
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);
@@ -34,4 +26,32 @@ void ProgramWindows::showMainWindow()
 {
     mainForm_.show();
     StartupProbe::watch(mainForm_);
+}
+
+ProgramStart::ProgramStart(QApplication& app, const QString& name)
+{
+    Q_INIT_RESOURCE(icons);
+    app.setApplicationName(name);
+    app.setApplicationDisplayName(ApplicationTitle);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo40dx.svg")));
+}
+
+std::optional<int> ProgramStart::CheckPreviousInstance()
+{
+    return guard_.guardStart(feedback_);
+}
+
+int ProgramStart::run(UsbBackend& backend, const std::function<void(TmainForm&)>& started)
+{
+    int exitCode = 0;
+    {
+        ProgramWindows windows(backend, feedback_);
+        AttachMainWindow(guard_, windows.mainForm());
+        windows.showMainWindow();
+        if (started)
+            started(windows.mainForm());
+        exitCode = QApplication::exec();
+    }
+    guard_.ExitStep();
+    return exitCode;
 }

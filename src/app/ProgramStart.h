@@ -1,25 +1,27 @@
 #pragma once
 
+#include "app/CheckPrevious.h"
 #include "app/QtFeedback.h"
 #include "app/main.h"
 #include "device/mpusb.h"
+
+#include <functional>
+#include <optional>
 
 class QApplication;
 class TAboutBox;
 class TfrmModalGetPassword;
 class UsbBackend;
 
-// Names the application and gives it the program icon.
-void InitialiseApplication(QApplication& app, const QString& name);
-
 // The windows that live for the whole run, created in start order: the main window (its
-// creation handler runs at once), then the About box and the modal password prompt, which
-// stay hidden until used. The feedback shows its boxes on the main window and asks for
-// passwords through the two prompts.
+// creation handler runs at once), the key-ID help picture (with the key owner dialog), the
+// About box, the modal password prompt and the import selection dialog (with the import).
+// All but the main window stay hidden until used. The feedback shows its boxes on the main
+// window and asks for passwords through the two prompts.
 class ProgramWindows
 {
 public:
-    explicit ProgramWindows(UsbBackend& backend);
+    ProgramWindows(UsbBackend& backend, QtFeedback& feedback);
 
     TmainForm& mainForm() { return mainForm_; }
     Link& link() { return link_; }
@@ -28,9 +30,28 @@ public:
     void showMainWindow();
 
 private:
-    QtFeedback feedback_;
+    QtFeedback& feedback_;
     Link link_;
     TmainForm mainForm_;
     TAboutBox* aboutBox_;
     TfrmModalGetPassword* modalPassword_;
+};
+
+// The program's entry and exit: the single-instance check comes first, then the windows and
+// the event loop until the main window closes, then the guard's exit step.
+class ProgramStart
+{
+public:
+    // Names the application and gives it the program icon.
+    ProgramStart(QApplication& app, const QString& name);
+
+    // No value: this start may go on. Otherwise it must end now with the exit code given.
+    std::optional<int> CheckPreviousInstance();
+
+    // Runs the program over the backend. `started` runs once the main window is shown.
+    int run(UsbBackend& backend, const std::function<void(TmainForm&)>& started = {});
+
+private:
+    QtFeedback feedback_;
+    CheckPrevious guard_;
 };

@@ -14,8 +14,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
-#include <QResizeEvent>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -76,6 +77,33 @@ void fitCaptions(QToolBar& toolBar, const QList<QAction*>& commands)
     toolBar.setFont(font);
 }
 
+// The summary tree is always fully expanded: it draws the lines between parent and child nodes,
+// and no expand or collapse buttons.
+class TreeLinesStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorBranch) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QRect cell = option->rect;
+        const QPoint middle = cell.center();
+        painter->save();
+        painter->setPen(QPen(option->palette.color(QPalette::Dark), 1, Qt::DotLine));
+        if (option->state & State_Item) {
+            painter->drawLine(middle.x(), cell.top(), middle.x(), middle.y());
+            painter->drawLine(middle.x(), middle.y(), cell.right(), middle.y());
+        }
+        if (option->state & State_Sibling)
+            painter->drawLine(middle.x(), option->state & State_Item ? middle.y() : cell.top(),
+                              middle.x(), cell.bottom());
+        painter->restore();
+    }
+};
+
 QIcon commandIcon(const char* name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
@@ -86,6 +114,7 @@ QIcon commandIcon(const char* name)
 TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     : QMainWindow(parent), link_(link), feedback_(feedback)
 {
+    Q_INIT_RESOURCE(icons); // the pictures live in this static library
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(ApplicationTitle);
     setEnabled(false);
@@ -321,6 +350,9 @@ void TmainForm::createContent()
     TreeView->setExpandsOnDoubleClick(false);
     TreeView->setIndentation(TreeIndentation);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* linesStyle = new TreeLinesStyle;
+    linesStyle->setParent(TreeView);
+    TreeView->setStyle(linesStyle);
     TreeView->setFixedWidth(TreeWidth);
     connect(TreeView, &QTreeWidget::itemClicked, this, &TmainForm::TreeViewClick);
     connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TmainForm::TreeViewDblClick);
@@ -343,6 +375,12 @@ void TmainForm::createContent()
     dbgrdKeysTable->horizontalHeader()->setSectionsClickable(true);
     dbgrdKeysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     dbgrdKeysTable->horizontalHeader()->setStretchLastSection(false);
+    dbgrdKeysTable->setModel(&cdsKeysTable);
+    connect(dbgrdKeysTable->horizontalHeader(), &QHeaderView::sectionClicked, &cdsKeysTable,
+            &KeyTable::sortByColumn);
+    connect(&cdsKeysTable, &KeyTable::currentRowChanged, this, &TmainForm::selectCurrentKey);
+    connect(dbgrdKeysTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { cdsKeysTable.setCurrentRow(current.row()); });
     dbgrdKeysTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgrdKeysTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuKeys->popup(dbgrdKeysTable->viewport()->mapToGlobal(at));
@@ -360,6 +398,7 @@ void TmainForm::createContent()
     setCentralWidget(content);
 
     setTabOrder(TreeView, dbgrdKeysTable);
+    dbgrdKeysTable->installEventFilter(this);
 }
 
 void TmainForm::createStatusBar()
@@ -376,6 +415,7 @@ void TmainForm::createStatusBar()
     versionPanel_->setMinimumWidth(VersionPanelWidth);
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
+    StatusBar1->installEventFilter(this);
 }
 
 // ---- session states ----------------------------------------------------------------------
@@ -462,10 +502,13 @@ void TmainForm::FormResize()
     hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - HintPanelMargin));
 }
 
-void TmainForm::resizeEvent(QResizeEvent* event)
+bool TmainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    QMainWindow::resizeEvent(event);
-    FormResize();
+    // The widths follow the grid and the status bar, which follow every size change of the
+    // window.
+    if (event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TmainForm::event(QEvent* event)
@@ -515,7 +558,7 @@ void TmainForm::TreeViewDblClick()
 
 void TmainForm::PopupMenuKeysPopup()
 {
-    if (keyCount() == 0)
+    if (cdsKeysTable.rowCount() == 0)
         feedback_.beep();
 }
 
@@ -530,6 +573,7 @@ void TmainForm::actDisconnectExecute()
     link_.CloseLink();
     summaryTree_.clear();
     Gauge->setValue(0);
+    cdsKeysTable.clear();
     enterDisconnectedState();
 }
 
@@ -608,7 +652,6 @@ void TmainForm::addTreeNode(int index)
     QTreeWidgetItem* parent = treeNode(SummaryTree::parentOf(index));
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView);
     node->setText(0, summaryTree_.text(index));
-    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
 void TmainForm::showTreeNodeText(int index)
@@ -617,8 +660,8 @@ void TmainForm::showTreeNodeText(int index)
         node->setText(0, summaryTree_.text(index));
 }
 
-int TmainForm::keyCount() const
+void TmainForm::selectCurrentKey(int row)
 {
-    const QAbstractItemModel* model = dbgrdKeysTable->model();
-    return model ? model->rowCount() : 0;
+    if (row >= 0)
+        dbgrdKeysTable->selectRow(row);
 }

@@ -2,6 +2,7 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
+#include "keys/KeyTable.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -66,6 +67,7 @@ public:
     DeviceSession& deviceSession() { return deviceSession_; }
     QTreeWidget* treeView() const { return TreeView; }
     QProgressBar* gauge() const { return Gauge; }
+    KeyTable& keysTable() { return cdsKeysTable; }
     QTableView* keysGrid() const { return dbgrdKeysTable; }
     // Shows every node of the summary tree.
     void expandTree();
@@ -127,7 +129,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ControlText
@@ -157,12 +159,14 @@ private:
     void addTreeNode(int index);
     void showTreeNodeText(int index);
 
-    int keyCount() const;
+    // The grid selects the key table's current row, and the other way round.
+    void selectCurrentKey(int row);
 
     Link& link_;
     Feedback& feedback_;
     SummaryTree summaryTree_;
     DeviceSession deviceSession_;
+    KeyTable cdsKeysTable;
     QString documentsFolder_;
     QString dataFolder_;
     QString keyListFolder_;

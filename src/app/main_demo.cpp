@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <memory>
+
 namespace {
 
 constexpr int PanelGap = 8;
@@ -34,16 +36,16 @@ void placeSideBySide(QWidget& mainWindow, QWidget& panel)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    InitialiseApplication(app, QStringLiteral("zelvo40dx-demo"));
-    // Single-instance guard (CheckPrevious): its check belongs here, before any window, and
-    // its exit step after the event loop.
+    ProgramStart start(app, QStringLiteral("zelvo40dx-demo"));
+    if (const std::optional<int> refused = start.CheckPreviousInstance())
+        return *refused;
 
     sim::DemoDevice demo(sim::DemoDevice::defaultStatePath());
     sim::SimulatedBackend backend(demo.device());
-    ProgramWindows windows(backend);
-    sim::ControlPanel panel(demo);
-    placeSideBySide(windows.mainForm(), panel);
-    windows.showMainWindow();
-    panel.show();
-    return app.exec();
+    std::unique_ptr<sim::ControlPanel> panel;
+    return start.run(backend, [&](TmainForm& mainForm) {
+        panel = std::make_unique<sim::ControlPanel>(demo);
+        placeSideBySide(mainForm, *panel);
+        panel->show();
+    });
 }

@@ -8,12 +8,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    InitialiseApplication(app, QStringLiteral("zelvo40dx"));
-    // Single-instance guard (CheckPrevious): its check belongs here, before any window, and
-    // its exit step after the event loop.
-
+    ProgramStart start(app, QStringLiteral("zelvo40dx"));
+    if (const std::optional<int> refused = start.CheckPreviousInstance())
+        return *refused;
     LibusbBackend backend;
-    ProgramWindows windows(backend);
-    windows.showMainWindow();
-    return app.exec();
+    return start.run(backend);
 }

@@ -1,0 +1,585 @@
+#include "app/about.h"
+#include "app/main.h"
+#include "device/mpusb.h"
+#include "sim/SimulatedBackend.h"
+#include "support/RecordingFeedback.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+using namespace sim;
+using Dialog = TmainForm::DeviceDialog;
+
+Q_DECLARE_METATYPE(TmainForm::DeviceDialog)
+
+namespace {
+
+const QStringList CommandNames = {
+    "actConnect",         "actDisconnect",     "actChangeIdentification", "actSettings",
+    "actChangeMasters",   "actChangePassword", "actKeysAddNew",           "actKeysEditOwner",
+    "actKeysDeleteOne",   "actKeysDeleteAll",  "actKeyChangeStatus",      "actWriteKeysTable",
+    "actFileImport",      "actFileExport",     "actFileExit",             "actHelpAbout"};
+
+const QString DeviceGone = QStringLiteral("error: Uređaj je bio odspojen od računara!");
+const QString NoDevice = QStringLiteral("warning: Uredjaj nije prikljucen na racunar!");
+
+KeyRecord sampleKey()
+{
+    return {QStringLiteral("AF-000000598E15-01"), QStringLiteral("Petar Petrović"), 12,
+            ActiveStatus};
+}
+
+enum class State
+{
+    Disconnected,
+    Connecting,
+    ConnectedEmpty,
+    ConnectedWithKeys
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    Device device;
+    std::unique_ptr<SimulatedBackend> backend;
+    RecordingFeedback feedback;
+    std::unique_ptr<Link> link;
+    std::unique_ptr<TmainForm> window;
+    std::unique_ptr<QTemporaryDir> documents;
+    QList<Dialog> opened;
+    int connects = 0;
+
+    QAction* command(const QString& name) const
+    {
+        return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    }
+
+    void enter(State state)
+    {
+        switch (state) {
+        case State::Disconnected:
+            window->enterDisconnectedState();
+            break;
+        case State::Connecting:
+            window->enterConnectingState();
+            break;
+        case State::ConnectedEmpty:
+            window->enterConnectedState(false);
+            break;
+        case State::ConnectedWithKeys:
+            window->keysTable().append(sampleKey());
+            window->enterConnectedState(true);
+            break;
+        }
+    }
+
+    // The sixteen nodes of a connected device.
+    void fillTree()
+    {
+        for (int index = 0; index < SummaryTree::NodeCount; ++index)
+            window->summaryTree().addNode(index, QStringLiteral("node %1").arg(index));
+    }
+
+    QTreeWidgetItem* nodeAt(int index) const
+    {
+        QTreeWidgetItemIterator it(window->treeView());
+        for (int i = 0; i < index && *it; ++i)
+            ++it;
+        return *it;
+    }
+
+    bool treeFullyExpanded() const
+    {
+        for (QTreeWidgetItemIterator it(window->treeView()); *it; ++it) {
+            if ((*it)->childCount() > 0 && !(*it)->isExpanded())
+                return false;
+        }
+        return true;
+    }
+
+    void showActive()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        device = Device();
+        device.authorised = true;
+        backend = std::make_unique<SimulatedBackend>(device);
+        feedback = RecordingFeedback();
+        link = std::make_unique<Link>(*backend, feedback);
+        documents = std::make_unique<QTemporaryDir>();
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(documents->path());
+        opened.clear();
+        connects = 0;
+        for (Dialog dialog : {Dialog::Settings, Dialog::Identification, Dialog::Masters,
+                              Dialog::Password, Dialog::WriteKeysTable})
+            window->setDeviceDialog(dialog, [this, dialog] { opened << dialog; });
+        window->setConnectSequence([this] { ++connects; });
+        // The disconnect empties the tree; the line shows where it came in the sequence.
+        connect(&window->summaryTree(), &SummaryTree::cleared, this,
+                [this] { feedback.lines << QStringLiteral("disconnected"); });
+    }
+
+    void cleanup() { window.reset(); }
+
+    void startsEnabledAndDisconnected()
+    {
+        TmainForm fresh(*link, feedback);
+        QVERIFY(!fresh.isEnabled()); // until the creation handler has run
+        QCOMPARE(fresh.windowTitle(), QStringLiteral("ZELVO-40DX Device Menagement"));
+        QVERIFY(window->isEnabled());
+        QVERIFY(command("actConnect")->isEnabled());
+        QVERIFY(!command("actDisconnect")->isEnabled());
+        QCOMPARE(window->gauge()->value(), 0);
+        QCOMPARE(window->treeView()->topLevelItemCount(), 0);
+        QVERIFY(feedback.lines.isEmpty());
+    }
+
+    void enabledCommandsByState_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("windowEnabled");
+        QTest::addColumn<QStringList>("enabled");
+
+        const QStringList always = {"actFileExit", "actHelpAbout"};
+        const QStringList connected = always + QStringList{"actDisconnect",
+                                                           "actSettings",
+                                                           "actChangeIdentification",
+                                                           "actChangeMasters",
+                                                           "actChangePassword",
+                                                           "actKeysAddNew",
+                                                           "actKeysEditOwner",
+                                                           "actFileImport",
+                                                           "actFileExport"};
+        QTest::newRow("Disconnected")
+            << State::Disconnected << true << always + QStringList{"actConnect"};
+        QTest::newRow("Connecting") << State::Connecting << false << always;
+        QTest::newRow("Connected, empty table") << State::ConnectedEmpty << true << connected;
+        QTest::newRow("Connected with keys")
+            << State::ConnectedWithKeys << true
+            << connected + QStringList{"actKeysDeleteOne", "actKeysDeleteAll",
+                                       "actKeyChangeStatus"};
+    }
+
+    void enabledCommandsByState()
+    {
+        QFETCH(State, state);
+        QFETCH(QStringList, enabled);
+        enter(state);
+        QTEST(window->isEnabled(), "windowEnabled");
+        for (const QString& name : CommandNames)
+            QVERIFY2(command(name)->isEnabled() == enabled.contains(name), qPrintable(name));
+        // Every control of a command follows it.
+        for (const QAction* control : window->findChildren<QAction*>()) {
+            const QString name = control->objectName();
+            if (name.contains(QLatin1Char('_')))
+                QCOMPARE(control->isEnabled(), command(name.section(QLatin1Char('_'), 0, 0))->isEnabled());
+        }
+    }
+
+    void gateFailures_data()
+    {
+        QTest::addColumn<QString>("commandName");
+        QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QStringList>("lines");
+
+        for (const char* name : {"actSettings", "actChangeIdentification", "actChangeMasters",
+                                 "actChangePassword", "actWriteKeysTable"}) {
+            QTest::addRow("%s, device unplugged", name)
+                << QString::fromLatin1(name) << true
+                << QStringList{NoDevice, "disconnected", "beep", DeviceGone};
+            QTest::addRow("%s, access no longer granted", name)
+                << QString::fromLatin1(name) << false
+                << QStringList{"disconnected", "beep", DeviceGone};
+        }
+    }
+
+    void gateFailures()
+    {
+        QFETCH(QString, commandName);
+        QFETCH(bool, unplugged);
+        fillTree();
+        enter(State::ConnectedWithKeys);
+        window->actWriteKeysTable->setEnabled(true); // as after an edit of the table
+        device.password = "tajna";
+        if (unplugged)
+            device.unplug();
+        else
+            device.authorised = false; // the password is expected again
+
+        command(commandName)->trigger();
+
+        QTEST(feedback.lines, "lines");
+        QVERIFY(opened.isEmpty());
+        QVERIFY(command("actConnect")->isEnabled());
+        QVERIFY(!command("actDisconnect")->isEnabled());
+        QCOMPARE(window->keysTable().rowCount(), 0);
+        QVERIFY(link->isClosed());
+    }
+
+    void gateOpensTheDialogWhenAccessIsGranted_data()
+    {
+        QTest::addColumn<QString>("commandName");
+        QTest::addColumn<Dialog>("dialog");
+        QTest::newRow("settings") << "actSettings" << Dialog::Settings;
+        QTest::newRow("identification") << "actChangeIdentification" << Dialog::Identification;
+        QTest::newRow("masters") << "actChangeMasters" << Dialog::Masters;
+        QTest::newRow("password") << "actChangePassword" << Dialog::Password;
+        QTest::newRow("upload") << "actWriteKeysTable" << Dialog::WriteKeysTable;
+    }
+
+    void gateOpensTheDialogWhenAccessIsGranted()
+    {
+        QFETCH(QString, commandName);
+        QFETCH(Dialog, dialog);
+        enter(State::ConnectedWithKeys);
+        window->actWriteKeysTable->setEnabled(true);
+        command(commandName)->trigger();
+        QCOMPARE(opened, QList<Dialog>{dialog});
+        QVERIFY(feedback.lines.isEmpty());
+        QVERIFY(link->isClosed()); // the dialog opens the link itself
+        QVERIFY(command("actDisconnect")->isEnabled());
+    }
+
+    void treeDoubleClick_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<Dialog>>("dialogs");
+        for (int index = 0; index < SummaryTree::NodeCount; ++index) {
+            QList<Dialog> dialogs;
+            if (index == 6 || index == 7)
+                dialogs << Dialog::Identification;
+            else if (index == 9)
+                dialogs << Dialog::Masters;
+            else if (index >= 11 && index <= 14)
+                dialogs << Dialog::Settings;
+            QTest::addRow("node %d", index) << index << dialogs;
+        }
+    }
+
+    void treeDoubleClick()
+    {
+        QFETCH(int, index);
+        fillTree();
+        enter(State::ConnectedEmpty);
+        QTreeWidgetItem* node = nodeAt(index);
+        QCOMPARE(node->text(0), QStringLiteral("node %1").arg(index));
+        window->treeView()->collapseAll();
+        QVERIFY(!treeFullyExpanded());
+        window->treeView()->setCurrentItem(node);
+        window->TreeViewDblClick();
+        QTEST(opened, "dialogs");
+        QVERIFY(treeFullyExpanded());
+        QVERIFY(feedback.lines.isEmpty());
+    }
+
+    void treeDoubleClickAsAPersonDoesIt()
+    {
+        fillTree();
+        enter(State::ConnectedEmpty);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTreeWidget* tree = window->treeView();
+        tree->expandAll();
+        const QRect place = tree->visualItemRect(nodeAt(SummaryTree::MasterCount));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, place.center());
+        QCOMPARE(opened, QList<Dialog>{Dialog::Masters});
+    }
+
+    void treeDoubleClickWithAnEmptyTreeDoesNothing()
+    {
+        window->TreeViewDblClick();
+        QVERIFY(opened.isEmpty());
+        QVERIFY(feedback.lines.isEmpty());
+    }
+
+    void treeFollowsTheSummaryTree()
+    {
+        fillTree();
+        QTreeWidget* tree = window->treeView();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(nodeAt(SummaryTree::Capacity)->parent(), nodeAt(SummaryTree::DeviceHeading));
+        QCOMPARE(nodeAt(SummaryTree::KeyCount)->parent(), nodeAt(SummaryTree::KeysHeading));
+        RefreshKeyCount(window->summaryTree(), 7);
+        QCOMPARE(nodeAt(SummaryTree::KeyCount)->text(0), SummaryTree::keyCountText(7));
+        window->summaryTree().clear();
+        QCOMPARE(tree->topLevelItemCount(), 0);
+    }
+
+    void columnWidthsFollowTheWindow()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTableView* grid = window->keysGrid();
+        QHeaderView* header = grid->horizontalHeader();
+        const auto widthsByPosition = [header] {
+            QList<int> widths;
+            for (int position = 0; position < header->count(); ++position)
+                widths << header->sectionSize(header->logicalIndex(position));
+            return widths;
+        };
+        for (const QSize size : {window->minimumSize(), QSize(1300, 820), window->minimumSize()}) {
+            window->resize(size);
+            QTRY_COMPARE(window->size(), size);
+            QCOMPARE(widthsByPosition(), (QList<int>{160, grid->width() - 362, 80, 80}));
+            QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->width(),
+                     window->statusBar()->width() - 100);
+        }
+        // A moved column takes the width of its new place.
+        header->moveSection(KeyTable::OwnerColumn, 0);
+        window->resize(1200, 760);
+        QTRY_COMPARE(window->width(), 1200);
+        QCOMPARE(widthsByPosition(), (QList<int>{160, grid->width() - 362, 80, 80}));
+        QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
+    }
+
+    void statusBarPanels()
+    {
+        window->show();
+        QCOMPARE(window->findChild<QLabel*>("StatusBar1Version")->text(),
+                 QStringLiteral("   v1.08"));
+        QStatusTipEvent hint(command("actFileExit")->statusTip());
+        QApplication::sendEvent(window.get(), &hint);
+        QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text(),
+                 QStringLiteral("Izlaz iz programa"));
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("connectsExpected");
+        QTest::addColumn<bool>("disconnectExpected");
+        QTest::newRow("Ctrl+L, Disconnected") << State::Disconnected << int(Qt::Key_L) << 1 << false;
+        QTest::newRow("Ctrl+P, Disconnected") << State::Disconnected << int(Qt::Key_P) << 1 << false;
+        QTest::newRow("Ctrl+O, Disconnected") << State::Disconnected << int(Qt::Key_O) << 0 << false;
+        QTest::newRow("Ctrl+L, Connected") << State::ConnectedEmpty << int(Qt::Key_L) << 0 << false;
+        QTest::newRow("Ctrl+P, Connected") << State::ConnectedEmpty << int(Qt::Key_P) << 0 << false;
+        QTest::newRow("Ctrl+O, Connected") << State::ConnectedEmpty << int(Qt::Key_O) << 0 << true;
+    }
+
+    void shortcuts()
+    {
+        QFETCH(State, state);
+        QFETCH(int, key);
+        fillTree();
+        enter(state);
+        showActive();
+        QTest::keyClick(window.get(), Qt::Key(key), Qt::ControlModifier);
+        QTEST(connects, "connectsExpected");
+        QFETCH(bool, disconnectExpected);
+        QCOMPARE(feedback.lines.contains("disconnected"), disconnectExpected);
+        QCOMPARE(command("actConnect")->isEnabled(), state == State::Disconnected || disconnectExpected);
+    }
+
+    void ctrlQClosesAtOnce()
+    {
+        enter(State::ConnectedWithKeys);
+        window->actWriteKeysTable->setEnabled(true); // unsaved changes ask nothing
+        showActive();
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+        QVERIFY(feedback.lines.isEmpty());
+    }
+
+    void disconnectEndsTheSession()
+    {
+        fillTree();
+        enter(State::ConnectedWithKeys);
+        window->gauge()->setValue(40);
+        link->ReopenLink(0);
+        window->actDisconnect->trigger();
+        QCOMPARE(window->treeView()->topLevelItemCount(), 0);
+        QCOMPARE(window->gauge()->value(), 0);
+        QCOMPARE(window->keysTable().rowCount(), 0);
+        QVERIFY(link->isClosed());
+        QVERIFY(command("actConnect")->isEnabled());
+        QVERIFY(!command("actKeysAddNew")->isEnabled());
+    }
+
+    void folders_data()
+    {
+        QTest::addColumn<QString>("documentsFolder"); // below the temporary folder
+        QTest::addColumn<QString>("fileInTheWay");    // a regular file where a folder goes
+        QTest::addColumn<QStringList>("lines");       // "%1" is the temporary folder
+        QTest::addColumn<QStringList>("folders");     // there afterwards
+
+        const QString data = QStringLiteral("%1/docs/ZELVO-40DX Device Menagement");
+        const QString keyLists = data + QStringLiteral("/Liste kljuceva");
+        const QString failed = QStringLiteral("error: Neuspelo pravljenje direktorijuma: ");
+        QTest::newRow("both made") << "docs" << "" << QStringList{} << QStringList{data, keyLists};
+        QTest::newRow("data folder blocked")
+            << "docs" << "docs/ZELVO-40DX Device Menagement" << QStringList{failed + data}
+            << QStringList{};
+        QTest::newRow("key-list folder blocked")
+            << "docs" << "docs/ZELVO-40DX Device Menagement/Liste kljuceva"
+            << QStringList{failed + keyLists} << QStringList{data};
+        QTest::newRow("documents folder missing")
+            << "missing/docs" << "" << QStringList{failed + "%1/missing/docs/ZELVO-40DX Device Menagement"}
+            << QStringList{};
+        QTest::newRow("no documents folder")
+            << "" << "" << QStringList{"error: Could not find MyDocuments folder location."}
+            << QStringList{};
+    }
+
+    void folders()
+    {
+        QFETCH(QString, documentsFolder);
+        QFETCH(QString, fileInTheWay);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, folders);
+        QTemporaryDir root;
+        QDir(root.path()).mkdir(QStringLiteral("docs"));
+        if (!fileInTheWay.isEmpty()) {
+            QDir(root.path()).mkpath(QFileInfo(root.filePath(fileInTheWay)).path());
+            QFile blocker(root.filePath(fileInTheWay));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        TmainForm fresh(*link, feedback);
+        fresh.FormCreate(documentsFolder.isEmpty() ? QString() : root.filePath(documentsFolder));
+        QVERIFY(fresh.isEnabled()); // start-up goes on
+        for (QString& line : lines)
+            line.replace(QLatin1String("%1"), root.path());
+        QCOMPARE(feedback.lines, lines);
+        for (const QString& folder : folders)
+            QVERIFY2(QFileInfo(folder.arg(root.path())).isDir(), qPrintable(folder));
+        if (lines.isEmpty()) {
+            QCOMPARE(fresh.DataFolder(), folders.at(0).arg(root.path()));
+            QCOMPARE(fresh.KeyListFolder(), folders.at(1).arg(root.path()));
+        }
+    }
+
+    void existingFoldersAreKept()
+    {
+        const QString keyLists = window->KeyListFolder();
+        QFile kept(keyLists + QStringLiteral("/lista.zvk"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        TmainForm again(*link, feedback);
+        again.FormCreate(documents->path());
+        QVERIFY(feedback.lines.isEmpty());
+        QVERIFY(kept.exists());
+    }
+
+    void contextMenuBeepsOnAnEmptyTable_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << State::ConnectedEmpty << QStringList{"beep"};
+        QTest::newRow("with a key") << State::ConnectedWithKeys << QStringList{};
+    }
+
+    void contextMenuBeepsOnAnEmptyTable()
+    {
+        QFETCH(State, state);
+        enter(state);
+        window->show();
+        QTableView* grid = window->keysGrid();
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("PopupMenuKeys"));
+        emit grid->customContextMenuRequested(QPoint(20, 20));
+        QTEST(feedback.lines, "lines");
+        QTRY_VERIFY(menu->isVisible()); // opens in any case
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.at(0), window->actKeyChangeStatus);
+        QCOMPARE(items.at(2)->text(), QStringLiteral("Izm&eni (Edit)"));
+        QCOMPARE(items.at(2)->isEnabled(), window->actKeysEditOwner->isEnabled());
+        QCOMPARE(items.at(4)->isEnabled(), window->actKeysDeleteOne->isEnabled());
+        menu->hide();
+    }
+
+    void controlsRunTheirCommand()
+    {
+        enter(State::Disconnected);
+        auto* menuConnect = window->findChild<QAction*>(QStringLiteral("actConnect_menu"));
+        QCOMPARE(menuConnect->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(menuConnect->toolTip(), QStringLiteral("Povezivanje"));
+        menuConnect->trigger();
+        QCOMPARE(connects, 1);
+        window->actConnect->setEnabled(false);
+        QVERIFY(!menuConnect->isEnabled());
+        menuConnect->trigger();
+        QCOMPARE(connects, 1);
+    }
+
+    void toolBarLayout()
+    {
+        window->show();
+        auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        QStringList items;
+        for (QAction* action : toolBar->actions()) {
+            QWidget* widget = toolBar->widgetForAction(action);
+            if (action->isSeparator()) {
+                items << QStringLiteral("|");
+                QCOMPARE(widget->width(), 8);
+            } else {
+                items << action->objectName().section(QLatin1Char('_'), 0, 0);
+                QCOMPARE(widget->size(), QSize(89, 52));
+                QVERIFY(widget->isVisible()); // nothing is pushed off the bar
+            }
+        }
+        QCOMPARE(items.join(QLatin1Char(' ')),
+                 QStringLiteral("| | actConnect actDisconnect | | actChangeIdentification "
+                                "actSettings actChangeMasters actChangePassword | | "
+                                "actKeysAddNew actKeysEditOwner actKeysDeleteOne "
+                                "actKeysDeleteAll | actWriteKeysTable | |"));
+        const auto* settings = window->findChild<QAction*>(QStringLiteral("actSettings_button"));
+        QCOMPARE(settings->statusTip(), QStringLiteral("Podešavanje parametara rada uređaja"));
+        QCOMPARE(window->actSettings->statusTip(), QStringLiteral("Podesavanje načina rada uredjaja"));
+    }
+
+    void aboutBox()
+    {
+        TAboutBox about(window.get());
+        window->setAboutBox(&about);
+        QString title;
+        bool productBold = false;
+        QTimer::singleShot(0, &about, [&] {
+            title = about.windowTitle();
+            productBold = about.findChild<QLabel*>(QStringLiteral("ProductName"))->font().bold();
+            QTest::keyClick(&about, Qt::Key_Return); // OK is the default button
+        });
+        window->actHelpAbout->trigger();
+        QCOMPARE(title, QStringLiteral("About"));
+        QVERIFY(productBold);
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("ProductName"))->text(),
+                 QStringLiteral("ZELVO-40DX DEVICE MENAGEMENT"));
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Version"))->text(),
+                 QStringLiteral("1.08.2"));
+        QVERIFY(!about.isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_MainWindow.moc"
