@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cmath>
+
 namespace {
 
 constexpr QSize ToolButtonSize(89, 52);
@@ -64,16 +66,16 @@ void fitCaptions(QToolBar& toolBar, const QList<QAction*>& commands)
     constexpr int CaptionMargin = 6;
     constexpr qreal SmallestPointSize = 6.0;
     QFont font = toolBar.font();
-    const auto widest = [&commands](const QFont& f) {
-        const QFontMetrics metrics(f);
-        int width = 0;
-        for (const QAction* command : commands)
-            width = qMax(width, metrics.horizontalAdvance(command->iconText()));
-        return width;
-    };
-    while (widest(font) > ToolButtonSize.width() - CaptionMargin &&
-           font.pointSizeF() > SmallestPointSize)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QAction* command : commands)
+        widest = qMax(widest, metrics.horizontalAdvance(command->iconText()));
+    const qreal room = ToolButtonSize.width() - CaptionMargin;
+    if (widest <= room)
+        return;
+    // Text widths scale with the point size; round down to half points.
+    const qreal fitting = std::floor(2 * font.pointSizeF() * room / widest) / 2;
+    font.setPointSizeF(qMax(SmallestPointSize, fitting));
     toolBar.setFont(font);
 }
 

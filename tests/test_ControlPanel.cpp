@@ -1,0 +1,172 @@
+#include "sim/ControlPanel.h"
+#include "sim/DemoDevice.h"
+#include "sim/StateFile.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace sim;
+
+namespace {
+
+int keyCount(const Device& device)
+{
+    return int(std::count_if(device.keys.begin(), device.keys.end(),
+                             [](const RomCode& key) { return !Device::isEmptyRom(key); }));
+}
+
+// The device as the state file holds it now.
+Device saved(const QString& path)
+{
+    Device device;
+    QString error;
+    const bool ok = loadDeviceState(path, device, &error);
+    Q_ASSERT_X(ok, "saved", qPrintable(error));
+    return device;
+}
+
+} // namespace
+
+class TestControlPanel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path;
+
+    template <typename T> static T* child(QWidget& panel, const char* name)
+    {
+        return panel.findChild<T*>(QLatin1String(name));
+    }
+
+private slots:
+    void init()
+    {
+        path = dir.filePath(QStringLiteral("state/device.json"));
+        QFile::remove(path);
+    }
+
+    void firstStartMakesASampleDevice()
+    {
+        DemoDevice demo(path);
+        const Device& device = demo.device();
+        QVERIFY(keyCount(device) >= 3);
+        QVERIFY(!device.identification.isEmpty());
+        QCOMPARE(std::count_if(device.masters.begin(), device.masters.end(),
+                               [](const RomCode& m) { return !Device::isEmptyRom(m); }),
+                 1);
+        for (const RomCode& key : device.keys) {
+            if (!Device::isEmptyRom(key))
+                QVERIFY(KeyIdIsValid(KeyIdFromRom(key)));
+        }
+        QCOMPARE(device.accessState(), 1); // the master has to be held at the reader
+        demo.sync();
+        QCOMPARE(saved(path).keys, device.keys);
+        QVERIFY(demo.notice().isEmpty());
+    }
+
+    void laterStartsLoadTheSavedDevice()
+    {
+        {
+            DemoDevice demo(path);
+            demo.device().identification = "Ulaz B";
+            demo.device().password = "tajna";
+        } // saved when the demo ends
+        DemoDevice again(path);
+        QCOMPARE(again.device().identification, QByteArray("Ulaz B"));
+        QCOMPARE(again.device().accessState(), 0);
+    }
+
+    void anUnreadableStateFileIsKept()
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(R"({"masters": ["not a key"]})");
+        broken.close();
+        DemoDevice demo(path);
+        QVERIFY(demo.notice().contains(path + QStringLiteral(".broken")));
+        QVERIFY(QFile::exists(path + QStringLiteral(".broken")));
+        QVERIFY(keyCount(demo.device()) > 0); // the sample device stands in
+    }
+
+    void changesOfTheProgramAreSaved()
+    {
+        DemoDevice demo(path);
+        demo.sync();
+        ControlPanel panel(demo);
+        demo.device().keys[9] = demo.device().keys[0]; // as an upload would write
+        demo.sync();
+        QCOMPARE(keyCount(saved(path)), keyCount(demo.device()));
+    }
+
+    void plugAndUnplug()
+    {
+        DemoDevice demo(path);
+        demo.device().authorised = true;
+        ControlPanel panel(demo);
+        child<QPushButton>(panel, "btnPlug")->click();
+        QVERIFY(!demo.device().plugged);
+        QVERIFY(!demo.device().authorised); // a power loss
+        QVERIFY(!saved(path).plugged);
+        child<QPushButton>(panel, "btnPlug")->click();
+        QVERIFY(saved(path).plugged);
+    }
+
+    void holdKeysAtTheReader()
+    {
+        DemoDevice demo(path);
+        ControlPanel panel(demo);
+        auto* keys = child<QComboBox>(panel, "cbxReaderKey");
+        const QString master = KeyIdFromRom(demo.device().masters[0]);
+        keys->setCurrentText(master);
+        QCOMPARE(child<QLabel>(panel, "lblReaderKeyMeaning")->text(), QStringLiteral("Master key 1"));
+        child<QPushButton>(panel, "btnHoldKey")->click();
+        QCOMPARE(demo.device().accessState(), 2);
+        QVERIFY(child<QLabel>(panel, "lblAccess")->text().contains(QLatin1String("authorised")));
+        QCOMPARE(saved(path).readerKey, demo.device().masters[0]);
+
+        child<QPushButton>(panel, "btnTakeKey")->click();
+        QVERIFY(!demo.device().readerKey);
+        QVERIFY(!saved(path).readerKey);
+
+        keys->setCurrentText(QStringLiteral("0A-000000000001-01"));
+        QCOMPARE(child<QLabel>(panel, "lblReaderKeyMeaning")->text(),
+                 QStringLiteral("A key the device does not know"));
+        child<QPushButton>(panel, "btnHoldKey")->click();
+        QCOMPARE(KeyIdFromRom(*demo.device().readerKey), QStringLiteral("0A-000000000001-01"));
+
+        keys->setCurrentText(QStringLiteral("no key"));
+        child<QPushButton>(panel, "btnHoldKey")->click();
+        QCOMPARE(KeyIdFromRom(*demo.device().readerKey), QStringLiteral("0A-000000000001-01"));
+        QVERIFY(child<QLabel>(panel, "lblReaderKeyMeaning")->text().startsWith("Not a key"));
+    }
+
+    void passwordAndAuthorisation()
+    {
+        DemoDevice demo(path);
+        demo.device().authorised = true;
+        ControlPanel panel(demo);
+        QTest::keyClicks(child<QLineEdit>(panel, "ledtPassword"), QStringLiteral("tajna"));
+        child<QPushButton>(panel, "btnSetPassword")->click();
+        QCOMPARE(demo.device().password, QByteArray("tajna"));
+        QCOMPARE(saved(path).password, QByteArray("tajna"));
+        QCOMPARE(child<QLineEdit>(panel, "ledtPassword")->text(), QString());
+
+        child<QPushButton>(panel, "btnDropAuthorisation")->click();
+        QCOMPARE(demo.device().accessState(), 0);
+        child<QPushButton>(panel, "btnClearPassword")->click();
+        QVERIFY(saved(path).password.isEmpty());
+        QCOMPARE(demo.device().accessState(), 1);
+    }
+};
+
+QTEST_MAIN(TestControlPanel)
+#include "test_ControlPanel.moc"
