@@ -109,18 +109,16 @@ private slots:
         const std::optional<QString> wrong = QStringLiteral("Tajna");
         const std::optional<QString> cancel;
         const QList<Fault> none;
-        QTest::newRow("authorised before") << Setup::Authorised << Passwords{} << none << true
-                                           << QStringList{} << true << true;
-        QTest::newRow("unguarded") << Setup::Open << Passwords{} << none << true << QStringList{}
-                                   << true << false;
-        QTest::newRow("master expected")
-            << Setup::MasterExpected << Passwords{} << none << false << QStringList{MasterWarning}
-            << true << false;
+        QTest::newRow("authorised before")
+            << Setup::Authorised << Passwords{} << none << true << QStringList{} << true << true;
+        QTest::newRow("unguarded")
+            << Setup::Open << Passwords{} << none << true << QStringList{} << true << false;
+        QTest::newRow("master expected") << Setup::MasterExpected << Passwords{} << none << false
+                                         << QStringList{MasterWarning} << true << false;
         QTest::newRow("master at the reader") << Setup::MasterAtReader << Passwords{} << none
                                               << true << QStringList{} << true << true;
-        QTest::newRow("right password")
-            << Setup::PasswordExpected << Passwords{right} << none << true
-            << QStringList{"password", "beep"} << true << true;
+        QTest::newRow("right password") << Setup::PasswordExpected << Passwords{right} << none
+                                        << true << QStringList{"password", "beep"} << true << true;
         QTest::newRow("wrong, then right")
             << Setup::PasswordExpected << Passwords{wrong, right} << none << true
             << QStringList{"password", WrongPassword, "password", "beep"} << true << true;
@@ -170,9 +168,8 @@ private slots:
         QTest::newRow("master expected")
             << Setup::MasterExpected << none << false << QStringList{MasterWarning};
         // The pause before the modeless prompt goes through the feedback, so nothing sleeps.
-        QTest::newRow("password expected")
-            << Setup::PasswordExpected << none << false
-            << QStringList{"pause 1500", "password prompt"};
+        QTest::newRow("password expected") << Setup::PasswordExpected << none << false
+                                           << QStringList{"pause 1500", "password prompt"};
         QTest::newRow("exchange fails")
             << Setup::Authorised << QList<Fault>{timeoutAt(Fault::Kind::FailWrite, 1)} << false
             << QStringList{"message: SndRcv: SendDelay Error!", TimeoutCode};
@@ -210,15 +207,13 @@ private slots:
                                   << QStringList{WrongPassword} << false;
         QTest::newRow("unplugged") << Setup::PasswordExpected << "tajna" << true << none << false
                                    << QStringList{NoDevice} << false;
-        QTest::newRow("pipe refused")
-            << Setup::PasswordExpected << "tajna" << false
-            << QList<Fault>{Fault{Fault::Kind::RefuseOpen, 1}} << false
-            << QStringList{"error: SndRcv: Pipe Error!"} << false;
+        QTest::newRow("pipe refused") << Setup::PasswordExpected << "tajna" << false
+                                      << QList<Fault>{Fault{Fault::Kind::RefuseOpen, 1}} << false
+                                      << QStringList{"error: SndRcv: Pipe Error!"} << false;
         // The device took the password, but its answer is not to be trusted.
-        QTest::newRow("wrong echo")
-            << Setup::PasswordExpected << "tajna" << false
-            << QList<Fault>{Fault{Fault::Kind::WrongEcho, 1, 7}} << false
-            << QStringList{"error: Error: Wrong ID 7"} << true;
+        QTest::newRow("wrong echo") << Setup::PasswordExpected << "tajna" << false
+                                    << QList<Fault>{Fault{Fault::Kind::WrongEcho, 1, 7}} << false
+                                    << QStringList{"error: Error: Wrong ID 7"} << true;
     }
 
     void authoriseByPassword()
@@ -254,11 +249,11 @@ private slots:
             << Setup::PasswordExpected << false << none << false << QStringList{};
         QTest::newRow("master expected")
             << Setup::MasterExpected << false << none << false << QStringList{};
-        QTest::newRow("unplugged") << Setup::Authorised << true << none << false
-                                   << QStringList{NoDevice};
-        QTest::newRow("wrong echo") << Setup::Authorised << false
-                                    << QList<Fault>{Fault{Fault::Kind::WrongEcho, 1, 2}} << false
-                                    << QStringList{"error: Error: Wrong ID 2"};
+        QTest::newRow("unplugged")
+            << Setup::Authorised << true << none << false << QStringList{NoDevice};
+        QTest::newRow("wrong echo")
+            << Setup::Authorised << false << QList<Fault>{Fault{Fault::Kind::WrongEcho, 1, 2}}
+            << false << QStringList{"error: Error: Wrong ID 2"};
         QTest::newRow("exchange fails")
             << Setup::Authorised << false << QList<Fault>{timeoutAt(Fault::Kind::FailRead, 1)}
             << false << QStringList{ReceiveError, TimeoutCode};

@@ -127,7 +127,8 @@ private slots:
         auto* keys = child<QComboBox>(panel, "cbxReaderKey");
         const QString master = KeyIdFromRom(demo.device().masters[0]);
         keys->setCurrentText(master);
-        QCOMPARE(child<QLabel>(panel, "lblReaderKeyMeaning")->text(), QStringLiteral("Master key 1"));
+        QCOMPARE(child<QLabel>(panel, "lblReaderKeyMeaning")->text(),
+                 QStringLiteral("Master key 1"));
         child<QPushButton>(panel, "btnHoldKey")->click();
         QCOMPARE(demo.device().accessState(), 2);
         QVERIFY(child<QLabel>(panel, "lblAccess")->text().contains(QLatin1String("authorised")));

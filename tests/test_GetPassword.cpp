@@ -49,9 +49,8 @@ class TestGetPassword : public QObject
     void bothPrompts()
     {
         QTest::addColumn<PromptFactory>("create");
-        QTest::newRow("modal") << PromptFactory([](Link&, QWidget* parent) -> QDialog* {
-            return new TfrmModalGetPassword(parent);
-        });
+        QTest::newRow("modal") << PromptFactory(
+            [](Link&, QWidget* parent) -> QDialog* { return new TfrmModalGetPassword(parent); });
         QTest::newRow("modeless") << PromptFactory([](Link& link, QWidget* parent) -> QDialog* {
             return TfrmGetPasword::offer(link, parent);
         });
@@ -70,6 +69,7 @@ private slots:
         feedback = RecordingFeedback();
         link = std::make_unique<Link>(*backend, feedback);
         mainWindow = std::make_unique<QWidget>();
+        mainWindow->setGeometry(100, 80, 900, 600);
         mainWindow->show();
     }
 
@@ -150,6 +150,8 @@ private slots:
         QVERIFY(prompt->isVisible());
         QVERIFY(!prompt->isModal());
         QVERIFY(!mainWindow->isVisible());
+        QVERIFY((prompt->frameGeometry().center() - mainWindow->frameGeometry().center())
+                    .manhattanLength() <= 4);
         QVERIFY(prompt->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(prompt->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(prompt->windowFlags() & Qt::WindowSystemMenuHint));
@@ -175,8 +177,7 @@ private slots:
         QPointer<TfrmGetPasword> prompt = offerPrompt();
         QTest::keyClicks(field(prompt), QStringLiteral("tajna"));
         QTest::keyClick(field(prompt), Qt::Key_Return);
-        QCOMPARE(feedback.lines,
-                 QStringList{"information: Autorizacija je uspesno izvrsena!"});
+        QCOMPARE(feedback.lines, QStringList{"information: Autorizacija je uspesno izvrsena!"});
         QVERIFY(device.authorised);
         QVERIFY(link->isClosed());
         QTRY_VERIFY(prompt.isNull());

@@ -33,10 +33,12 @@ Q_DECLARE_METATYPE(TmainForm::DeviceDialog)
 namespace {
 
 const QStringList CommandNames = {
-    "actConnect",         "actDisconnect",     "actChangeIdentification", "actSettings",
-    "actChangeMasters",   "actChangePassword", "actKeysAddNew",           "actKeysEditOwner",
-    "actKeysDeleteOne",   "actKeysDeleteAll",  "actKeyChangeStatus",      "actWriteKeysTable",
-    "actFileImport",      "actFileExport",     "actFileExit",             "actHelpAbout"};
+    "actConnect",       "actDisconnect",      "actChangeIdentification",
+    "actSettings",      "actChangeMasters",   "actChangePassword",
+    "actKeysAddNew",    "actKeysEditOwner",   "actKeysDeleteOne",
+    "actKeysDeleteAll", "actKeyChangeStatus", "actWriteKeysTable",
+    "actFileImport",    "actFileExport",      "actFileExit",
+    "actHelpAbout"};
 
 const QString DeviceGone = QStringLiteral("error: Uređaj je bio odspojen od računara!");
 const QString NoDevice = QStringLiteral("warning: Uredjaj nije prikljucen na racunar!");
@@ -173,23 +175,18 @@ private slots:
         QTest::addColumn<QStringList>("enabled");
 
         const QStringList always = {"actFileExit", "actHelpAbout"};
-        const QStringList connected = always + QStringList{"actDisconnect",
-                                                           "actSettings",
-                                                           "actChangeIdentification",
-                                                           "actChangeMasters",
-                                                           "actChangePassword",
-                                                           "actKeysAddNew",
-                                                           "actKeysEditOwner",
-                                                           "actFileImport",
-                                                           "actFileExport"};
+        const QStringList connected =
+            always + QStringList{"actDisconnect",    "actSettings",       "actChangeIdentification",
+                                 "actChangeMasters", "actChangePassword", "actKeysAddNew",
+                                 "actKeysEditOwner", "actFileImport",     "actFileExport"};
         QTest::newRow("Disconnected")
             << State::Disconnected << true << always + QStringList{"actConnect"};
         QTest::newRow("Connecting") << State::Connecting << false << always;
         QTest::newRow("Connected, empty table") << State::ConnectedEmpty << true << connected;
         QTest::newRow("Connected with keys")
             << State::ConnectedWithKeys << true
-            << connected + QStringList{"actKeysDeleteOne", "actKeysDeleteAll",
-                                       "actKeyChangeStatus"};
+            << connected +
+                   QStringList{"actKeysDeleteOne", "actKeysDeleteAll", "actKeyChangeStatus"};
     }
 
     void enabledCommandsByState()
@@ -204,7 +201,8 @@ private slots:
         for (const QAction* control : window->findChildren<QAction*>()) {
             const QString name = control->objectName();
             if (name.contains(QLatin1Char('_')))
-                QCOMPARE(control->isEnabled(), command(name.section(QLatin1Char('_'), 0, 0))->isEnabled());
+                QCOMPARE(control->isEnabled(),
+                         command(name.section(QLatin1Char('_'), 0, 0))->isEnabled());
         }
     }
 
@@ -382,9 +380,12 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("connectsExpected");
         QTest::addColumn<bool>("disconnectExpected");
-        QTest::newRow("Ctrl+L, Disconnected") << State::Disconnected << int(Qt::Key_L) << 1 << false;
-        QTest::newRow("Ctrl+P, Disconnected") << State::Disconnected << int(Qt::Key_P) << 1 << false;
-        QTest::newRow("Ctrl+O, Disconnected") << State::Disconnected << int(Qt::Key_O) << 0 << false;
+        QTest::newRow("Ctrl+L, Disconnected")
+            << State::Disconnected << int(Qt::Key_L) << 1 << false;
+        QTest::newRow("Ctrl+P, Disconnected")
+            << State::Disconnected << int(Qt::Key_P) << 1 << false;
+        QTest::newRow("Ctrl+O, Disconnected")
+            << State::Disconnected << int(Qt::Key_O) << 0 << false;
         QTest::newRow("Ctrl+L, Connected") << State::ConnectedEmpty << int(Qt::Key_L) << 0 << false;
         QTest::newRow("Ctrl+P, Connected") << State::ConnectedEmpty << int(Qt::Key_P) << 0 << false;
         QTest::newRow("Ctrl+O, Connected") << State::ConnectedEmpty << int(Qt::Key_O) << 0 << true;
@@ -401,7 +402,8 @@ private slots:
         QTEST(connects, "connectsExpected");
         QFETCH(bool, disconnectExpected);
         QCOMPARE(feedback.lines.contains("disconnected"), disconnectExpected);
-        QCOMPARE(command("actConnect")->isEnabled(), state == State::Disconnected || disconnectExpected);
+        QCOMPARE(command("actConnect")->isEnabled(),
+                 state == State::Disconnected || disconnectExpected);
     }
 
     void ctrlQClosesAtOnce()
@@ -439,18 +441,22 @@ private slots:
         const QString data = QStringLiteral("%1/docs/ZELVO-40DX Device Menagement");
         const QString keyLists = data + QStringLiteral("/Liste kljuceva");
         const QString failed = QStringLiteral("error: Neuspelo pravljenje direktorijuma: ");
-        QTest::newRow("both made") << "docs" << "" << QStringList{} << QStringList{data, keyLists};
+        QTest::newRow("both made") << "docs"
+                                   << "" << QStringList{} << QStringList{data, keyLists};
         QTest::newRow("data folder blocked")
-            << "docs" << "docs/ZELVO-40DX Device Menagement" << QStringList{failed + data}
-            << QStringList{};
+            << "docs"
+            << "docs/ZELVO-40DX Device Menagement" << QStringList{failed + data} << QStringList{};
         QTest::newRow("key-list folder blocked")
-            << "docs" << "docs/ZELVO-40DX Device Menagement/Liste kljuceva"
-            << QStringList{failed + keyLists} << QStringList{data};
+            << "docs"
+            << "docs/ZELVO-40DX Device Menagement/Liste kljuceva" << QStringList{failed + keyLists}
+            << QStringList{data};
         QTest::newRow("documents folder missing")
-            << "missing/docs" << "" << QStringList{failed + "%1/missing/docs/ZELVO-40DX Device Menagement"}
+            << "missing/docs"
+            << "" << QStringList{failed + "%1/missing/docs/ZELVO-40DX Device Menagement"}
             << QStringList{};
         QTest::newRow("no documents folder")
-            << "" << "" << QStringList{"error: Could not find MyDocuments folder location."}
+            << ""
+            << "" << QStringList{"error: Could not find MyDocuments folder location."}
             << QStringList{};
     }
 
@@ -556,7 +562,8 @@ private slots:
                                 "actKeysDeleteAll | actWriteKeysTable | |"));
         const auto* settings = window->findChild<QAction*>(QStringLiteral("actSettings_button"));
         QCOMPARE(settings->statusTip(), QStringLiteral("Podešavanje parametara rada uređaja"));
-        QCOMPARE(window->actSettings->statusTip(), QStringLiteral("Podesavanje načina rada uredjaja"));
+        QCOMPARE(window->actSettings->statusTip(),
+                 QStringLiteral("Podesavanje načina rada uredjaja"));
     }
 
     void aboutBox()

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -164,8 +164,8 @@ QAction* TmainForm::newCommand(const char* name, const QString& caption, const Q
 
 QAction* TmainForm::controlFor(QAction* command, const char* control, const ControlText& own)
 {
-    auto* action = new QAction(command->icon(),
-                               own.caption.isEmpty() ? command->text() : own.caption, this);
+    auto* action =
+        new QAction(command->icon(), own.caption.isEmpty() ? command->text() : own.caption, this);
     action->setObjectName(command->objectName() + QLatin1Char('_') + QLatin1String(control));
     action->setToolTip(command->toolTip());
     action->setStatusTip(command->statusTip());
@@ -194,17 +194,17 @@ void TmainForm::createCommands()
                                          QStringLiteral("Identifikacija"), connectCategory, {});
     actSettings = newCommand("actSettings", QStringLiteral("Podešavanja"), keysCategory,
                              QStringLiteral("Podešavanja|Podesavanje načina rada uredjaja"));
-    actChangeMasters = newCommand("actChangeMasters", QStringLiteral("Promena mastera"),
-                                  connectCategory, {});
-    actChangePassword = newCommand("actChangePassword", QStringLiteral("Promena lozinke"),
-                                   connectCategory, {});
+    actChangeMasters =
+        newCommand("actChangeMasters", QStringLiteral("Promena mastera"), connectCategory, {});
+    actChangePassword =
+        newCommand("actChangePassword", QStringLiteral("Promena lozinke"), connectCategory, {});
     actKeysAddNew = newCommand("actKeysAddNew", QStringLiteral("&Dodaj novi"), keysCategory,
                                QStringLiteral("Dodaj novi|Dodaj novi kljuc"));
     actKeysEditOwner = newCommand("actKeysEditOwner", QStringLiteral("Izm&eni"), keysCategory,
                                   QStringLiteral("Izmeni|Izmeni podatke o vlasniku"));
-    actKeysDeleteOne = newCommand("actKeysDeleteOne", QStringLiteral("&Izbrisi jedan"),
-                                  keysCategory,
-                                  QStringLiteral("Izbrisi jedan|Izbrisi oznaceni kljuc"));
+    actKeysDeleteOne =
+        newCommand("actKeysDeleteOne", QStringLiteral("&Izbrisi jedan"), keysCategory,
+                   QStringLiteral("Izbrisi jedan|Izbrisi oznaceni kljuc"));
     actKeysDeleteAll =
         newCommand("actKeysDeleteAll", QStringLiteral("Izbrisi &sve"), keysCategory, {});
     actKeyChangeStatus =
@@ -215,9 +215,9 @@ void TmainForm::createCommands()
                                fileCategory, QStringLiteral("Open|Open a file"));
     actFileExport = newCommand("actFileExport", QStringLiteral("Sačuvaj listu"), fileCategory,
                                QStringLiteral("Sačuvaj|Sačuvaj listu ključeva"));
-    actFileExit = newCommand("actFileExit", QStringLiteral("Izlaz"), fileCategory,
-                             QStringLiteral("Izlaz|Izlaz iz programa"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actFileExit =
+        newCommand("actFileExit", QStringLiteral("Izlaz"), fileCategory,
+                   QStringLiteral("Izlaz|Izlaz iz programa"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     actHelpAbout = newCommand(
         "actHelpAbout", QStringLiteral("&O programu..."), QStringLiteral("Help"),
         QStringLiteral("About|Shows the program's icon, product name and version number"));
@@ -271,10 +271,11 @@ void TmainForm::createToolBar()
                          {}}),
              actDisconnect});
     separators(2);
-    buttons({actChangeIdentification,
-             controlFor(actSettings, "button",
-                        {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}),
-             actChangeMasters, actChangePassword});
+    buttons(
+        {actChangeIdentification,
+         controlFor(actSettings, "button",
+                    {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}),
+         actChangeMasters, actChangePassword});
     separators(2);
     buttons({controlFor(actKeysAddNew, "button",
                         {{}, QStringLiteral("Dodaj novi|Dodaj novi ključ"), {}}),
@@ -299,11 +300,13 @@ void TmainForm::createMenus()
                                   QStringLiteral("Povezivanje|Povezivanje sa uređajem (uređaj "
                                                  "mora biti povezan USB kablom na računar)"),
                                   QKeySequence(Qt::CTRL | Qt::Key_P)}));
-    device->addAction(controlFor(actDisconnect, "menu", {{}, {}, QKeySequence(Qt::CTRL | Qt::Key_O)}));
+    device->addAction(
+        controlFor(actDisconnect, "menu", {{}, {}, QKeySequence(Qt::CTRL | Qt::Key_O)}));
     device->addSeparator();
     device->addAction(actChangeIdentification);
-    device->addAction(controlFor(
-        actSettings, "menu", {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}));
+    device->addAction(
+        controlFor(actSettings, "menu",
+                   {{}, QStringLiteral("Podešavanja|Podešavanje parametara rada uređaja"), {}}));
     device->addAction(actChangeMasters);
     device->addAction(actChangePassword);
 
@@ -335,8 +338,8 @@ void TmainForm::createMenus()
     PopupMenuKeys->addSeparator();
     PopupMenuKeys->addAction(
         controlFor(actKeysDeleteOne, "popup", {QStringLiteral("&Izbrisi (Delete)"), {}, {}}));
-    PopupMenuKeys->addAction(
-        controlFor(actKeysDeleteAll, "popup", {QStringLiteral("Izbrisi &sve (Delete All)"), {}, {}}));
+    PopupMenuKeys->addAction(controlFor(actKeysDeleteAll, "popup",
+                                        {QStringLiteral("Izbrisi &sve (Delete All)"), {}, {}}));
     connect(PopupMenuKeys, &QMenu::aboutToShow, this, &TmainForm::PopupMenuKeysPopup);
 }
 

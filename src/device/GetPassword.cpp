@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 TfrmGetPasword::TfrmGetPasword(Link& link, QWidget* mainWindow)
     : PasswordPromptForm(QStringLiteral("Unesite lozinku za pristup uredjaju:"), mainWindow,
@@ -24,8 +25,14 @@ TfrmGetPasword::TfrmGetPasword(Link& link, QWidget* mainWindow)
 TfrmGetPasword* TfrmGetPasword::offer(Link& link, QWidget* mainWindow)
 {
     auto* prompt = new TfrmGetPasword(link, mainWindow);
-    if (mainWindow)
+    if (mainWindow) {
+        // Centred on the main window, which is hidden while the prompt is open.
+        prompt->adjustSize();
+        prompt->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, prompt->size(),
+                                         mainWindow->frameGeometry())
+                         .topLeft());
         mainWindow->hide();
+    }
     link.feedback().processEvents();
     // A dialog that asked for access keeps the main window disabled; this window must take
     // input all the same.

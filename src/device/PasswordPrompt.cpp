@@ -67,9 +67,10 @@ PasswordPromptForm::PasswordPromptForm(const QString& caption, QWidget* parent,
     layout->addLayout(buttons);
     layout->addSpacing(8);
     layout->addWidget(noteLabel(QStringLiteral("Napomena!"), this));
+    layout->addWidget(noteLabel(
+        QStringLiteral("Takodje mozete odustati od unosenja lozinke i autorizaciju"), this));
     layout->addWidget(
-        noteLabel(QStringLiteral("Takodje mozete odustati od unosenja lozinke i autorizaciju"), this));
-    layout->addWidget(noteLabel(QStringLiteral("izvrsiti prislanjanjem MASTER kljuca na citac"), this));
+        noteLabel(QStringLiteral("izvrsiti prislanjanjem MASTER kljuca na citac"), this));
 }
 
 QString PasswordPromptForm::password() const

@@ -167,7 +167,9 @@ QString ControlPanel::readerKeyDescription(const QString& keyId) const
     }
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (device.keys[slot] == *rom && !Device::isEmptyRom(*rom))
-            return QStringLiteral("Key in slot %1: %2").arg(slot).arg(ownerName(device.owners[slot]));
+            return QStringLiteral("Key in slot %1: %2")
+                .arg(slot)
+                .arg(ownerName(device.owners[slot]));
     }
     return QStringLiteral("A key the device does not know");
 }

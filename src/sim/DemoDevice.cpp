@@ -43,8 +43,8 @@ Device DemoDevice::sampleDevice()
 {
     const QJsonObject json{
         {QStringLiteral("identification"), QStringLiteral("Ulaz A, Bulevar 12")},
-        {QStringLiteral("masters"), QJsonArray{sampleKey(0x01, 0x00000001B81C), QJsonValue(),
-                                               QJsonValue()}},
+        {QStringLiteral("masters"),
+         QJsonArray{sampleKey(0x01, 0x00000001B81C), QJsonValue(), QJsonValue()}},
         {QStringLiteral("settings"), QJsonObject{{QStringLiteral("mode"), 1},
                                                  {QStringLiteral("lockOnTime"), 25},
                                                  {QStringLiteral("protectivePause"), 10}}},
@@ -85,7 +85,7 @@ void DemoDevice::load()
         QFile::remove(kept);
         QFile::rename(statePath_, kept);
         loadNotice_ = QStringLiteral("The state file could not be read (%1); it was kept as %2.")
-                      .arg(error, kept);
+                          .arg(error, kept);
     }
     device_ = sampleDevice();
     // saved_ stays empty, so the first sync writes the new device.
