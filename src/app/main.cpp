@@ -359,6 +359,9 @@ void TmainForm::createContent()
     linesStyle->setParent(TreeView);
     TreeView->setStyle(linesStyle);
     TreeView->setFixedWidth(TreeWidth);
+    // Node texts are aligned with blanks; a long one scrolls rather than being cut short.
+    TreeView->header()->setStretchLastSection(false);
+    TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(TreeView, &QTreeWidget::itemClicked, this, &TmainForm::TreeViewClick);
     connect(TreeView, &QTreeWidget::itemDoubleClicked, this, &TmainForm::TreeViewDblClick);
 

@@ -25,9 +25,9 @@ QString accessText(int state)
 {
     switch (state) {
     case 0:
-        return QStringLiteral("0 - expects the password");
+        return QStringLiteral("0 - password expected");
     case 1:
-        return QStringLiteral("1 - expects a master key at the reader");
+        return QStringLiteral("1 - master key expected");
     default:
         return QStringLiteral("%1 - authorised").arg(state);
     }
@@ -54,7 +54,6 @@ QLabel* valueLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -119,6 +118,7 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     accessLayout->addWidget(btnDropAuthorisation);
 
     lblNotice = valueLabel(this);
+    lblNotice->setWordWrap(true);
     lblNotice->setStyleSheet(QStringLiteral("color: #a00000"));
 
     auto* layout = new QVBoxLayout(this);
