@@ -207,6 +207,7 @@ private slots:
             << "field-without-fieldtype.zvk" << KeyListError::NotKeyList;
         QTest::newRow("billion laughs") << "billion-laughs.zvk" << KeyListError::NotKeyList;
         QTest::newRow("external entity") << "external-entity.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("attribute defaults") << "attribute-defaults.zvk" << KeyListError::NotKeyList;
     }
 
     void refusesWhatIsNoKeyList()
@@ -217,6 +218,52 @@ private slots:
         QCOMPARE(read.error, error);
         QVERIFY(!read.detail.isEmpty());
         QVERIFY(read.rows.isEmpty());
+    }
+
+    // The reader takes the text in slices; what lies across their seams must read whole.
+    void readsUtf8AcrossSlices()
+    {
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 2000; ++i)
+            rows << key("AF-000000598E15-01", QString(i % 31 + 1, u'ć'), i, ActiveStatus);
+        // The file as written, spelt in UTF-8: the one byte of ć becomes two.
+        QByteArray bytes = KeyListBytes(rows);
+        bytes.replace("standalone", "encoding=\"UTF-8\" standalone").replace("\xE6", "\xC4\x87");
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.detail));
+        QCOMPARE(read.rows, rows);
+    }
+
+    void refusesHugeTags_data()
+    {
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<int>("ownerLength");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("long owner") << 0 << 40000 << true;
+        QTest::newRow("too long owner") << 0 << 100000 << false;
+        QTest::newRow("too many attributes") << 20000 << 0 << false;
+    }
+
+    // A tag of many thousands of attributes costs the XML reader time in the square of their
+    // number; such a tag is refused at a length that no key list comes near.
+    void refusesHugeTags()
+    {
+        QFETCH(int, attributes);
+        QFETCH(int, ownerLength);
+        QFETCH(bool, accepted);
+        QByteArray row =
+            "<ROW KeyID=\"AF-000000598E15-01\" Owner=\"" + QByteArray(ownerLength, 'a') + '"';
+        for (int i = 0; i < attributes; ++i)
+            row += " a" + QByteArray::number(i) + "=\"\"";
+        row += "/>";
+        const QByteArray bytes = KeyListBytes({}).replace("<ROWDATA>", "<ROWDATA>" + row);
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QCOMPARE(read.ok(), accepted);
+        if (accepted)
+            QCOMPARE(read.rows, QList<KeyRecord>{key("AF-000000598E15-01", QString(31, u'a'),
+                                                     std::nullopt, "")});
+        else
+            QCOMPARE(read.error, KeyListError::NotXml);
     }
 
     void refusesAFolder()

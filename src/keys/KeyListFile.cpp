@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -41,14 +42,15 @@ public:
     // The text with every character that the code page lacks replaced by "?".
     QString restrict(QStringView text) const
     {
-        QString result;
-        result.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype i = 0;
+        while (i < text.size() && holds(text[i]))
+            ++i;
+        if (i == text.size())
+            return text.toString();
+        QString result = text.first(i).toString();
+        for (; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (c.unicode() < 0x80 || bytes.contains(c.unicode()))
-                result += c;
-            else
-                result += u'?';
+            result += holds(c) ? c : QChar(u'?');
             if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
                 ++i; // one character, one "?"
         }
@@ -56,19 +58,21 @@ public:
     }
 
 private:
+    bool holds(QChar c) const { return c.unicode() < 0x80 || bytes.contains(c.unicode()); }
+
     explicit CodePage(const char* name)
     {
-        for (int b = 0; b < 0x80; ++b)
-            chars[b] = QChar(b);
         QByteArray upper;
-        for (int b = 0x80; b < 0x100; ++b)
-            upper += static_cast<char>(b);
-        QStringDecoder decoder(name);
-        const QString decoded = decoder.decode(upper);
-        for (int b = 0x80; b < 0x100; ++b) {
-            chars[b] = decoded.size() == 0x80 ? decoded[b - 0x80] : QChar(u'?');
-            if (decoded.size() == 0x80)
-                bytes.insert(chars[b].unicode(), static_cast<char>(b));
+        for (int b = 0; b < 0x100; ++b) {
+            chars[b] = QChar(b < 0x80 ? b : u'?');
+            if (b >= 0x80)
+                upper += static_cast<char>(b);
+        }
+        // Short only when Qt lacks the code page; its letters then read as "?".
+        const QString decoded = QStringDecoder(name).decode(upper);
+        for (qsizetype i = 0; i < decoded.size() && i < upper.size(); ++i) {
+            chars[0x80 + i] = decoded[i];
+            bytes.insert(decoded[i].unicode(), upper[i]);
         }
     }
 
@@ -217,10 +221,21 @@ QString restrictedText(QStringView value, int width)
     return text;
 }
 
+// The text reaches the XML reader in slices, so that one tag or other piece that runs on for
+// long is refused before the reader's work on it grows without bound (thousands of attributes
+// in one tag cost time in the square of their number). Pieces of up to MaxTokenLength
+// characters always pass; a refused one is always longer.
+constexpr qsizetype SliceLength = 16 * 1024;
+constexpr qsizetype MaxTokenLength = 4 * SliceLength;
+
 class KeyListParser
 {
 public:
-    explicit KeyListParser(const QString& text) : xml(text) { xml.setNamespaceProcessing(false); }
+    // Bytes of a key list in UTF-8 or, when utf8 is false, in Windows-1250.
+    KeyListParser(const QByteArray& bytes, bool utf8) : bytes(bytes), utf8(utf8)
+    {
+        xml.setNamespaceProcessing(false);
+    }
 
     KeyListReadResult parse()
     {
@@ -232,6 +247,70 @@ public:
     }
 
 private:
+    QXmlStreamReader::TokenType next()
+    {
+        for (qsizetype waited = 0;; waited += SliceLength) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token != QXmlStreamReader::Invalid ||
+                xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || fed == bytes.size())
+                return token;
+            if (waited >= MaxTokenLength) {
+                xml.raiseError(
+                    QStringLiteral("a tag or text longer than %1 characters").arg(MaxTokenLength));
+                return QXmlStreamReader::Invalid;
+            }
+            feedSlice();
+        }
+    }
+
+    // Decodes the next slice of bytes for the XML reader. The UTF-8 decoder keeps a character
+    // whose bytes straddle two slices whole.
+    void feedSlice()
+    {
+        const QByteArrayView slice =
+            QByteArrayView(bytes).sliced(fed).first(std::min(SliceLength, bytes.size() - fed));
+        fed += slice.size();
+        xml.addData(utf8 ? utf8Decoder.decode(slice) : CodePage::windows1250().decode(slice));
+        if (utf8Decoder.hasError())
+            xml.raiseError(QStringLiteral("invalid UTF-8"));
+    }
+
+    // Moves to the next child of the current element; false at its end or on a fault.
+    bool readNextChild()
+    {
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+
+    void skipCurrentElement()
+    {
+        for (int depth = 1; depth > 0;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return;
+            default:
+                break;
+            }
+        }
+    }
+
     bool refuse(KeyListError error, const QString& detail)
     {
         // A fault in the XML ends every loop early; name it rather than what it left missing.
@@ -254,27 +333,27 @@ private:
 
     bool readOutermostElement()
     {
-        while (!xml.atEnd()) {
-            switch (xml.readNext()) {
+        for (;;) {
+            switch (next()) {
             case QXmlStreamReader::StartElement:
                 return true;
             case QXmlStreamReader::DTD:
-                // Key lists declare no entities; refusing them here keeps expansion bombs out.
-                if (!xml.entityDeclarations().isEmpty())
-                    return refuse(KeyListError::NotKeyList,
-                                  QStringLiteral("the document type declares entities"));
-                break;
+                // Key lists have none; refusing it keeps out entity and default-value bombs.
+                return refuse(KeyListError::NotKeyList,
+                              QStringLiteral("a document type declaration"));
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return refuse(KeyListError::NotXml, QStringLiteral("no element"));
             default:
                 break;
             }
         }
-        return refuse(KeyListError::NotXml, QStringLiteral("no element"));
     }
 
     bool readPacket()
     {
         const bool packet = xml.name() == u"DATAPACKET";
-        if (packet && !xml.readNextStartElement())
+        if (packet && !readNextChild())
             return refuse(KeyListError::NotKeyList, QStringLiteral("DATAPACKET holds no METADATA"));
         if (xml.name() != u"METADATA")
             return refuse(KeyListError::NotKeyList,
@@ -289,7 +368,7 @@ private:
     // Without DATAPACKET, ROWDATA stands inside METADATA.
     bool readMetadata(bool holdsRows)
     {
-        if (!xml.readNextStartElement() || xml.name() != u"FIELDS")
+        if (!readNextChild() || xml.name() != u"FIELDS")
             return refuse(KeyListError::NotKeyList,
                           QStringLiteral("METADATA does not begin with FIELDS"));
         if (!readFields())
@@ -297,13 +376,13 @@ private:
         if (holdsRows)
             readRowData();
         else
-            xml.skipCurrentElement();
+            skipCurrentElement();
         return true;
     }
 
     bool readFields()
     {
-        while (xml.readNextStartElement()) {
+        while (readNextChild()) {
             if (xml.name() == u"FIELD") {
                 const QXmlStreamAttributes attributes = xml.attributes();
                 if (!attributes.hasAttribute(QStringLiteral("attrname")) ||
@@ -315,7 +394,7 @@ private:
                 if (field >= 0)
                     declared[field] = true;
             }
-            xml.skipCurrentElement();
+            skipCurrentElement();
         }
         return true;
     }
@@ -323,27 +402,28 @@ private:
     // Reads the ROWDATA children of the current element, skipping everything else in it.
     void readRowData()
     {
-        while (xml.readNextStartElement()) {
+        while (readNextChild()) {
             if (xml.name() == u"ROWDATA")
                 readRows();
             else
-                xml.skipCurrentElement();
+                skipCurrentElement();
         }
     }
 
     void readRows()
     {
-        while (xml.readNextStartElement()) {
+        while (readNextChild()) {
             if (xml.name() == u"ROW")
                 rows.append(readRow());
-            xml.skipCurrentElement();
+            skipCurrentElement();
         }
     }
 
     KeyRecord readRow()
     {
         KeyRecord row;
-        for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
             const int field = fieldOf(attribute.name());
             if (field < 0 || !declared[field])
                 continue;
@@ -363,7 +443,9 @@ private:
                 break;
             }
             case StatusField:
-                row.Status = restrictedText(value, StatusWidth);
+                // Most rows share the one "Aktivan" text rather than holding copies.
+                row.Status =
+                    value == ActiveStatus ? ActiveStatus : restrictedText(value, StatusWidth);
                 break;
             }
         }
@@ -372,12 +454,23 @@ private:
 
     void readToEnd()
     {
-        while (!xml.atEnd())
-            xml.readNext();
-        if (xml.hasError())
-            refuseXml();
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::EndDocument:
+                return;
+            case QXmlStreamReader::Invalid:
+                refuseXml();
+                return;
+            default:
+                break;
+            }
+        }
     }
 
+    const QByteArray& bytes;
+    const bool utf8;
+    QStringDecoder utf8Decoder{QStringDecoder::Utf8};
+    qsizetype fed = 0;
     QXmlStreamReader xml;
     bool declared[FieldCount] = {};
     QList<KeyRecord> rows;
@@ -422,17 +515,8 @@ KeyListReadResult ParseKeyList(const QByteArray& bytes)
         return refused(KeyListError::Empty, QStringLiteral("the file is empty"));
     if (bytes.startsWith("\x96\x19\xE0\xBD"))
         return refused(KeyListError::NotXml, QStringLiteral("a binary data packet"));
-
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF") || declaresUtf8(bytes)) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            return refused(KeyListError::NotXml, QStringLiteral("invalid UTF-8"));
-    } else {
-        text = CodePage::windows1250().decode(bytes);
-    }
-    return KeyListParser(text).parse();
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") || declaresUtf8(bytes);
+    return KeyListParser(bytes, utf8).parse();
 }
 
 KeyListReadResult ReadKeyList(const QString& path)
