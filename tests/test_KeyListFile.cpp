@@ -266,10 +266,18 @@ private slots:
             QCOMPARE(read.error, KeyListError::NotXml);
     }
 
-    void refusesAFolder()
+    // A folder, a device that never ends and a file too large to be a key list.
+    void refusesWhatIsNoKeyListFile()
     {
         QTemporaryDir dir;
-        QVERIFY(!ReadKeyList(dir.path()).ok());
+        QFile huge(dir.filePath(QStringLiteral("velika.zvk")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(MaxKeyListSize + 1));
+        huge.close();
+        for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), huge.fileName()}) {
+            const KeyListReadResult read = ReadKeyList(path);
+            QCOMPARE(read.error, KeyListError::CannotRead);
+            QVERIFY(!read.detail.isEmpty());
+        }
     }
 
     void proposesAName_data()

@@ -1,6 +1,7 @@
 #include "keys/KeyListFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -521,9 +522,15 @@ KeyListReadResult ParseKeyList(const QByteArray& bytes)
 
 KeyListReadResult ReadKeyList(const QString& path)
 {
+    // A device or a pipe could be read without end; a key list is always a regular file.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return refused(KeyListError::CannotRead, QStringLiteral("not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refused(KeyListError::CannotRead, file.errorString());
+    if (file.size() > MaxKeyListSize)
+        return refused(KeyListError::CannotRead,
+                       QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return refused(KeyListError::CannotRead, file.errorString());

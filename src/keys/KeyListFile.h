@@ -37,6 +37,10 @@ struct KeyListReadResult
     bool ok() const { return error == KeyListError::None; }
 };
 
+// Larger files are refused unread. At some 85 bytes a key this leaves room for 750,000 keys;
+// the device holds 512.
+constexpr qint64 MaxKeyListSize = 64 * 1024 * 1024;
+
 // Reads a key-list file.
 KeyListReadResult ReadKeyList(const QString& path);
 // Reads a key list from the bytes of a file.
