@@ -1,4 +1,5 @@
 #include "keys/KeyListFile.h"
+#include "keys/KeyTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "keys/KeyListFile.h"
 
+#include "keys/KeyTable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,8 +14,8 @@
 
 namespace {
 
-// Windows-1250, the code page of key table texts. Qt's decoder gives the characters of the
-// upper half once; the writer and the reader then look them up.
+// Windows-1250, the code page of key table texts, as bytes of a file. Qt's decoder gives the
+// characters of the upper half once; the writer and the reader then look them up.
 class CodePage
 {
 public:
@@ -40,27 +42,7 @@ public:
         return bytes.value(c.unicode(), '?');
     }
 
-    // The text with every character that the code page lacks replaced by "?".
-    QString restrict(QStringView text) const
-    {
-        qsizetype i = 0;
-        while (i < text.size() && holds(text[i]))
-            ++i;
-        if (i == text.size())
-            return text.toString();
-        QString result = text.first(i).toString();
-        for (; i < text.size(); ++i) {
-            const QChar c = text[i];
-            result += holds(c) ? c : QChar(u'?');
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i; // one character, one "?"
-        }
-        return result;
-    }
-
 private:
-    bool holds(QChar c) const { return c.unicode() < 0x80 || bytes.contains(c.unicode()); }
-
     explicit CodePage(const char* name)
     {
         QByteArray upper;
@@ -211,15 +193,13 @@ bool declaresUtf8(const QByteArray& bytes)
            declaration.documentEncoding().compare(u"UTF-8", Qt::CaseInsensitive) == 0;
 }
 
-QString restrictedText(QStringView value, int width)
+// A value in the form that the key table stores (storedText); most values have it already.
+QString fieldText(QStringView value, int width)
 {
-    QString text = CodePage::windows1250().restrict(value);
-    if (text.size() > width) {
-        text.truncate(width);
-        while (text.endsWith(u' '))
-            text.chop(1);
-    }
-    return text;
+    const bool stored =
+        value.size() <= width && !value.endsWith(u' ') &&
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return stored ? value.toString() : storedText(value.toString(), width);
 }
 
 // The text reaches the XML reader in slices, so that one tag or other piece that runs on for
@@ -431,10 +411,10 @@ private:
             const QStringView value = attribute.value();
             switch (field) {
             case KeyIdField:
-                row.KeyID = restrictedText(value, KeyIdWidth);
+                row.KeyID = fieldText(value, KeyIdWidth);
                 break;
             case OwnerField:
-                row.Owner = restrictedText(value, OwnerWidth);
+                row.Owner = fieldText(value, OwnerWidth);
                 break;
             case GroupField: {
                 bool number = false;
@@ -445,8 +425,7 @@ private:
             }
             case StatusField:
                 // Most rows share the one "Aktivan" text rather than holding copies.
-                row.Status =
-                    value == ActiveStatus ? ActiveStatus : restrictedText(value, StatusWidth);
+                row.Status = value == ActiveStatus ? ActiveStatus : fieldText(value, StatusWidth);
                 break;
             }
         }

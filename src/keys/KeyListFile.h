@@ -12,11 +12,6 @@
 // The filter list of the key-list file dialogs.
 inline const QString KeyListFilter = QStringLiteral("Zelvo Key files (*.zvk);;All files (*)");
 
-// Longest texts of the key table, in characters (one byte each in a file).
-constexpr int KeyIdWidth = 18;
-constexpr int OwnerWidth = 31;
-constexpr int StatusWidth = 8;
-
 // Why a file was refused. Every refusal is one load failure for the operator; the kinds and the
 // detail serve the command-line tool and the tests.
 enum class KeyListError
@@ -30,7 +25,7 @@ enum class KeyListError
 
 struct KeyListReadResult
 {
-    QList<KeyRecord> rows; // in file order; empty on failure
+    QList<KeyRecord> rows; // in file order, texts in the key table's stored form; empty on failure
     KeyListError error = KeyListError::None;
     QString detail; // what went wrong, with the line and column for XML faults
 
