@@ -42,6 +42,13 @@ public:
         return bytes.value(c.unicode(), '?');
     }
 
+    // True for a character that the code page holds other than a C1 control (the code page's
+    // undefined bytes decode to those).
+    bool isPrintable(QChar c) const
+    {
+        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && bytes.contains(c.unicode()));
+    }
+
 private:
     explicit CodePage(const char* name)
     {
@@ -196,9 +203,10 @@ bool declaresUtf8(const QByteArray& bytes)
 // A value in the form that the key table stores (storedText); most values have it already.
 QString fieldText(QStringView value, int width)
 {
+    const CodePage& page = CodePage::windows1250();
     const bool stored =
         value.size() <= width && !value.endsWith(u' ') &&
-        std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        std::all_of(value.begin(), value.end(), [&page](QChar c) { return page.isPrintable(c); });
     return stored ? value.toString() : storedText(value.toString(), width);
 }
 
