@@ -30,7 +30,7 @@ public:
         QString text(bytes.size(), Qt::Uninitialized);
         QChar* out = text.data();
         for (const char byte : bytes)
-            *out++ = chars[static_cast<unsigned char>(byte)];
+            *out++ = charOfByte[static_cast<unsigned char>(byte)];
         return text;
     }
 
@@ -39,14 +39,14 @@ public:
     {
         if (c.unicode() < 0x80)
             return static_cast<char>(c.unicode());
-        return bytes.value(c.unicode(), '?');
+        return byteOfChar.value(c.unicode(), '?');
     }
 
     // True for a character that the code page holds other than a C1 control (the code page's
     // undefined bytes decode to those).
     bool isPrintable(QChar c) const
     {
-        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && bytes.contains(c.unicode()));
+        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && byteOfChar.contains(c.unicode()));
     }
 
 private:
@@ -54,20 +54,20 @@ private:
     {
         QByteArray upper;
         for (int b = 0; b < 0x100; ++b) {
-            chars[b] = QChar(b < 0x80 ? b : u'?');
+            charOfByte[b] = QChar(b < 0x80 ? b : u'?');
             if (b >= 0x80)
                 upper += static_cast<char>(b);
         }
         // Short only when Qt lacks the code page; its letters then read as "?".
         const QString decoded = QStringDecoder(name).decode(upper);
         for (qsizetype i = 0; i < decoded.size() && i < upper.size(); ++i) {
-            chars[0x80 + i] = decoded[i];
-            bytes.insert(decoded[i].unicode(), upper[i]);
+            charOfByte[0x80 + i] = decoded[i];
+            byteOfChar.insert(decoded[i].unicode(), upper[i]);
         }
     }
 
-    std::array<QChar, 256> chars;
-    QHash<char16_t, char> bytes;
+    std::array<QChar, 256> charOfByte;
+    QHash<char16_t, char> byteOfChar;
 };
 
 // Field names as they stand in FIELD attrname and as ROW attributes.
