@@ -1,0 +1,21 @@
+#include "keys/KeyListFile.h"
+#include "keys/KeyTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Any bytes must give rows or a refusal, never a crash or a hang. Rows that are read keep to the
+// field widths.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const KeyListReadResult result = ParseKeyList(bytes);
+    if (!result.ok() && !result.rows.isEmpty())
+        __builtin_trap();
+    for (const KeyRecord& row : result.rows) {
+        if (row.KeyID.size() > KeyIdWidth || row.Owner.size() > OwnerWidth ||
+            row.Status.size() > StatusWidth)
+            __builtin_trap();
+    }
+    return 0;
+}

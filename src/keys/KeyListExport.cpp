@@ -1,0 +1,46 @@
+#include "keys/KeyListExport.h"
+
+#include "device/Feedback.h"
+#include "keys/KeyListFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool fitsFileName(QChar c)
+{
+    return c != u'/' && c != u'\\' && c.category() != QChar::Other_Control;
+}
+
+} // namespace
+
+QString DefaultKeyListName(const QString& identification, QDate date)
+{
+    QString name = identification;
+    for (QChar& c : name) {
+        if (!fitsFileName(c))
+            c = u'_';
+    }
+    return QStringLiteral("ListaKljuceva_") + name + u'_' +
+           date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".zvk");
+}
+
+bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QString& identification,
+                   const QString& folder, QDate today)
+{
+    if (rows.isEmpty() || !QFileInfo(folder).isDir()) {
+        feedback.beep();
+        return false;
+    }
+    const QString path =
+        feedback.saveFileName(QStringLiteral("Sačuvaj listu ključeva na disk:"), KeyListFilter,
+                              folder, DefaultKeyListName(identification, today));
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (!WriteKeyList(path, rows, &reason)) {
+        feedback.error(path + u'\r' + reason);
+        return false;
+    }
+    return true;
+}

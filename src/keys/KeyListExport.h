@@ -1,0 +1,20 @@
+#pragma once
+
+#include "keys/KeyRecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class Feedback;
+
+// The file name proposed for a saved key list: "ListaKljuceva_<identification>_dd-mm-yyyy.zvk".
+// Characters that cannot stand in a file name become "_".
+QString DefaultKeyListName(const QString& identification, QDate date);
+
+// Saves the key table to a key-list file that the operator chooses in the save dialog, opened in
+// the key-list folder. Beeps and stops without a dialog when there are no rows or the folder is
+// missing; shows the system's reason when the file cannot be written. True when a file was
+// written.
+bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QString& identification,
+                   const QString& folder, QDate today);

@@ -1,0 +1,525 @@
+#include "keys/KeyListFile.h"
+
+#include "keys/KeyTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Windows-1250, the code page of key table texts, as bytes of a file. Qt's decoder gives the
+// characters of the upper half once; the writer and the reader then look them up.
+class CodePage
+{
+public:
+    static const CodePage& windows1250()
+    {
+        static const CodePage page("windows-1250");
+        return page;
+    }
+
+    QString decode(QByteArrayView bytes) const
+    {
+        QString text(bytes.size(), Qt::Uninitialized);
+        QChar* out = text.data();
+        for (const char byte : bytes)
+            *out++ = charOfByte[static_cast<unsigned char>(byte)];
+        return text;
+    }
+
+    // The byte of a character, or "?" for one that the code page lacks.
+    char byteOf(QChar c) const
+    {
+        if (c.unicode() < 0x80)
+            return static_cast<char>(c.unicode());
+        return byteOfChar.value(c.unicode(), '?');
+    }
+
+    // True for a character that the code page holds other than a C1 control (the code page's
+    // undefined bytes decode to those).
+    bool isPrintable(QChar c) const
+    {
+        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && byteOfChar.contains(c.unicode()));
+    }
+
+private:
+    explicit CodePage(const char* name)
+    {
+        QByteArray upper;
+        for (int b = 0; b < 0x100; ++b) {
+            charOfByte[b] = QChar(b < 0x80 ? b : u'?');
+            if (b >= 0x80)
+                upper += static_cast<char>(b);
+        }
+        // Short only when Qt lacks the code page; its letters then read as "?".
+        const QString decoded = QStringDecoder(name).decode(upper);
+        for (qsizetype i = 0; i < decoded.size() && i < upper.size(); ++i) {
+            charOfByte[0x80 + i] = decoded[i];
+            byteOfChar.insert(decoded[i].unicode(), upper[i]);
+        }
+    }
+
+    std::array<QChar, 256> charOfByte;
+    QHash<char16_t, char> byteOfChar;
+};
+
+// Field names as they stand in FIELD attrname and as ROW attributes.
+enum Field
+{
+    KeyIdField,
+    OwnerField,
+    GroupField,
+    StatusField,
+    FieldCount
+};
+
+int fieldOf(QStringView name)
+{
+    if (name == u"KeyID")
+        return KeyIdField;
+    if (name == u"Owner")
+        return OwnerField;
+    if (name == u"Group")
+        return GroupField;
+    if (name == u"Status")
+        return StatusField;
+    return -1;
+}
+
+// --- writing ---
+
+constexpr char Header[] =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"KeyID\" fieldtype=\"string\" WIDTH=\"18\"/>"
+    "<FIELD attrname=\"Owner\" fieldtype=\"string\" WIDTH=\"31\"/>"
+    "<FIELD attrname=\"Group\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"Status\" fieldtype=\"string\" WIDTH=\"8\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+constexpr char Footer[] = "</ROWDATA></DATAPACKET>";
+
+bool isTextControl(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+void appendEscaped(QByteArray& out, const QString& text)
+{
+    const CodePage& page = CodePage::windows1250();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'<':
+            out += "&lt;";
+            break;
+        case u'>':
+            out += "&gt;";
+            break;
+        case u'&':
+            out += "&amp;";
+            break;
+        case u'\'':
+            out += "&apos;";
+            break;
+        case u'"':
+            out += "&quot;";
+            break;
+        case u'\r':
+            out += "&#013;";
+            break;
+        case u'\n':
+            out += "&#010;";
+            break;
+        case u'\t':
+            out += "&#009;";
+            break;
+        case u'\\':
+            out += "&#092;";
+            break;
+        default:
+            // XML cannot carry the other control characters at all; a "?" keeps the file
+            // readable, as it does for a character that the code page lacks.
+            out += c.unicode() < 0x20 && !isTextControl(c.unicode()) ? '?' : page.byteOf(c);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        }
+    }
+}
+
+void appendAttribute(QByteArray& out, const char* name, const QString& value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void appendRow(QByteArray& out, const KeyRecord& row)
+{
+    out += "<ROW";
+    appendAttribute(out, "KeyID", row.KeyID);
+    appendAttribute(out, "Owner", row.Owner);
+    if (row.Group) {
+        out += " Group=\"";
+        out += QByteArray::number(*row.Group);
+        out += '"';
+    }
+    appendAttribute(out, "Status", row.Status);
+    out += "/>";
+}
+
+bool writeAll(QIODevice& device, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 count = device.write(bytes.constData() + done, bytes.size() - done);
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+// --- reading ---
+
+bool declaresUtf8(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return false;
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return false;
+    QXmlStreamReader declaration(QString::fromLatin1(bytes.left(end + 2)));
+    return declaration.readNext() == QXmlStreamReader::StartDocument &&
+           declaration.documentEncoding().compare(u"UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+// A value in the form that the key table stores (storedText); most values have it already.
+QString fieldText(QStringView value, int width)
+{
+    const CodePage& page = CodePage::windows1250();
+    const bool stored =
+        value.size() <= width && !value.endsWith(u' ') &&
+        std::all_of(value.begin(), value.end(), [&page](QChar c) { return page.isPrintable(c); });
+    return stored ? value.toString() : storedText(value.toString(), width);
+}
+
+// The text reaches the XML reader in slices, so that one tag or other piece that runs on for
+// long is refused before the reader's work on it grows without bound (thousands of attributes
+// in one tag cost time in the square of their number). Pieces of up to MaxTokenLength
+// characters always pass; a refused one is always longer.
+constexpr qsizetype SliceLength = 16 * 1024;
+constexpr qsizetype MaxTokenLength = 4 * SliceLength;
+
+class KeyListParser
+{
+public:
+    // Bytes of a key list in UTF-8 or, when utf8 is false, in Windows-1250.
+    KeyListParser(const QByteArray& bytes, bool utf8) : bytes(bytes), utf8(utf8)
+    {
+        xml.setNamespaceProcessing(false);
+    }
+
+    KeyListReadResult parse()
+    {
+        if (readOutermostElement() && readPacket())
+            readToEnd();
+        if (result.ok())
+            result.rows = std::move(rows);
+        return std::move(result);
+    }
+
+private:
+    QXmlStreamReader::TokenType next()
+    {
+        for (qsizetype waited = 0;; waited += SliceLength) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token != QXmlStreamReader::Invalid ||
+                xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || fed == bytes.size())
+                return token;
+            if (waited >= MaxTokenLength) {
+                xml.raiseError(
+                    QStringLiteral("a tag or text longer than %1 characters").arg(MaxTokenLength));
+                return QXmlStreamReader::Invalid;
+            }
+            feedSlice();
+        }
+    }
+
+    // Decodes the next slice of bytes for the XML reader. The UTF-8 decoder keeps a character
+    // whose bytes straddle two slices whole.
+    void feedSlice()
+    {
+        const QByteArrayView slice =
+            QByteArrayView(bytes).sliced(fed).first(std::min(SliceLength, bytes.size() - fed));
+        fed += slice.size();
+        xml.addData(utf8 ? utf8Decoder.decode(slice) : CodePage::windows1250().decode(slice));
+        if (utf8Decoder.hasError())
+            xml.raiseError(QStringLiteral("invalid UTF-8"));
+    }
+
+    // Moves to the next child of the current element; false at its end or on a fault.
+    bool readNextChild()
+    {
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+
+    void skipCurrentElement()
+    {
+        for (int depth = 1; depth > 0;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool refuse(KeyListError error, const QString& detail)
+    {
+        // A fault in the XML ends every loop early; name it rather than what it left missing.
+        if (xml.hasError())
+            return refuseXml();
+        result.error = error;
+        result.detail = detail;
+        return false;
+    }
+
+    bool refuseXml()
+    {
+        result.error = KeyListError::NotXml;
+        result.detail = QStringLiteral("line %1, column %2: %3")
+                            .arg(xml.lineNumber())
+                            .arg(xml.columnNumber())
+                            .arg(xml.errorString());
+        return false;
+    }
+
+    bool readOutermostElement()
+    {
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::DTD:
+                // Key lists have none; refusing it keeps out entity and default-value bombs.
+                return refuse(KeyListError::NotKeyList,
+                              QStringLiteral("a document type declaration"));
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                return refuse(KeyListError::NotXml, QStringLiteral("no element"));
+            default:
+                break;
+            }
+        }
+    }
+
+    bool readPacket()
+    {
+        const bool packet = xml.name() == u"DATAPACKET";
+        if (packet && !readNextChild())
+            return refuse(KeyListError::NotKeyList, QStringLiteral("DATAPACKET holds no METADATA"));
+        if (xml.name() != u"METADATA")
+            return refuse(KeyListError::NotKeyList,
+                          QStringLiteral("%1 in place of METADATA").arg(xml.name()));
+        if (!readMetadata(!packet))
+            return false;
+        if (packet)
+            readRowData();
+        return true;
+    }
+
+    // Without DATAPACKET, ROWDATA stands inside METADATA.
+    bool readMetadata(bool holdsRows)
+    {
+        if (!readNextChild() || xml.name() != u"FIELDS")
+            return refuse(KeyListError::NotKeyList,
+                          QStringLiteral("METADATA does not begin with FIELDS"));
+        if (!readFields())
+            return false;
+        if (holdsRows)
+            readRowData();
+        else
+            skipCurrentElement();
+        return true;
+    }
+
+    bool readFields()
+    {
+        while (readNextChild()) {
+            if (xml.name() == u"FIELD") {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (!attributes.hasAttribute(QStringLiteral("attrname")) ||
+                    !attributes.hasAttribute(QStringLiteral("fieldtype")))
+                    return refuse(KeyListError::NotKeyList,
+                                  QStringLiteral("line %1: FIELD without attrname or fieldtype")
+                                      .arg(xml.lineNumber()));
+                const int field = fieldOf(attributes.value(QStringLiteral("attrname")));
+                if (field >= 0)
+                    declared[field] = true;
+            }
+            skipCurrentElement();
+        }
+        return true;
+    }
+
+    // Reads the ROWDATA children of the current element, skipping everything else in it.
+    void readRowData()
+    {
+        while (readNextChild()) {
+            if (xml.name() == u"ROWDATA")
+                readRows();
+            else
+                skipCurrentElement();
+        }
+    }
+
+    void readRows()
+    {
+        while (readNextChild()) {
+            if (xml.name() == u"ROW")
+                rows.append(readRow());
+            skipCurrentElement();
+        }
+    }
+
+    KeyRecord readRow()
+    {
+        KeyRecord row;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            const int field = fieldOf(attribute.name());
+            if (field < 0 || !declared[field])
+                continue;
+            const QStringView value = attribute.value();
+            switch (field) {
+            case KeyIdField:
+                row.KeyID = fieldText(value, KeyIdWidth);
+                break;
+            case OwnerField:
+                row.Owner = fieldText(value, OwnerWidth);
+                break;
+            case GroupField: {
+                bool number = false;
+                const int group = value.toInt(&number);
+                if (number)
+                    row.Group = group;
+                break;
+            }
+            case StatusField:
+                // Most rows share the one "Aktivan" text rather than holding copies.
+                row.Status = value == ActiveStatus ? ActiveStatus : fieldText(value, StatusWidth);
+                break;
+            }
+        }
+        return row;
+    }
+
+    void readToEnd()
+    {
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::EndDocument:
+                return;
+            case QXmlStreamReader::Invalid:
+                refuseXml();
+                return;
+            default:
+                break;
+            }
+        }
+    }
+
+    const QByteArray& bytes;
+    const bool utf8;
+    QStringDecoder utf8Decoder{QStringDecoder::Utf8};
+    qsizetype fed = 0;
+    QXmlStreamReader xml;
+    bool declared[FieldCount] = {};
+    QList<KeyRecord> rows;
+    KeyListReadResult result;
+};
+
+KeyListReadResult refused(KeyListError error, const QString& detail)
+{
+    KeyListReadResult result;
+    result.error = error;
+    result.detail = detail;
+    return result;
+}
+
+} // namespace
+
+QByteArray KeyListBytes(const QList<KeyRecord>& rows)
+{
+    QByteArray out(Header);
+    out.reserve(out.size() + rows.size() * 110 + sizeof(Footer));
+    for (const KeyRecord& row : rows)
+        appendRow(out, row);
+    out += Footer;
+    return out;
+}
+
+bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* reason)
+{
+    // Unbuffered, so that a write cut short (a full disk, a file size limit) shows here and
+    // the next write gives the system's reason; an unfinished save file is never committed.
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         writeAll(file, KeyListBytes(rows)) && file.commit();
+    if (!written && reason)
+        *reason = file.errorString();
+    return written;
+}
+
+KeyListReadResult ParseKeyList(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return refused(KeyListError::Empty, QStringLiteral("the file is empty"));
+    if (bytes.startsWith("\x96\x19\xE0\xBD"))
+        return refused(KeyListError::NotXml, QStringLiteral("a binary data packet"));
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") || declaresUtf8(bytes);
+    return KeyListParser(bytes, utf8).parse();
+}
+
+KeyListReadResult ReadKeyList(const QString& path)
+{
+    // A device or a pipe could be read without end; a key list is always a regular file.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return refused(KeyListError::CannotRead, QStringLiteral("not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(KeyListError::CannotRead, file.errorString());
+    if (file.size() > MaxKeyListSize)
+        return refused(KeyListError::CannotRead,
+                       QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refused(KeyListError::CannotRead, file.errorString());
+    return ParseKeyList(bytes);
+}

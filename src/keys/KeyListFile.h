@@ -1,0 +1,48 @@
+#pragma once
+
+#include "keys/KeyRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Key-list files (".zvk"): the key table as an XML data packet on one line, texts as
+// Windows-1250 bytes.
+
+// The filter list of the key-list file dialogs.
+inline const QString KeyListFilter = QStringLiteral("Zelvo Key files (*.zvk);;All files (*)");
+
+// Why a file was refused. Every refusal is one load failure for the operator; the kinds and the
+// detail serve the command-line tool and the tests.
+enum class KeyListError
+{
+    None,
+    CannotRead, // the file could not be opened or read
+    Empty,      // the file holds no bytes
+    NotXml,     // not well-formed XML in its encoding, or a binary data packet
+    NotKeyList  // well-formed, but not laid out as a key list
+};
+
+struct KeyListReadResult
+{
+    QList<KeyRecord> rows; // in file order, texts in the key table's stored form; empty on failure
+    KeyListError error = KeyListError::None;
+    QString detail; // what went wrong, with the line and column for XML faults
+
+    bool ok() const { return error == KeyListError::None; }
+};
+
+// Larger files are refused unread. At some 85 bytes a key this leaves room for 750,000 keys;
+// the device holds 512.
+constexpr qint64 MaxKeyListSize = 64 * 1024 * 1024;
+
+// Reads a key-list file.
+KeyListReadResult ReadKeyList(const QString& path);
+// Reads a key list from the bytes of a file.
+KeyListReadResult ParseKeyList(const QByteArray& bytes);
+
+// The bytes of a key-list file holding these rows, in this order.
+QByteArray KeyListBytes(const QList<KeyRecord>& rows);
+// Writes the rows as a key-list file, replacing any file at the path only when the whole file
+// has been written. On failure returns false with the system's reason in reason.
+bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* reason = nullptr);

@@ -1,0 +1,403 @@
+#include "keys/KeyListExport.h"
+#include "keys/KeyListFile.h"
+#include "support/RecordingFeedback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+Q_DECLARE_METATYPE(KeyRecord)
+Q_DECLARE_METATYPE(KeyListError)
+
+namespace {
+
+const QString SaveTitle = QStringLiteral("Sačuvaj listu ključeva na disk:");
+
+KeyRecord key(const QString& id, const QString& owner, std::optional<int> group,
+              const QString& status)
+{
+    return KeyRecord{id, owner, group, status};
+}
+
+// The rows of three-keys.zvk and of its other spellings.
+QList<KeyRecord> threeKeys()
+{
+    return {key("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus),
+            key("A1-800012345678-01", QStringLiteral("Đurđa Šćekić & \"Žika\""), 0, ""),
+            key("0A-000000000001-01", "", 250, ActiveStatus)};
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(ZELVO_TEST_DATA "/keylists/") + name;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Lowers the largest file size this process may write, so that a write fails even for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestKeyListFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesOneKeyOnOneLine()
+    {
+        const QByteArray expected =
+            "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"
+            "<METADATA><FIELDS>"
+            "<FIELD attrname=\"KeyID\" fieldtype=\"string\" WIDTH=\"18\"/>"
+            "<FIELD attrname=\"Owner\" fieldtype=\"string\" WIDTH=\"31\"/>"
+            "<FIELD attrname=\"Group\" fieldtype=\"i4\"/>"
+            "<FIELD attrname=\"Status\" fieldtype=\"string\" WIDTH=\"8\"/>"
+            "</FIELDS><PARAMS/></METADATA>"
+            "<ROWDATA>"
+            "<ROW KeyID=\"AF-000000598E15-01\" Owner=\"Petar Petrovi\xE6\" Group=\"12\" "
+            "Status=\"Aktivan\"/>"
+            "</ROWDATA></DATAPACKET>";
+        QCOMPARE(KeyListBytes({threeKeys().first()}), expected);
+    }
+
+    void escapesOwnerTexts_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("readBack");
+        const auto row = [](const char* name, const char* owner, const QByteArray& written,
+                            const char* readBack = nullptr) {
+            QTest::newRow(name) << QString::fromUtf8(owner) << written
+                                << QString::fromUtf8(readBack ? readBack : owner);
+        };
+        row("ć, quotes, ampersand, angles", "Ćirić \"Mika\" & <Sin>",
+            "\xC6iri\xE6 &quot;Mika&quot; &amp; &lt;Sin&gt;");
+        row("Serbian letters", "čćđšž ČĆĐŠŽ", "\xE8\xE6\xF0\x9A\x9E \xC8\xC6\xD0\x8A\x8E");
+        row("line break", "Prvi\r\nDrugi", "Prvi&#013;&#010;Drugi");
+        row("tab, backslash, apostrophe", "a\tb\\c'd", "a&#009;b&#092;c&apos;d");
+        row("not in the code page", "Женя", "????", "????");
+        row("control character", "a\x01z", "a?z", "a?z");
+    }
+
+    void escapesOwnerTexts()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, readBack);
+        const KeyRecord row = key("AF-000000598E15-01", owner, 3, "");
+        const QByteArray bytes = KeyListBytes({row});
+        QVERIFY2(bytes.contains(" Owner=\"" + written + "\" "), bytes.constData());
+        QVERIFY(!bytes.contains('\n') && !bytes.contains('\r') && !bytes.contains('\t'));
+
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.detail));
+        QCOMPARE(read.rows, QList<KeyRecord>{key("AF-000000598E15-01", readBack, 3, "")});
+    }
+
+    void roundTripsThroughAFile()
+    {
+        QList<KeyRecord> rows = threeKeys();
+        rows << key("F6-000000598E15-01", QStringLiteral("Žarko Đokić"), -7, "")
+             << key("0B-000000000002-01", "Bez stana", std::nullopt, ActiveStatus);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lista.zvk"));
+        writeBytes(path, "old contents");
+        QVERIFY(WriteKeyList(path, rows));
+        QVERIFY(readBytes(path).contains("Group=\"-7\""));
+        const KeyListReadResult read = ReadKeyList(path);
+        QVERIFY2(read.ok(), qPrintable(read.detail));
+        QCOMPARE(read.rows, rows);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"lista.zvk"});
+    }
+
+    void readsWhatTheFormatAllows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<KeyRecord>>("rows");
+        const QList<KeyRecord> three = threeKeys();
+        QTest::newRow("as written") << "three-keys.zvk" << three;
+        QTest::newRow("indented, CR LF") << "indented.zvk" << three;
+        QTest::newRow("UTF-8 byte-order mark") << "utf8-bom.zvk" << three;
+        QTest::newRow("UTF-8 declaration") << "utf8-declaration.zvk" << three;
+        QTest::newRow("no DATAPACKET") << "no-datapacket.zvk" << three;
+        QTest::newRow("any order, more fields") << "any-order.zvk" << three;
+        QTest::newRow("missing attributes")
+            << "missing-attributes.zvk"
+            << QList<KeyRecord>{key("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ""),
+                                key("A1-800012345678-01", "", std::nullopt, ActiveStatus),
+                                key("", "Ana", std::nullopt, "")};
+        QTest::newRow("only declared fields")
+            << "undeclared-field.zvk" << QList<KeyRecord>{key("AF-000000598E15-01", "", 12, "")};
+        QTest::newRow("references")
+            << "references.zvk"
+            << QList<KeyRecord>{key("AF-000000598E15-01", QStringLiteral("Petar Petrović\r\n\t\\"),
+                                    -5, ActiveStatus),
+                                key("A1-800012345678-01", QStringLiteral("<>&'\" ćš"), 0, "")};
+        QTest::newRow("oversized values")
+            << "oversized.zvk"
+            << QList<KeyRecord>{key("AF-000000598E15-01",
+                                    QStringLiteral("Ana Anić iz ulice Kneza Miloša"), std::nullopt,
+                                    ActiveStatus),
+                                key("0A-000000000001-01", "?enja", 7, ActiveStatus)};
+        QTest::newRow("empty ROWDATA") << "empty-rowdata.zvk" << QList<KeyRecord>{};
+        QTest::newRow("empty ROWDATA, short") << "empty-rowdata-short.zvk" << QList<KeyRecord>{};
+    }
+
+    void readsWhatTheFormatAllows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<KeyRecord>, rows);
+        const KeyListReadResult read = ReadKeyList(fixture(file));
+        QVERIFY2(read.ok(), qPrintable(read.detail));
+        QCOMPARE(read.rows, rows);
+    }
+
+    void refusesWhatIsNoKeyList_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<KeyListError>("error");
+        QTest::newRow("missing file") << "missing.zvk" << KeyListError::CannotRead;
+        QTest::newRow("empty") << "empty.zvk" << KeyListError::Empty;
+        QTest::newRow("not XML") << "not-xml.zvk" << KeyListError::NotXml;
+        QTest::newRow("cut short") << "truncated.zvk" << KeyListError::NotXml;
+        QTest::newRow("invalid UTF-8") << "bad-utf8.zvk" << KeyListError::NotXml;
+        QTest::newRow("binary packet") << "binary.zvk" << KeyListError::NotXml;
+        QTest::newRow("ROWDATA first") << "wrong-first.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("other outermost element") << "wrong-root.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("FIELDS not first") << "no-fields.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("FIELD without attrname")
+            << "field-without-attrname.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("FIELD without fieldtype")
+            << "field-without-fieldtype.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("billion laughs") << "billion-laughs.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("external entity") << "external-entity.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("attribute defaults") << "attribute-defaults.zvk" << KeyListError::NotKeyList;
+    }
+
+    void refusesWhatIsNoKeyList()
+    {
+        QFETCH(QString, file);
+        QFETCH(KeyListError, error);
+        const KeyListReadResult read = ReadKeyList(fixture(file));
+        QCOMPARE(read.error, error);
+        QVERIFY(!read.detail.isEmpty());
+        QVERIFY(read.rows.isEmpty());
+    }
+
+    // The reader takes the text in slices; what lies across their seams must read whole.
+    void readsUtf8AcrossSlices()
+    {
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 2000; ++i)
+            rows << key("AF-000000598E15-01", QString(i % 31 + 1, u'ć'), i, ActiveStatus);
+        // The file as written, spelt in UTF-8: the one byte of ć becomes two.
+        QByteArray bytes = KeyListBytes(rows);
+        bytes.replace("standalone", "encoding=\"UTF-8\" standalone").replace("\xE6", "\xC4\x87");
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.detail));
+        QCOMPARE(read.rows, rows);
+    }
+
+    void refusesHugeTags_data()
+    {
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<int>("ownerLength");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("long owner") << 0 << 40000 << true;
+        QTest::newRow("too long owner") << 0 << 100000 << false;
+        QTest::newRow("too many attributes") << 20000 << 0 << false;
+    }
+
+    // A tag of many thousands of attributes costs the XML reader time in the square of their
+    // number; such a tag is refused at a length that no key list comes near.
+    void refusesHugeTags()
+    {
+        QFETCH(int, attributes);
+        QFETCH(int, ownerLength);
+        QFETCH(bool, accepted);
+        QByteArray row =
+            "<ROW KeyID=\"AF-000000598E15-01\" Owner=\"" + QByteArray(ownerLength, 'a') + '"';
+        for (int i = 0; i < attributes; ++i)
+            row += " a" + QByteArray::number(i) + "=\"\"";
+        row += "/>";
+        const QByteArray bytes = KeyListBytes({}).replace("<ROWDATA>", "<ROWDATA>" + row);
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QCOMPARE(read.ok(), accepted);
+        if (accepted)
+            QCOMPARE(read.rows, QList<KeyRecord>{key("AF-000000598E15-01", QString(31, u'a'),
+                                                     std::nullopt, "")});
+        else
+            QCOMPARE(read.error, KeyListError::NotXml);
+    }
+
+    // A folder, a device that never ends and a file too large to be a key list.
+    void refusesWhatIsNoKeyListFile()
+    {
+        QTemporaryDir dir;
+        QFile huge(dir.filePath(QStringLiteral("velika.zvk")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(MaxKeyListSize + 1));
+        huge.close();
+        for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), huge.fileName()}) {
+            const KeyListReadResult read = ReadKeyList(path);
+            QCOMPARE(read.error, KeyListError::CannotRead);
+            QVERIFY(!read.detail.isEmpty());
+        }
+    }
+
+    void proposesAName_data()
+    {
+        QTest::addColumn<QString>("identification");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("example") << "Ulaz A"
+                                 << "ListaKljuceva_Ulaz A_05-03-2017.zvk";
+        QTest::newRow("empty") << ""
+                               << "ListaKljuceva__05-03-2017.zvk";
+        QTest::newRow("Serbian letters") << "Ulaz Č"
+                                         << "ListaKljuceva_Ulaz Č_05-03-2017.zvk";
+        QTest::newRow("slashes") << "Ulaz A/B\\C"
+                                 << "ListaKljuceva_Ulaz A_B_C_05-03-2017.zvk";
+        QTest::newRow("control characters") << "A\tB\x7F"
+                                            << "ListaKljuceva_A_B__05-03-2017.zvk";
+    }
+
+    void proposesAName()
+    {
+        QFETCH(QString, identification);
+        QFETCH(QString, name);
+        QCOMPARE(DefaultKeyListName(identification, QDate(2017, 3, 5)), name);
+    }
+
+    void exportBeepsWithoutRowsOrFolder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("datoteka"));
+        writeBytes(file, "x");
+        const struct
+        {
+            QList<KeyRecord> rows;
+            QString folder;
+        } cases[] = {{{}, dir.path()},
+                     {threeKeys(), dir.filePath(QStringLiteral("nema"))},
+                     {threeKeys(), file}};
+        for (const auto& c : cases) {
+            RecordingFeedback feedback;
+            feedback.fileNames << dir.filePath(QStringLiteral("lista.zvk"));
+            QVERIFY(!ExportKeyList(feedback, c.rows, "Ulaz A", c.folder, QDate(2017, 3, 5)));
+            QCOMPARE(feedback.lines, QStringList{"beep"});
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"datoteka"});
+    }
+
+    void exportCancelled()
+    {
+        QTemporaryDir dir;
+        RecordingFeedback feedback;
+        QVERIFY(!ExportKeyList(feedback, threeKeys(), "Ulaz A", dir.path(), QDate(2017, 3, 5)));
+        QCOMPARE(feedback.lines, QStringList{"save: " + SaveTitle});
+        QCOMPARE(feedback.lastFolder, dir.path());
+        QCOMPARE(feedback.lastFilter, KeyListFilter);
+        QCOMPARE(feedback.lastProposedName, "ListaKljuceva_Ulaz A_05-03-2017.zvk");
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void exportWritesExactlyTheChosenPath()
+    {
+        QTemporaryDir folder, elsewhere;
+        RecordingFeedback feedback;
+        const QString chosen = elsewhere.filePath(QStringLiteral("moja lista"));
+        feedback.fileNames << chosen;
+        QVERIFY(ExportKeyList(feedback, threeKeys(), "Ulaz/A", folder.path(), QDate(2017, 3, 5)));
+        QCOMPARE(feedback.lines, QStringList{"save: " + SaveTitle});
+        QCOMPARE(feedback.lastProposedName, "ListaKljuceva_Ulaz_A_05-03-2017.zvk");
+        QCOMPARE(readBytes(chosen), KeyListBytes(threeKeys()));
+        QCOMPARE(readBytes(fixture(QStringLiteral("three-keys.zvk"))), readBytes(chosen));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"moja lista"});
+        QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // Each case fails also for root: permissions alone would not.
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("keeper");
+        QTest::addColumn<int>("sizeLimit");
+        QTest::newRow("folder in place of the file") << "lista.zvk"
+                                                     << "lista.zvk/stara.zvk" << 0;
+        QTest::newRow("path under a regular file") << "stara.zvk/lista.zvk"
+                                                   << "stara.zvk" << 0;
+        QTest::newRow("write cut off") << "stara.zvk"
+                                       << "stara.zvk" << 4096;
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, keeper);
+        QFETCH(int, sizeLimit);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(keeper)).path()));
+        const QByteArray old = KeyListBytes({threeKeys().first()});
+        writeBytes(dir.filePath(keeper), old);
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << key("AF-000000598E15-01", QString::number(i), i, ActiveStatus);
+
+        RecordingFeedback feedback;
+        const QString path = dir.filePath(target);
+        feedback.fileNames << path;
+        bool saved = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit > 0)
+                limit.emplace(sizeLimit);
+            saved = ExportKeyList(feedback, rows, "Ulaz A", dir.path(), QDate(2017, 3, 5));
+        }
+        QVERIFY(!saved);
+        QCOMPARE(feedback.lines.size(), 2);
+        const QString box = feedback.lines.at(1);
+        QVERIFY2(box.startsWith("error: " + path + "\r") && box.size() > path.size() + 9,
+                 qPrintable(box));
+        QCOMPARE(readBytes(dir.filePath(keeper)), old);
+        QCOMPARE(QDir(QFileInfo(dir.filePath(keeper)).path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(keeper).fileName()});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyListFile)
+#include "test_KeyListFile.moc"
