@@ -144,7 +144,12 @@ TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
 
 QString TmainForm::GetMyDocumentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A Linux desktop names a documents folder that need not exist yet (no desktop session
+    // created it); make it, so that the program's folders can be made inside it.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
 }
 
 // ---- construction ------------------------------------------------------------------------
