@@ -21,9 +21,11 @@ public:
     void setWindowEnabled(bool on) override { enabled = on; }
     void setProgress(int percent) override { progress << percent; }
     void setSessionState(State s) override { state = s; }
+    void expandTree() override { calls << "expand " + QString::number(tree->count()); }
     void runSizeHandler() override { calls << "size"; }
     void nudgeLayout() override { calls << "nudge"; }
 
+    const SummaryTree* tree = nullptr;
     bool enabled = true;
     State state = State::Disconnected;
     QList<int> progress;
@@ -151,6 +153,7 @@ private slots:
         session = DeviceSession();
         table.clear();
         view = RecordingView();
+        view.tree = &tree;
     }
 
     void plainDevice_allSixteenNodes()
@@ -165,7 +168,8 @@ private slots:
         QCOMPARE(feedback.lines, QStringList{Connected});
         QCOMPARE(view.state, ConnectView::State::Connected);
         QVERIFY(view.enabled);
-        QCOMPARE(view.calls, QStringList({"size", "nudge"}));
+        QCOMPARE(view.calls, QStringList({"expand 3", "expand 8", "expand 14", "expand 15", "size",
+                                          "expand 16", "nudge"}));
         // Steps 8 and 14, then once per key block, all with the window disabled.
         QCOMPARE(feedback.processEventsCalls, 2 + 64);
         QCOMPARE(eventsWhileConnecting, feedback.processEventsCalls);
@@ -371,7 +375,7 @@ private slots:
         };
         QVERIFY(!connectTo(deviceWithKeys(200)));
         QCOMPARE(feedback.lines, QStringList({"message: SndRcv: SendDelay Error!", "beep"}));
-        QCOMPARE(view.calls, QStringList{"size"});
+        QCOMPARE(view.calls.mid(4), QStringList{"size"});
         verifyDisconnected();
     }
 

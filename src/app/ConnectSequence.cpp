@@ -82,6 +82,7 @@ bool ConnectSequence::readDevice()
     addFixedNode(SummaryTree::Root);
     addFixedNode(SummaryTree::DeviceHeading);
     tree_.addNode(SummaryTree::Model, SummaryTree::modelText(session_.ModelName));
+    view_.expandTree();
     if (session_.ModelName != ExpectedModel) {
         feedback.message(ForeignModelText);
         return false;
@@ -101,6 +102,7 @@ bool ConnectSequence::readDevice()
     addFixedNode(SummaryTree::IdentificationHeading);
     tree_.addNode(SummaryTree::Identification,
                   SummaryTree::identificationText(session_.Identification));
+    view_.expandTree();
     feedback.processEvents();
 
     if (!RunConnectAuthorisation(link_))
@@ -120,8 +122,10 @@ bool ConnectSequence::readDevice()
     tree_.addNode(SummaryTree::ModeLine, SummaryTree::modeText(session_.Settings.Mode));
     tree_.addNode(SummaryTree::LockOnLine, SummaryTree::lockOnText(session_.Settings));
     tree_.addNode(SummaryTree::PauseLine, SummaryTree::pauseText(session_.Settings));
+    view_.expandTree();
 
     addFixedNode(SummaryTree::KeysHeading);
+    view_.expandTree();
     view_.runSizeHandler();
     table_.clear();
     feedback.processEvents();
@@ -129,6 +133,7 @@ bool ConnectSequence::readDevice()
     if (!ReadKeyMemory(link_, table_, [this](int percent) { view_.setProgress(percent); }))
         return false;
     tree_.addNode(SummaryTree::KeyCount, SummaryTree::keyCountText(table_.rowCount()));
+    view_.expandTree();
     gridSuspension_.reset();
     view_.setProgress(0);
     link_.CloseLink();

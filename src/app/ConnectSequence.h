@@ -29,6 +29,8 @@ public:
     // Enables the commands of a session state; for Connected the row commands follow the key
     // table's row count.
     virtual void setSessionState(State state) = 0;
+    // Shows every node of the summary tree.
+    virtual void expandTree() = 0;
     // The window's size handler.
     virtual void runSizeHandler() = 0;
     // The window lays itself out again: its width and the grid's height one pixel down and back.
@@ -41,6 +43,7 @@ public:
     void setWindowEnabled(bool) override {}
     void setProgress(int) override {}
     void setSessionState(State) override {}
+    void expandTree() override {}
     void runSizeHandler() override {}
     void nudgeLayout() override {}
 };
