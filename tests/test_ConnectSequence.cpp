@@ -1,14 +1,22 @@
 #include "app/ConnectSequence.h"
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
+#include "app/main.h"
 #include "device/Access.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAction>
+#include <QHeaderView>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace sim;
 
@@ -397,6 +405,68 @@ private slots:
         QCOMPARE(session.Identification, "Ulaz A"); // the session keeps its values
     }
 
+    void throughTheMainWindow()
+    {
+        device = deviceWithKeys(40);
+        backend = std::make_unique<SimulatedBackend>(device);
+        link = std::make_unique<Link>(*backend, feedback);
+        QTemporaryDir documents;
+        TmainForm window(*link, feedback);
+        window.FormCreate(documents.path());
+        bool disabledDuringConnect = true;
+        feedback.onProcessEvents = [&] { disabledDuringConnect &= !window.isEnabled(); };
+
+        window.actConnect->trigger();
+        QCOMPARE(feedback.lines, QStringList{Connected});
+        QVERIFY(disabledDuringConnect);
+        QVERIFY(window.isEnabled());
+        QStringList shown;
+        bool expanded = true;
+        for (QTreeWidgetItemIterator it(window.treeView()); *it; ++it) {
+            shown << (*it)->text(0);
+            expanded &= (*it)->childCount() == 0 || (*it)->isExpanded();
+        }
+        QCOMPARE(shown.size(), int(SummaryTree::NodeCount));
+        QCOMPARE(shown.last(), "Ključeva u listi:              40");
+        QVERIFY(expanded);
+        QCOMPARE(window.keysGrid()->model()->rowCount(), 40);
+        QCOMPARE(window.keysGrid()->currentIndex().row(), 0);
+        QCOMPARE(window.gauge()->value(), 0);
+        QVERIFY(!window.actConnect->isEnabled());
+        QVERIFY(window.actDisconnect->isEnabled());
+        QVERIFY(window.actKeysDeleteOne->isEnabled());
+        QVERIFY(!window.actWriteKeysTable->isEnabled());
+        QVERIFY(link->isClosed());
+
+        // A click on the owner title sorts the rows by owner.
+        QHeaderView* header = window.keysGrid()->horizontalHeader();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(KeyTable::OwnerColumn) + 5,
+                                 header->height() / 2));
+        const QAbstractItemModel* model = window.keysGrid()->model();
+        for (int row = 1; row < model->rowCount(); ++row)
+            QVERIFY(model->index(row - 1, KeyTable::OwnerColumn).data().toString() <=
+                    model->index(row, KeyTable::OwnerColumn).data().toString());
+
+        // The next connect fails half-way through the key memory and leaves it Disconnected.
+        window.actDisconnect->trigger();
+        feedback.lines.clear();
+        feedback.onProcessEvents = [&] {
+            if (window.keysTable().rowCount() > 10)
+                device.unplug();
+        };
+        window.actConnect->trigger();
+        QCOMPARE(feedback.lines, QStringList({"message: SndRcv: SendDelay Error!", "beep"}));
+        QVERIFY(window.isEnabled());
+        QVERIFY(window.actConnect->isEnabled());
+        QVERIFY(!window.actDisconnect->isEnabled());
+        QCOMPARE(window.treeView()->topLevelItemCount(), 0);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(window.gauge()->value(), 0);
+    }
+
     // Every exchange and pipe open of a full connect, failed in turn.
     void faultSweep_data()
     {
@@ -449,5 +519,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnectSequence)
+QTEST_MAIN(TestConnectSequence)
 #include "test_ConnectSequence.moc"

@@ -579,15 +579,13 @@ void TmainForm::actConnectExecute()
 {
     if (connectSequence_)
         connectSequence_();
+    else
+        connect_.connect();
 }
 
 void TmainForm::actDisconnectExecute()
 {
-    link_.CloseLink();
-    summaryTree_.clear();
-    Gauge->setValue(0);
-    cdsKeysTable.clear();
-    enterDisconnectedState();
+    connect_.disconnect();
 }
 
 void TmainForm::openThroughGate(DeviceDialog dialog)

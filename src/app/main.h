@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeviceSession.h"
+#include "app/MainFormConnectView.h"
 #include "app/SummaryTree.h"
 #include "keys/KeyTable.h"
 
@@ -79,7 +80,7 @@ public:
     void enterConnectingState();
     void enterConnectedState(bool tableHasKeys);
 
-    // The connect sequence that actConnect runs.
+    // Puts another sequence in place of the connect that actConnect runs.
     void setConnectSequence(std::function<void()> connectSequence);
     // The dialog that a gated command opens once the device has granted access.
     void setDeviceDialog(DeviceDialog dialog, std::function<void()> open);
@@ -167,6 +168,8 @@ private:
     SummaryTree summaryTree_;
     DeviceSession deviceSession_;
     KeyTable cdsKeysTable;
+    MainFormConnectView connectView_{*this};
+    ConnectSequence connect_{link_, summaryTree_, deviceSession_, cdsKeysTable, connectView_};
     QString documentsFolder_;
     QString dataFolder_;
     QString keyListFolder_;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/ConnectSequence.h"
+
+class TmainForm;
+
+// The main window's part of the connect: its enabled state, the gauge, the command states,
+// the tree's expansion and its layout.
+class MainFormConnectView : public ConnectView
+{
+public:
+    explicit MainFormConnectView(TmainForm& window) : window_(window) {}
+
+    void setWindowEnabled(bool enabled) override;
+    void setProgress(int percent) override;
+    void setSessionState(State state) override;
+    void expandTree() override;
+    void runSizeHandler() override;
+    void nudgeLayout() override;
+
+private:
+    TmainForm& window_;
+};
