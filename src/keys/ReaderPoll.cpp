@@ -1,0 +1,37 @@
+#include "keys/ReaderPoll.h"
+
+#include "device/Commands.h"
+#include "device/UsbBackend.h"
+#include "device/mpusb.h"
+
+ReaderPoll::Result ReaderPoll::tick(const KeyIdParts& shown)
+{
+    const Result result = ask(shown);
+    link_.CloseLink();
+    return result;
+}
+
+ReaderPoll::Result ReaderPoll::ask(const KeyIdParts& shown)
+{
+    // Without a device the poll stays silent, so that it resumes by itself once the device is
+    // plugged in again.
+    if (link_.backend().deviceCount(Link::DeviceSelector) == 0)
+        return Result::NoDevice;
+    if (!link_.OpenLinkForPoll())
+        return Result::Failed;
+    bool present = false;
+    QString digits;
+    if (!ReadReaderKey(link_, present, digits))
+        return Result::Failed;
+    if (!present)
+        return Result::NoKey;
+    if (!keySeenOnce_) {
+        keySeenOnce_ = true;
+        return Result::FirstSighting;
+    }
+    const KeyIdParts atReader = KeyIdPartsOfDigits(digits);
+    if (atReader == shown)
+        return Result::SameKey;
+    key_ = atReader;
+    return Result::NewKey;
+}
