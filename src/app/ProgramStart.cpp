@@ -5,6 +5,7 @@
 #include "app/about.h"
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
+#include "keys/iButtonExplane.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +14,7 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     : feedback_(feedback), link_(backend, feedback), mainForm_(link_, feedback)
 {
     mainForm_.FormCreate();
+    mainForm_.setKeyIdPicture(new TfrmiButtonExplane(&mainForm_));
     aboutBox_ = new TAboutBox(&mainForm_);
     mainForm_.setAboutBox(aboutBox_);
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);

@@ -235,6 +235,11 @@ void TmainForm::createCommands()
     connect(actChangeMasters, &QAction::triggered, this, &TmainForm::actChangeMastersExecute);
     connect(actChangePassword, &QAction::triggered, this, &TmainForm::actChangePasswordExecute);
     connect(actWriteKeysTable, &QAction::triggered, this, &TmainForm::actWriteKeysTableExecute);
+    connect(actKeysAddNew, &QAction::triggered, this, &TmainForm::actKeysAddNewExecute);
+    connect(actKeysEditOwner, &QAction::triggered, this, &TmainForm::actKeysEditOwnerExecute);
+    connect(actKeysDeleteOne, &QAction::triggered, this, &TmainForm::actKeysDeleteOneExecute);
+    connect(actKeysDeleteAll, &QAction::triggered, this, &TmainForm::actKeysDeleteAllExecute);
+    connect(actKeyChangeStatus, &QAction::triggered, this, &TmainForm::actKeyChangeStatusExecute);
     connect(actFileExit, &QAction::triggered, this, &TmainForm::actFileExitExecute);
     connect(actHelpAbout, &QAction::triggered, this, &TmainForm::actHelpAboutExecute);
 }
@@ -461,10 +466,25 @@ void TmainForm::enterConnectedState(bool tableHasKeys)
     setEnabled(true);
     actConnect->setEnabled(false);
     setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
-                 actChangePassword, actKeysAddNew, actKeysEditOwner, actFileImport, actFileExport},
+                 actChangePassword, actKeysAddNew, actFileImport, actFileExport},
                 true);
-    setCommands({actKeysDeleteOne, actKeysDeleteAll, actKeyChangeStatus}, tableHasKeys);
-    actWriteKeysTable->setEnabled(false);
+    updateKeyCommands(KeyTableEvent::Connected, tableHasKeys);
+}
+
+void TmainForm::updateKeyCommands(KeyTableEvent event, bool tableHasKeys)
+{
+    switch (event) {
+    case KeyTableEvent::Connected:
+        actKeysEditOwner->setEnabled(true);
+        setCommands({actKeysDeleteOne, actKeysDeleteAll, actKeyChangeStatus}, tableHasKeys);
+        actWriteKeysTable->setEnabled(false);
+        break;
+    case KeyTableEvent::Changed:
+        setCommands({actKeysEditOwner, actKeysDeleteOne, actKeysDeleteAll, actKeyChangeStatus},
+                    tableHasKeys);
+        actWriteKeysTable->setEnabled(true);
+        break;
+    }
 }
 
 void TmainForm::setConnectSequence(std::function<void()> connectSequence)
@@ -623,6 +643,73 @@ void TmainForm::actChangePasswordExecute()
 void TmainForm::actWriteKeysTableExecute()
 {
     openThroughGate(DeviceDialog::WriteKeysTable);
+}
+
+// ---- key table commands ------------------------------------------------------------------
+
+TfrmKeyOwner* TmainForm::openKeyOwner(TfrmKeyOwner::Mode mode)
+{
+    auto* dialog = new TfrmKeyOwner(mode, cdsKeysTable, link_, this, keyIdPicture_);
+    connect(dialog, &TfrmKeyOwner::keyTableChanged, this, &TmainForm::KeyTableChanged);
+    dialog->show();
+    return dialog;
+}
+
+void TmainForm::actKeysAddNewExecute()
+{
+    if (cdsKeysTable.rowCount() >= KeyTableCapacity) {
+        feedback_.message(QStringLiteral("U tabeli nema mesta za novi ključ!"));
+        return;
+    }
+    openKeyOwner(TfrmKeyOwner::Mode::Add);
+}
+
+void TmainForm::actKeysEditOwnerExecute()
+{
+    if (cdsKeysTable.rowCount() == 0)
+        return;
+    openKeyOwner(TfrmKeyOwner::Mode::Edit)
+        ->showRecord(cdsKeysTable.record(cdsKeysTable.currentRow()));
+}
+
+void TmainForm::actKeysDeleteOneExecute()
+{
+    if (cdsKeysTable.rowCount() == 0 ||
+        !feedback_.confirm(Feedback::Box::Warning,
+                           QStringLiteral("Da li ste sigurni da zelite izbrisati kljuc?")))
+        return;
+    cdsKeysTable.removeCurrent();
+    KeyTableChanged();
+}
+
+void TmainForm::actKeysDeleteAllExecute()
+{
+    if (cdsKeysTable.rowCount() == 0 ||
+        !feedback_.confirm(
+            Feedback::Box::Warning,
+            QStringLiteral("Da li ste sigurni da zelite izbrisati sve kljuceve?\r\r(Paznja! Za "
+                           "ovu akciju nemate mogucnost \"Otkazi (Undo)\", a\rtakodje cete "
+                           "gubiti tu mogucnost i za sve prethodne akcije...)")))
+        return;
+    cdsKeysTable.clear();
+    KeyTableChanged();
+}
+
+void TmainForm::actKeyChangeStatusExecute()
+{
+    if (cdsKeysTable.rowCount() == 0)
+        return;
+    KeyRecord record = cdsKeysTable.record(cdsKeysTable.currentRow());
+    record.Status = isActive(record) ? QString() : ActiveStatus;
+    cdsKeysTable.updateCurrent(record);
+    KeyTableChanged();
+    feedback_.beep();
+}
+
+void TmainForm::KeyTableChanged()
+{
+    RefreshKeyCount(summaryTree_, cdsKeysTable.rowCount());
+    updateKeyCommands(KeyTableEvent::Changed, cdsKeysTable.rowCount() > 0);
 }
 
 void TmainForm::actFileExitExecute()

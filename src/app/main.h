@@ -3,6 +3,7 @@
 #include "app/DeviceSession.h"
 #include "app/MainFormConnectView.h"
 #include "app/SummaryTree.h"
+#include "keys/KeyOwner.h"
 #include "keys/KeyTable.h"
 
 #include <QKeySequence>
@@ -22,6 +23,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAboutBox;
+class TfrmiButtonExplane;
 
 // The program's main window: the device summary tree on the left, the key grid on the right,
 // and every command of the program as an action on the tool bar and in the menus. It runs on
@@ -80,12 +82,25 @@ public:
     void enterConnectingState();
     void enterConnectedState(bool tableHasKeys);
 
+    // The availability rules of the row commands (edit, delete one, delete all, change
+    // status) and of the upload while Connected. After the connect, edit is available also
+    // on an empty table and the upload is not; after a change of the key table the upload is
+    // available and the row commands follow whether the table still holds a key.
+    enum class KeyTableEvent
+    {
+        Connected,
+        Changed
+    };
+    void updateKeyCommands(KeyTableEvent event, bool tableHasKeys);
+
     // Puts another sequence in place of the connect that actConnect runs.
     void setConnectSequence(std::function<void()> connectSequence);
     // The dialog that a gated command opens once the device has granted access.
     void setDeviceDialog(DeviceDialog dialog, std::function<void()> open);
     // The About box that "O programu..." shows; created at program start.
     void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
+    // The key-ID help picture that the key owner dialog shows; created at program start.
+    void setKeyIdPicture(TfrmiButtonExplane* picture) { keyIdPicture_ = picture; }
 
     // The commands; a command's controls follow its enabled state.
     QAction* actConnect;
@@ -125,6 +140,13 @@ public slots:
     void actChangeMastersExecute();
     void actChangePasswordExecute();
     void actWriteKeysTableExecute();
+    void actKeysAddNewExecute();
+    void actKeysEditOwnerExecute();
+    void actKeysDeleteOneExecute();
+    void actKeysDeleteAllExecute();
+    void actKeyChangeStatusExecute();
+    // After any change of the key table: the key count line and the commands' availability.
+    void KeyTableChanged();
     void actFileExitExecute();
     void actHelpAboutExecute();
 
@@ -160,6 +182,9 @@ private:
     void addTreeNode(int index);
     void showTreeNodeText(int index);
 
+    // Creates and shows a key owner dialog on the key table.
+    TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
+
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);
 
@@ -176,6 +201,7 @@ private:
     std::function<void()> connectSequence_;
     std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
     TAboutBox* aboutBox_ = nullptr;
+    TfrmiButtonExplane* keyIdPicture_ = nullptr;
 
     QToolBar* ToolBar;
     QTreeWidget* TreeView;
