@@ -1,14 +1,28 @@
+#include "app/main.h"
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
+#include "device/WriteDevice.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sim;
+
+// The main window's pictures live in a static library.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace {
 
@@ -132,6 +146,38 @@ class TestUpload : public QObject
             });
     }
 
+    // The upload dialog over a connected main window whose key table holds `rows`.
+    std::unique_ptr<TmainForm> window;
+    QTemporaryDir documents;
+    QPointer<TfrmWriteDevice> dialog;
+
+    void openDialog(const QList<KeyRecord>& rows)
+    {
+        if (!window) {
+            window = std::make_unique<TmainForm>(*link, feedback);
+            window->FormCreate(documents.path());
+        }
+        window->keysTable().replaceAll(rows);
+        window->enterConnectedState(!rows.isEmpty());
+        window->actWriteKeysTable->setEnabled(true); // the table was changed
+        dialog = new TfrmWriteDevice(*window);
+    }
+
+    QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(name); }
+
+    // The dialog deletes itself once closed.
+    bool dialogClosed() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+
+    bool windowDisconnected() const
+    {
+        return window->actConnect->isEnabled() && !window->actDisconnect->isEnabled() &&
+               window->keysTable().rowCount() == 0;
+    }
+
     UploadRun upload(const QList<KeyRecord>& rows, const std::function<bool()>& mayStart = {})
     {
         return UploadKeyTable(
@@ -148,6 +194,12 @@ class TestUpload : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        registerPictures();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
     void init()
     {
         device = Device();
@@ -155,6 +207,12 @@ private slots:
         uploadFrames.clear();
         progress.clear();
         connectLink();
+    }
+
+    void cleanup()
+    {
+        delete dialog;
+        window.reset();
     }
 
     void framesOfTable_data()
@@ -390,7 +448,174 @@ private slots:
         rows[511].KeyID.clear();
         QCOMPARE(FindBadKeyId(rows), 511);
     }
+
+    // ---- the dialog -------------------------------------------------------------------------
+
+    void dialogReadyAndClosedByCancel()
+    {
+        openDialog(generatedRows(3));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Upis liste ključeva u uređaj:"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowSystemMenuHint));
+        QVERIFY(!window->isEnabled());
+        auto* gauge = dialog->findChild<QProgressBar*>("ggeKljucevi");
+        QVERIFY(gauge);
+        QCOMPARE(gauge->value(), 0);
+        QCOMPARE(gauge->maximum(), 100);
+        QCOMPARE(button("btnWriteData")->text(), QStringLiteral("Upisi"));
+        QVERIFY(button("btnWriteData")->isDefault());
+        QVERIFY(button("btnWriteData")->isEnabled());
+        QCOMPARE(button("bbtnCancel")->text(), QStringLiteral("Odustani"));
+        QVERIFY(button("bbtnCancel")->isEnabled());
+
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actWriteKeysTable->isEnabled()); // nothing was written
+        QCOMPARE(backend->exchanges(), 0);
+        QCOMPARE(feedback.lines, QStringList());
+    }
+
+    void dialogWritesTheTable()
+    {
+        openDialog(generatedRows(9));
+        window->keysTable().setCurrentRow(5);
+        QStringList buttonsWhileWriting;
+        link->setFrameObserver(
+            [&](const std::uint8_t* sent, int, SecretBytes, const std::uint8_t*, int) {
+                if (sent[0] == Opcode::WriteMemory && buttonsWhileWriting.isEmpty())
+                    buttonsWhileWriting << QString::number(button("btnWriteData")->isEnabled())
+                                        << QString::number(button("bbtnCancel")->isEnabled());
+            });
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(buttonsWhileWriting, QStringList({"0", "0"}));
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(feedback.processEventsCalls, 2); // before the first frame, and at the end
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(!window->actWriteKeysTable->isEnabled());
+        QVERIFY(window->actDisconnect->isEnabled()); // still connected
+        QCOMPARE(window->keysTable().records(), generatedRows(9));
+        QCOMPARE(window->keysTable().currentRow(), 0);
+        QVERIFY(link->isClosed());
+        QCOMPARE(readBack(), generatedRows(9));
+    }
+
+    void dialogCancelWhileTheLinkOpens_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Odustani") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void dialogCancelWhileTheLinkOpens()
+    {
+        QFETCH(bool, byEscape);
+        openDialog(generatedRows(9));
+        feedback.onProcessEvents = [&] {
+            feedback.onProcessEvents = nullptr;
+            if (byEscape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        };
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines, QStringList({"beep", "warning: " + UploadCancelledText}));
+        QCOMPARE(uploadFrames.size(), 0);
+        QCOMPARE(device.keys[0], RomCode({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+        QVERIFY(link->isClosed());
+        QVERIFY(!dialogClosed());
+        QVERIFY(!dialog->isBusy());
+        QVERIFY(!button("btnWriteData")->isEnabled());
+        QVERIFY(button("bbtnCancel")->isEnabled());
+        QVERIFY(!window->actWriteKeysTable->isEnabled());
+        QVERIFY(!window->isEnabled());
+
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actDisconnect->isEnabled());
+    }
+
+    void dialogLinkFails()
+    {
+        device.plugged = false;
+        openDialog(generatedRows(9));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines,
+                 QStringList({"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
+        QVERIFY(dialogClosed());
+        QVERIFY(windowDisconnected());
+        QVERIFY(window->isEnabled());
+    }
+
+    // Whichever frame fails, the operator learns that the memory is partly written and the
+    // session ends.
+    void dialogFaultSweep()
+    {
+        const QList<KeyRecord> rows = generatedRows(9);
+        for (int frame = 1; frame <= UploadFrames; ++frame) {
+            feedback.lines.clear();
+            device.plug();
+            openDialog(rows);
+            const int modelRead = backend->exchanges() + 1;
+            backend->addFault({Fault::Kind::Unplug, modelRead + frame});
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+            const QString run = QStringLiteral("frame %1").arg(frame);
+            QVERIFY2(feedback.lines == QStringList({TransferLost, UploadErrorLine, "beep"}),
+                     qPrintable(run + ": " + feedback.lines.join(" | ")));
+            QVERIFY2(backend->exchanges() == modelRead + frame, qPrintable(run));
+            QVERIFY2(dialogClosed(), qPrintable(run));
+            QVERIFY2(windowDisconnected(), qPrintable(run));
+            QVERIFY2(window->isEnabled() && link->isClosed(), qPrintable(run));
+        }
+    }
+
+    void dialogRefusesBadKeyId_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::newRow("empty identifier") << "";
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01";
+        QTest::newRow("17 characters") << "A1-000012345678-0";
+    }
+
+    void dialogRefusesBadKeyId()
+    {
+        QFETCH(QString, keyId);
+        QList<KeyRecord> rows = generatedRows(9);
+        rows[2].KeyID = keyId;
+        openDialog(rows);
+        window->keysTable().setCurrentRow(7);
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines, QStringList{"warning: " + BadKeyIdText(keyId)});
+        QCOMPARE(backend->opens(), 0);
+        QCOMPARE(backend->exchanges(), 0);
+        QCOMPARE(window->keysTable().currentRow(), 2);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actWriteKeysTable->isEnabled());
+        QCOMPARE(window->keysTable().records(), rows);
+    }
+
+    void gateOpensTheDialog()
+    {
+        openDialog({});
+        delete dialog;
+        window->setEnabled(true);
+        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
+                                [this] { dialog = new TfrmWriteDevice(*window); });
+        window->actWriteKeysTable->trigger();
+        QVERIFY(dialog);
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(uploadFrames, expectedFrames({}));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestUpload)
+QTEST_MAIN(TestUpload)
 #include "test_Upload.moc"
