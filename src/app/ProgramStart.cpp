@@ -5,6 +5,7 @@
 #include "app/about.h"
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
+#include "device/WriteDevice.h"
 #include "keys/iButtonExplane.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     aboutBox_ = new TAboutBox(&mainForm_);
     mainForm_.setAboutBox(aboutBox_);
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);
+    mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
+                              [this] { new TfrmWriteDevice(mainForm_); });
 
     feedback_.setParentWindow(&mainForm_);
     feedback_.setPasswordPrompts([this] { return modalPassword_->askPassword(); },

@@ -1,0 +1,621 @@
+#include "app/main.h"
+#include "device/KeyMemory.h"
+#include "device/Upload.h"
+#include "device/WriteDevice.h"
+#include "device/mpusb.h"
+#include "keys/KeyTable.h"
+#include "sim/SimulatedBackend.h"
+#include "support/RecordingFeedback.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sim;
+
+// The main window's pictures live in a static library.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+constexpr int FramesPerBlock = 10;
+constexpr int UploadFrames = 64 * FramesPerBlock;
+
+const QString TransferLost = QStringLiteral("message: SndRcv: SendDelay Error!");
+const QString UploadErrorLine = QStringLiteral("message: ") + UploadErrorText;
+
+// Row i of a generated table: its own serial, a mix of statuses, owners and groups.
+KeyRecord generatedRow(int i)
+{
+    RomCode rom{0x01, std::uint8_t(i & 0xFF), std::uint8_t(i >> 8), 0x12, 0x34, 0x56, 0x00, 0};
+    rom[7] = RomCrc8(rom.data());
+    const QString owner = i % 7 == 0 ? QString() : QStringLiteral("Vlasnik %1").arg(999 - i);
+    return {KeyIdFromRom(rom), owner, i % 251, i % 3 == 0 ? QString() : ActiveStatus};
+}
+
+QList<KeyRecord> generatedRows(int count)
+{
+    QList<KeyRecord> rows;
+    for (int i = 0; i < count; ++i)
+        rows << generatedRow(i);
+    return rows;
+}
+
+// What the device is to receive for one row, worked out apart from the program's encoders.
+QByteArray romBytes(const KeyRecord& row)
+{
+    RomCode rom = KeyIdToRom(row.KeyID).value();
+    if (row.Status != ActiveStatus)
+        rom[6] = std::uint8_t((rom[6] & 0x0F) | 0x80);
+    return QByteArray(reinterpret_cast<const char*>(rom.data()), 8);
+}
+
+QByteArray ownerBytes(const KeyRecord* row)
+{
+    QByteArray record(32, '\0');
+    if (row) {
+        QStringEncoder encoder("windows-1250");
+        const QByteArray name = encoder.encode(row->Owner.left(30));
+        record[0] = char(name.size());
+        record.replace(1, name.size(), name);
+        record[31] = char(row->Group.value_or(0) & 0xFF);
+    }
+    return record;
+}
+
+QByteArray frame(int kind, int block, const QByteArray& payload)
+{
+    QByteArray bytes;
+    bytes += char(18);
+    bytes += char(37);
+    bytes += char(kind);
+    bytes += char(block & 0xFF);
+    bytes += char(block >> 8);
+    return bytes + payload;
+}
+
+QList<QByteArray> expectedFrames(const QList<KeyRecord>& rows)
+{
+    auto rowAt = [&](int slot) { return slot < rows.size() ? &rows[slot] : nullptr; };
+    auto keyPayload = [&](int firstSlot) {
+        QByteArray payload;
+        for (int s = firstSlot; s < firstSlot + 4; ++s)
+            payload += rowAt(s) ? romBytes(*rowAt(s)) : QByteArray(8, char(0xFF));
+        return payload;
+    };
+    QList<QByteArray> frames;
+    for (int b = 0; b < 64; ++b) {
+        frames << frame(0, b, keyPayload(8 * b)) << frame(1, b, keyPayload(8 * b + 4));
+        for (int k = 0; k < 4; ++k) {
+            const int n = 4 * b + k;
+            frames << frame(2, n, ownerBytes(rowAt(2 * n)))
+                   << frame(3, n, ownerBytes(rowAt(2 * n + 1)));
+        }
+    }
+    return frames;
+}
+
+// Changes one byte of the reply to one exchange, counted from 1 like the simulated faults.
+class TamperingBackend : public SimulatedBackend
+{
+public:
+    using SimulatedBackend::SimulatedBackend;
+
+    int at = 0;
+    int byte = 0;
+    int value = 0;
+
+    int read(int handle, std::uint8_t* data, int expected, int* received, int timeoutMs) override
+    {
+        const int ok = SimulatedBackend::read(handle, data, expected, received, timeoutMs);
+        if (ok && exchanges() == at)
+            data[byte] = std::uint8_t(value);
+        return ok;
+    }
+};
+
+} // namespace
+
+class TestUpload : public QObject
+{
+    Q_OBJECT
+
+    Device device;
+    std::unique_ptr<TamperingBackend> backend;
+    RecordingFeedback feedback;
+    std::unique_ptr<Link> link;
+    QList<QByteArray> uploadFrames;
+    QList<int> progress;
+
+    void connectLink()
+    {
+        backend = std::make_unique<TamperingBackend>(device);
+        link = std::make_unique<Link>(*backend, feedback);
+        link->setFrameObserver(
+            [this](const std::uint8_t* sent, int length, SecretBytes, const std::uint8_t*, int) {
+                if (sent[0] == Opcode::WriteMemory)
+                    uploadFrames << QByteArray(reinterpret_cast<const char*>(sent), length);
+            });
+    }
+
+    // The upload dialog over a connected main window whose key table holds `rows`.
+    std::unique_ptr<TmainForm> window;
+    QTemporaryDir documents;
+    QPointer<TfrmWriteDevice> dialog;
+
+    void openDialog(const QList<KeyRecord>& rows)
+    {
+        if (!window) {
+            window = std::make_unique<TmainForm>(*link, feedback);
+            window->FormCreate(documents.path());
+        }
+        window->keysTable().replaceAll(rows);
+        window->enterConnectedState(!rows.isEmpty());
+        window->actWriteKeysTable->setEnabled(true); // the table was changed
+        dialog = new TfrmWriteDevice(*window);
+    }
+
+    QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(name); }
+
+    // The dialog deletes itself once closed.
+    bool dialogClosed() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+
+    bool windowDisconnected() const
+    {
+        return window->actConnect->isEnabled() && !window->actDisconnect->isEnabled() &&
+               window->keysTable().rowCount() == 0;
+    }
+
+    UploadRun upload(const QList<KeyRecord>& rows, const std::function<bool()>& mayStart = {})
+    {
+        return UploadKeyTable(
+            *link, feedback, rows, [this](int percent) { progress << percent; }, mayStart);
+    }
+
+    QList<KeyRecord> readBack()
+    {
+        KeyTable table;
+        link->ReopenLink(0);
+        const bool read = ReadKeyMemory(*link, table, {});
+        link->CloseLink();
+        return read ? table.records() : QList<KeyRecord>{KeyRecord{"read failed", {}, {}, {}}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerPictures();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        device = Device();
+        feedback = RecordingFeedback();
+        uploadFrames.clear();
+        progress.clear();
+        connectLink();
+    }
+
+    void cleanup()
+    {
+        delete dialog;
+        window.reset();
+    }
+
+    void framesOfTable_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("9 rows") << 9;
+        QTest::newRow("600 rows") << 600;
+    }
+
+    // 640 frames in block order whatever the table holds; rows fill the slots in the table's
+    // current order, the first 512 of them.
+    void framesOfTable()
+    {
+        QFETCH(int, rowCount);
+        KeyTable table;
+        table.replaceAll(generatedRows(rowCount));
+        table.sortByColumn(KeyTable::OwnerColumn);
+        const QList<KeyRecord> rows = table.records();
+
+        const UploadRun run = upload(rows);
+
+        QCOMPARE(run.result, UploadResult::Written);
+        QCOMPARE(feedback.lines, QStringList());
+        QCOMPARE(uploadFrames.size(), UploadFrames);
+        QCOMPARE(uploadFrames, expectedFrames(rows.mid(0, KeyTableCapacity)));
+        QCOMPARE(backend->exchanges(), 1 + UploadFrames); // the model read comes first
+        QVERIFY(link->isClosed());
+        QCOMPARE(readBack(), rows.mid(0, KeyTableCapacity));
+    }
+
+    void progressWithoutEvents()
+    {
+        QCOMPARE(upload(generatedRows(3)).result, UploadResult::Written);
+        QCOMPARE(progress.size(), 64);
+        QCOMPARE(progress.first(), 0);
+        QCOMPARE(progress[1], 1); // 100 / 63
+        QCOMPARE(progress[32], 50);
+        QCOMPARE(progress.last(), 100);
+        QCOMPARE(feedback.processEventsCalls, 1); // only before the first frame
+    }
+
+    void oneRowOnTheWire_data()
+    {
+        QTest::addColumn<KeyRecord>("row");
+        QTest::addColumn<QByteArray>("rom");
+        QTest::addColumn<QByteArray>("ownerRecord");
+        QTest::addColumn<KeyRecord>("readBack");
+
+        const KeyRecord active{"A1-000012345678-01", "Ana", 12, ActiveStatus};
+        const QByteArray anaRecord =
+            QByteArray::fromHex("03416e61").leftJustified(31, '\0') + '\x0c';
+        QTest::newRow("active: b6 = 00")
+            << active << QByteArray::fromHex("01785634120000A1") << anaRecord << active;
+        KeyRecord inactive = active;
+        inactive.Status.clear();
+        QTest::newRow("inactive: b6 = 80")
+            << inactive << QByteArray::fromHex("01785634120080A1") << anaRecord << inactive;
+        KeyRecord longOwner = active;
+        longOwner.Owner = QStringLiteral("Aleksandra Jovanović-Stevanovi") + QLatin1Char('c');
+        KeyRecord cutOwner = longOwner;
+        cutOwner.Owner.chop(1);
+        QTest::newRow("owner of 31 characters")
+            << longOwner << QByteArray::fromHex("01785634120000A1")
+            << "\x1e" + QByteArray("Aleksandra Jovanovi\xe6-Stevanovi") + "\x0c" << cutOwner;
+        KeyRecord noGroup = active;
+        noGroup.Group.reset();
+        KeyRecord groupZero = active;
+        groupZero.Group = 0;
+        QTest::newRow("row without a group")
+            << noGroup << QByteArray::fromHex("01785634120000A1")
+            << QByteArray::fromHex("03416e61").leftJustified(32, '\0') << groupZero;
+        const KeyRecord wrongCheck{"00-000012345678-01", "Ana", 12, ActiveStatus};
+        QTest::newRow("wrong check byte is written as it stands")
+            << wrongCheck << QByteArray::fromHex("0178563412000000") << anaRecord << wrongCheck;
+    }
+
+    void oneRowOnTheWire()
+    {
+        QFETCH(KeyRecord, row);
+        QCOMPARE(upload({row}).result, UploadResult::Written);
+        QFETCH(QByteArray, rom);
+        QCOMPARE(uploadFrames[0].mid(5, 8), rom);
+        QCOMPARE(uploadFrames[0].mid(13), QByteArray(24, char(0xFF)));
+        QFETCH(QByteArray, ownerRecord);
+        QCOMPARE(uploadFrames[2].mid(5), ownerRecord);
+        QCOMPARE(uploadFrames[3].mid(5), QByteArray(32, '\0'));
+        QTEST(readBack().value(0), "readBack");
+    }
+
+    // The cancel arrives while the link opens; it is taken once pending events were processed.
+    void cancelBeforeTheFirstFrame()
+    {
+        bool cancelRequest = false;
+        feedback.onProcessEvents = [&] { cancelRequest = true; };
+        const UploadRun run = upload(generatedRows(5), [&] { return !cancelRequest; });
+        QCOMPARE(run.result, UploadResult::Cancelled);
+        QCOMPARE(uploadFrames, QList<QByteArray>());
+        QCOMPARE(backend->exchanges(), 1);
+        QVERIFY(link->isClosed());
+        QCOMPARE(feedback.lines, QStringList());
+        QCOMPARE(progress, QList<int>());
+    }
+
+    void linkOrModelFails_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<bool>("plugged");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("unplugged")
+            << QByteArray("ZELVO-40DX") << false << "warning: Uredjaj nije prikljucen na racunar!";
+        QTest::newRow("other model")
+            << QByteArray("ZELVO-20") << true
+            << "error: Paznja! Program ocekuje komunikaciju sa uredjajem: ";
+    }
+
+    void linkOrModelFails()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(bool, plugged);
+        device.model = model;
+        device.plugged = plugged;
+        bool asked = false;
+        const UploadRun run = upload(generatedRows(5), [&] { return asked = true; });
+        QCOMPARE(run.result, UploadResult::LinkFailed);
+        QVERIFY(!asked);
+        QCOMPARE(uploadFrames.size(), 0);
+        QCOMPARE(feedback.lines.size(), 1);
+        QFETCH(QString, firstLine);
+        QVERIFY2(feedback.lines[0].startsWith(firstLine), qPrintable(feedback.lines[0]));
+        QVERIFY(link->isClosed());
+    }
+
+    void failedTransfer_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("transferMessages");
+        // Exchange 2 is the first frame of key block 0; block b starts at 2 + 10 b.
+        QTest::newRow("reply-less key frame, device gone")
+            << Fault{Fault::Kind::FailWrite, 2} << QStringList{TransferLost};
+        QTest::newRow("unplugged at an owner frame of the last block")
+            << Fault{Fault::Kind::Unplug, 2 + 63 * FramesPerBlock + 8} << QStringList{TransferLost};
+        QTest::newRow("confirmation times out")
+            << Fault{Fault::Kind::FailRead, 2 + 5 * FramesPerBlock + 1,
+                     SimulatedBackend::TimeoutError}
+            << QStringList{"message: SndRcv: ReceiveDelay Error!", "message: Error Code :121"};
+        QTest::newRow("short confirmation")
+            << Fault{Fault::Kind::ShortReply, 2 + 3}
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+    }
+
+    // Every failed frame ends the upload at once with the upload error.
+    void failedTransfer()
+    {
+        QFETCH(Fault, fault);
+        backend->addFault(fault);
+        const UploadRun run = upload(generatedRows(600));
+        QCOMPARE(run.result, UploadResult::WriteFailed);
+        QFETCH(QStringList, transferMessages);
+        QCOMPARE(feedback.lines, transferMessages << UploadErrorLine);
+        QCOMPARE(backend->exchanges(), fault.at);
+        QCOMPARE(progress.size(), (fault.at - 2) / FramesPerBlock);
+        QVERIFY(link->isClosed());
+    }
+
+    void confirmationNamesAnotherBlock_data()
+    {
+        QTest::addColumn<int>("exchange");
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<int>("value");
+        QTest::newRow("key block: other opcode") << 2 + 1 << 0 << 17;
+        QTest::newRow("key block: not accepted") << 2 + 1 << 2 << 0;
+        QTest::newRow("key block 7 names 6") << 2 + 7 * FramesPerBlock + 1 << 3 << 6;
+        QTest::newRow("owner block 255 names 511") << 2 + 63 * FramesPerBlock + 9 << 4 << 1;
+        QTest::newRow("owner block 5: not accepted") << 2 + FramesPerBlock + 5 << 2 << 0;
+    }
+
+    void confirmationNamesAnotherBlock()
+    {
+        QFETCH(int, exchange);
+        QFETCH(int, byte);
+        QFETCH(int, value);
+        backend->at = exchange;
+        backend->byte = byte;
+        backend->value = value;
+        QCOMPARE(upload(generatedRows(9)).result, UploadResult::WriteFailed);
+        QCOMPARE(feedback.lines, QStringList{UploadErrorLine});
+        QCOMPARE(backend->exchanges(), exchange);
+        QVERIFY(link->isClosed());
+    }
+
+    void badKeyId_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::addColumn<int>("badRow");
+        QTest::newRow("empty identifier") << "" << 2;
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 2;
+        QTest::newRow("17 characters") << "A1-000012345678-0" << 2;
+        QTest::newRow("19 characters") << "A1-000012345678-012" << 2;
+        QTest::newRow("blank in the check byte") << " 1-000012345678-01" << 2;
+        QTest::newRow("lower case") << "a1-00001234abcd-0f" << -1;
+        QTest::newRow("dashes are not looked at") << "A1+000012345678 01" << -1;
+        QTest::newRow("wrong check byte") << "00-000012345678-01" << -1;
+    }
+
+    // A KeyID that cannot become ROM bytes is refused before anything is sent.
+    void badKeyId()
+    {
+        QFETCH(QString, keyId);
+        QList<KeyRecord> rows = generatedRows(5);
+        rows[2].KeyID = keyId;
+        QTEST(FindBadKeyId(rows), "badRow");
+        const UploadRun run = upload(rows);
+        QFETCH(int, badRow);
+        if (badRow < 0) {
+            QCOMPARE(run.result, UploadResult::Written);
+            return;
+        }
+        QCOMPARE(run.result, UploadResult::BadKeyId);
+        QCOMPARE(run.badRow, badRow);
+        QCOMPARE(feedback.lines, QStringList{"warning: Tabela sadrži neispravan ID ključa: " +
+                                             keyId + "\rUpis u uređaj nije započet!"});
+        QCOMPARE(backend->opens(), 0);
+        QCOMPARE(backend->exchanges(), 0);
+    }
+
+    // Rows the upload leaves out are not its business.
+    void badKeyIdAfterTheFirst512()
+    {
+        QList<KeyRecord> rows = generatedRows(513);
+        rows[512].KeyID.clear();
+        QCOMPARE(FindBadKeyId(rows), -1);
+        rows[511].KeyID.clear();
+        QCOMPARE(FindBadKeyId(rows), 511);
+    }
+
+    // ---- the dialog -------------------------------------------------------------------------
+
+    void dialogReadyAndClosedByCancel()
+    {
+        openDialog(generatedRows(3));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Upis liste ključeva u uređaj:"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowSystemMenuHint));
+        QVERIFY(!window->isEnabled());
+        auto* gauge = dialog->findChild<QProgressBar*>("ggeKljucevi");
+        QVERIFY(gauge);
+        QCOMPARE(gauge->value(), 0);
+        QCOMPARE(gauge->maximum(), 100);
+        QCOMPARE(button("btnWriteData")->text(), QStringLiteral("Upisi"));
+        QVERIFY(button("btnWriteData")->isDefault());
+        QVERIFY(button("btnWriteData")->isEnabled());
+        QCOMPARE(button("bbtnCancel")->text(), QStringLiteral("Odustani"));
+        QVERIFY(button("bbtnCancel")->isEnabled());
+
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actWriteKeysTable->isEnabled()); // nothing was written
+        QCOMPARE(backend->exchanges(), 0);
+        QCOMPARE(feedback.lines, QStringList());
+    }
+
+    void dialogWritesTheTable()
+    {
+        openDialog(generatedRows(9));
+        window->keysTable().setCurrentRow(5);
+        QStringList buttonsWhileWriting;
+        link->setFrameObserver(
+            [&](const std::uint8_t* sent, int, SecretBytes, const std::uint8_t*, int) {
+                if (sent[0] == Opcode::WriteMemory && buttonsWhileWriting.isEmpty())
+                    buttonsWhileWriting << QString::number(button("btnWriteData")->isEnabled())
+                                        << QString::number(button("bbtnCancel")->isEnabled());
+            });
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(buttonsWhileWriting, QStringList({"0", "0"}));
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(feedback.processEventsCalls, 2); // before the first frame, and at the end
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(!window->actWriteKeysTable->isEnabled());
+        QVERIFY(window->actDisconnect->isEnabled()); // still connected
+        QCOMPARE(window->keysTable().records(), generatedRows(9));
+        QCOMPARE(window->keysTable().currentRow(), 0);
+        QVERIFY(link->isClosed());
+        QCOMPARE(readBack(), generatedRows(9));
+    }
+
+    void dialogCancelWhileTheLinkOpens_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Odustani") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void dialogCancelWhileTheLinkOpens()
+    {
+        QFETCH(bool, byEscape);
+        openDialog(generatedRows(9));
+        feedback.onProcessEvents = [&] {
+            feedback.onProcessEvents = nullptr;
+            if (byEscape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        };
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines, QStringList({"beep", "warning: " + UploadCancelledText}));
+        QCOMPARE(uploadFrames.size(), 0);
+        QCOMPARE(device.keys[0], RomCode({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+        QVERIFY(link->isClosed());
+        QVERIFY(!dialogClosed());
+        QVERIFY(!dialog->isBusy());
+        QVERIFY(!button("btnWriteData")->isEnabled());
+        QVERIFY(button("bbtnCancel")->isEnabled());
+        QVERIFY(!window->actWriteKeysTable->isEnabled());
+        QVERIFY(!window->isEnabled());
+
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actDisconnect->isEnabled());
+    }
+
+    void dialogLinkFails()
+    {
+        device.plugged = false;
+        openDialog(generatedRows(9));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines,
+                 QStringList({"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
+        QVERIFY(dialogClosed());
+        QVERIFY(windowDisconnected());
+        QVERIFY(window->isEnabled());
+    }
+
+    // Whichever frame fails, the operator learns that the memory is partly written and the
+    // session ends.
+    void dialogFaultSweep()
+    {
+        const QList<KeyRecord> rows = generatedRows(9);
+        for (int frame = 1; frame <= UploadFrames; ++frame) {
+            feedback.lines.clear();
+            device.plug();
+            openDialog(rows);
+            const int modelRead = backend->exchanges() + 1;
+            backend->addFault({Fault::Kind::Unplug, modelRead + frame});
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+            const QString run = QStringLiteral("frame %1").arg(frame);
+            QVERIFY2(feedback.lines == QStringList({TransferLost, UploadErrorLine, "beep"}),
+                     qPrintable(run + ": " + feedback.lines.join(" | ")));
+            QVERIFY2(backend->exchanges() == modelRead + frame, qPrintable(run));
+            QVERIFY2(dialogClosed(), qPrintable(run));
+            QVERIFY2(windowDisconnected(), qPrintable(run));
+            QVERIFY2(window->isEnabled() && link->isClosed(), qPrintable(run));
+        }
+    }
+
+    void dialogRefusesBadKeyId_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::newRow("empty identifier") << "";
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01";
+        QTest::newRow("17 characters") << "A1-000012345678-0";
+    }
+
+    void dialogRefusesBadKeyId()
+    {
+        QFETCH(QString, keyId);
+        QList<KeyRecord> rows = generatedRows(9);
+        rows[2].KeyID = keyId;
+        openDialog(rows);
+        window->keysTable().setCurrentRow(7);
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines, QStringList{"warning: " + BadKeyIdText(keyId)});
+        QCOMPARE(backend->opens(), 0);
+        QCOMPARE(backend->exchanges(), 0);
+        QCOMPARE(window->keysTable().currentRow(), 2);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actWriteKeysTable->isEnabled());
+        QCOMPARE(window->keysTable().records(), rows);
+    }
+
+    void gateOpensTheDialog()
+    {
+        openDialog({});
+        delete dialog;
+        window->setEnabled(true);
+        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
+                                [this] { dialog = new TfrmWriteDevice(*window); });
+        window->actWriteKeysTable->trigger();
+        QVERIFY(dialog);
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(uploadFrames, expectedFrames({}));
+    }
+};
+
+QTEST_MAIN(TestUpload)
+#include "test_Upload.moc"
