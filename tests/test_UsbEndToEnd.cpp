@@ -1,0 +1,275 @@
+#include "app/ConnectSequence.h"
+#include "app/DeviceSession.h"
+#include "app/SummaryTree.h"
+#include "device/LibusbBackend.h"
+#include "device/Upload.h"
+#include "device/mpusb.h"
+#include "keys/KeyTable.h"
+#include "sim/Device.h"
+#include "support/RecordingFeedback.h"
+#include "support/UmockdevUsbDevice.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <linux/usbdevice_fs.h>
+
+#include <memory>
+
+namespace {
+
+const QString SendFailed = QStringLiteral("message: SndRcv: SendDelay Error!");
+const RomCode Master = *KeyIdToRom("A2-00000001B81C-02");
+
+// Slots 0, 5, 10 ... and the last one hold keys: every key block has some.
+bool holdsKey(int slot)
+{
+    return slot % 5 == 0 || slot == sim::SlotCount - 1;
+}
+
+RomCode keyOfSlot(int slot)
+{
+    RomCode rom{0x01, std::uint8_t(slot & 0xFF), std::uint8_t(slot >> 8), 0x40, 0x30, 0x20, 0, 0};
+    rom[7] = RomCrc8(rom.data());
+    return rom;
+}
+
+// Windows-1250 letters, an empty name and one of the full 30 bytes among them.
+QString ownerOfSlot(int slot)
+{
+    if (slot == 5)
+        return QStringLiteral("Šćepanović Đurđa");
+    if (slot == 10)
+        return QString(30, QLatin1Char('x'));
+    return slot % 4 == 0 ? QString() : QStringLiteral("Stan %1").arg(slot);
+}
+
+bool activeInSlot(int slot)
+{
+    return slot % 3 != 0;
+}
+
+// The ROM bytes and owner record that a row is to leave in its slot, worked out apart from
+// the program's encoders.
+RomCode storedRom(const KeyRecord& row)
+{
+    RomCode rom = KeyIdToRom(row.KeyID).value();
+    if (!isActive(row))
+        rom[6] = std::uint8_t((rom[6] & 0x0F) | 0x80);
+    return rom;
+}
+
+sim::OwnerRecord storedOwner(const KeyRecord& row)
+{
+    sim::OwnerRecord record{};
+    QStringEncoder encoder("windows-1250");
+    const QByteArray name = encoder.encode(row.Owner);
+    record[0] = std::uint8_t(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 1);
+    record[31] = std::uint8_t(row.Group.value_or(0));
+    return record;
+}
+
+// An installed device, authorised by its master key at the reader, with keys all over its
+// memory.
+sim::Device installedDevice()
+{
+    sim::Device device;
+    device.identification = "Ulaz A";
+    device.mode = 1;
+    device.lockOnTime = 25;
+    device.protectivePause = 10;
+    device.masters[1] = Master;
+    device.holdAtReader(Master);
+    for (int slot = 0; slot < sim::SlotCount; ++slot) {
+        if (!holdsKey(slot))
+            continue;
+        const KeyRecord row{KeyIdFromRom(keyOfSlot(slot)), ownerOfSlot(slot), slot % 251,
+                            activeInSlot(slot) ? ActiveStatus : QString()};
+        device.keys[slot] = storedRom(row);
+        device.owners[slot] = storedOwner(row);
+    }
+    return device;
+}
+
+// The rows a connect reads from installedDevice(), in slot order.
+QList<KeyRecord> installedRows()
+{
+    QList<KeyRecord> rows;
+    for (int slot = 0; slot < sim::SlotCount; ++slot) {
+        if (holdsKey(slot))
+            rows.append({KeyIdFromRom(keyOfSlot(slot)), ownerOfSlot(slot), slot % 251,
+                         activeInSlot(slot) ? ActiveStatus : QString()});
+    }
+    return rows;
+}
+
+QStringList summaryTexts(int rows)
+{
+    return {
+        "ZELVO",
+        "Uredjaj:",
+        "Model:                           ZELVO-40DX",
+        "Max. kljuceva:               512",
+        "Verzija:                          1.8",
+        "SN:                               xxxxx",
+        "Identifikacija:",
+        "[Ulaz A]",
+        "Bezbednost:",
+        "Aktivnih master ključeva:         1",
+        "Podesavanja:",
+        "Nacin rada:                   Impulsni",
+        "Vreme ukljucenosti:       00:00:02.500",
+        "Zastitna pauza:             00:00:01.000",
+        "Ključevi i vlasnici:",
+        "Ključeva u listi:              " + QString::number(rows),
+    };
+}
+
+class SessionStateView : public NullConnectView
+{
+public:
+    void setSessionState(State s) override { state = s; }
+    State state = State::Disconnected;
+};
+
+// The simulated device behind an emulated kernel USB device, and the program's side of a
+// connect over the real libusb backend. The device is touched by the test only between
+// transfers, while the testbed's worker thread is idle.
+struct Rig
+{
+    sim::Device device = installedDevice();
+    UmockdevUsbDevice usb{[this](const std::uint8_t* data, int length) {
+        return device.handleRequest(data, length);
+    }};
+    LibusbBackend backend;
+    RecordingFeedback feedback;
+    Link link{backend, feedback};
+    SummaryTree tree;
+    DeviceSession session;
+    KeyTable table;
+    SessionStateView view;
+    ConnectSequence sequence{link, tree, session, table, view};
+
+    QStringList treeTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < tree.count(); ++i)
+            texts << tree.text(i);
+        return texts;
+    }
+};
+
+} // namespace
+
+// A whole connect and a whole upload through libusb, the kernel's usbdevfs interface as
+// umockdev emulates it, and the simulated device answering the transfers.
+class TestUsbEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+
+private slots:
+    void initTestCase()
+    {
+        if (!UmockdevUsbDevice::inTestbed())
+            QSKIP("needs umockdev-wrapper");
+    }
+
+    void init() { rig = std::make_unique<Rig>(); }
+    void cleanup() { rig.reset(); }
+
+    void connectReadsTheWholeDevice()
+    {
+        QVERIFY(rig->sequence.connect());
+        const QList<KeyRecord> rows = installedRows();
+        QCOMPARE(rig->treeTexts(), summaryTexts(int(rows.size())));
+        QCOMPARE(rig->table.records(), rows);
+        QCOMPARE(rig->feedback.lines, QStringList{"beep"});
+        QCOMPARE(rig->view.state, ConnectView::State::Connected);
+        QVERIFY(rig->link.isClosed());
+        // Over the device file, opened for the description and again for the settings.
+        QCOMPARE(rig->usb.opens(), 2);
+        QCOMPARE(rig->usb.lastTransferType(), int(USBDEVFS_URB_TYPE_INTERRUPT));
+    }
+
+    void uploadWritesTheEditedTable()
+    {
+        QVERIFY(rig->sequence.connect());
+        KeyTable& table = rig->table;
+        table.setCurrentRow(0);
+        table.removeCurrent();
+        table.setCurrentRow(1);
+        table.updateCurrent({table.record(1).KeyID, "Žarko Čolić", 250, ActiveStatus});
+        table.setCurrentRow(2);
+        KeyRecord toggled = table.record(2);
+        toggled.Status = isActive(toggled) ? QString() : ActiveStatus;
+        table.updateCurrent(toggled);
+        table.append({KeyIdFromRom(keyOfSlot(1000)), "Novi stanar", 7, ActiveStatus});
+        const QList<KeyRecord> rows = table.records();
+        rig->feedback.lines.clear();
+
+        QCOMPARE(UploadKeyTable(rig->link, rig->feedback, rows, {}).result, UploadResult::Written);
+        QCOMPARE(rig->feedback.lines, QStringList());
+        QVERIFY(rig->link.isClosed());
+        const sim::Device& device = rig->device;
+        for (int slot = 0; slot < sim::SlotCount; ++slot) {
+            const QByteArray where = "slot " + QByteArray::number(slot);
+            if (slot < rows.size()) {
+                QVERIFY2(device.keys[slot] == storedRom(rows[slot]), where);
+                QVERIFY2(device.owners[slot] == storedOwner(rows[slot]), where);
+            } else {
+                QVERIFY2(sim::Device::isEmptyRom(device.keys[slot]), where);
+                QVERIFY2(device.owners[slot] == sim::OwnerRecord{}, where);
+            }
+        }
+
+        // The next connect reads the table back as it was written.
+        rig->sequence.disconnect();
+        QVERIFY(rig->sequence.connect());
+        QCOMPARE(rig->table.records(), rows);
+        QCOMPARE(rig->tree.text(SummaryTree::KeyCount), summaryTexts(int(rows.size())).last());
+        QCOMPARE(rig->feedback.lines, QStringList{"beep"});
+    }
+
+    void failureDuringKeyMemory_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("unplugged") << true << -ENODEV << QStringList{SendFailed, "beep"};
+        // A host controller can report a protocol error before the removal is seen.
+        QTest::newRow("unplugged, protocol error first")
+            << true << -EPROTO << QStringList{SendFailed, "beep"};
+        QTest::newRow("protocol error, still attached")
+            << false << -EPROTO << QStringList{SendFailed, "message: Error Code :1117", "beep"};
+    }
+
+    void failureDuringKeyMemory()
+    {
+        QFETCH(bool, unplug);
+        QFETCH(int, status);
+        bool struck = false;
+        rig->feedback.onProcessEvents = [&] {
+            if (struck || rig->table.rowCount() < 16)
+                return;
+            struck = true;
+            if (unplug)
+                rig->usb.unplug(status);
+            else
+                rig->usb.failNextTransfer(status);
+        };
+        QVERIFY(!rig->sequence.connect());
+        QVERIFY(struck);
+        QTEST(rig->feedback.lines, "lines");
+        QCOMPARE(rig->view.state, ConnectView::State::Disconnected);
+        QCOMPARE(rig->tree.count(), 0);
+        QCOMPARE(rig->table.rowCount(), 0);
+        QVERIFY(rig->link.isClosed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsbEndToEnd)
+#include "test_UsbEndToEnd.moc"
