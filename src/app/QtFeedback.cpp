@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -24,12 +23,6 @@ QMessageBox::Icon iconOf(Feedback::Box kind)
 }
 
 } // namespace
-
-QString displayText(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\r"));
-    return QString(text).replace(breaks, QStringLiteral("\n"));
-}
 
 void QtFeedback::show(Box kind, const QString& text)
 {

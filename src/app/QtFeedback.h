@@ -9,9 +9,6 @@
 
 inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menagement");
 
-// Texts use "\r" (also "\r\n" and "\n\r") as their line break; boxes show one line break each.
-QString displayText(const QString& text);
-
 // The feedback port on Qt Widgets: message boxes, beeps, file dialogs, the password prompts.
 class QtFeedback : public Feedback
 {

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// Texts use "\r" (also "\r\n" and "\n\r") as their line break; shown, each is one "\n".
+QString displayText(const QString& text);
+
 // What the program shows the operator and asks of them. Logic talks to the operator only
 // through this port: message boxes and dialogs in the program, a recording in tests, standard
 // error in the command-line tool.
