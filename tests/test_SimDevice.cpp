@@ -67,7 +67,8 @@ private slots:
 
     void savesWhatItLoads()
     {
-        const Device device = sampleDevice();
+        Device device = sampleDevice();
+        device.corruptSlotOnWrite = 9;
         QTemporaryDir dir;
         const QString path = dir.filePath("state.json");
         QString error;
@@ -78,6 +79,7 @@ private slots:
         QCOMPARE(again.owners, device.owners);
         QCOMPARE(again.masters, device.masters);
         QCOMPARE(again.identification, device.identification);
+        QCOMPARE(again.corruptSlotOnWrite, std::optional<int>(9));
         const QJsonObject json = deviceToJson(again);
         QCOMPARE(json["slots"].toArray().size(), 3);
         QCOMPARE(json["slots"].toArray()[0].toObject()["owner"].toString(),
@@ -95,6 +97,7 @@ private slots:
         QTest::newRow("bad master") << QByteArray(R"({"masters":["nope"]})");
         QTest::newRow("bad record") << QByteArray(
             R"({"slots":[{"index":1,"key":"AF-000000598E15-01","ownerRecord":"00"}]})");
+        QTest::newRow("bad fault slot") << QByteArray(R"({"corruptSlotOnWrite":512})");
     }
 
     void refusesMalformedState()

@@ -134,6 +134,12 @@ bool deviceFromJson(const QJsonObject& json, Device& device, QString* error)
             return fail(error, QStringLiteral("readerKey: malformed key"));
         fresh.readerKey = rom;
     }
+    if (json.contains(QLatin1String("corruptSlotOnWrite"))) {
+        const int slot = json.value(QLatin1String("corruptSlotOnWrite")).toInt(-1);
+        if (slot < 0 || slot >= SlotCount)
+            return fail(error, QStringLiteral("corruptSlotOnWrite: slot out of range"));
+        fresh.corruptSlotOnWrite = slot;
+    }
     for (const QJsonValue& slot : json.value(QLatin1String("slots")).toArray()) {
         if (!slotFromJson(slot.toObject(), fresh, error))
             return false;
@@ -164,6 +170,8 @@ QJsonObject deviceToJson(const Device& device)
                             {QLatin1String("protectivePause"), device.protectivePause}});
     json.insert(QLatin1String("readerKey"),
                 device.readerKey ? QJsonValue(KeyIdFromRom(*device.readerKey)) : QJsonValue());
+    if (device.corruptSlotOnWrite)
+        json.insert(QLatin1String("corruptSlotOnWrite"), *device.corruptSlotOnWrite);
     QJsonArray slotList;
     for (int i = 0; i < SlotCount; ++i) {
         const bool occupied =
