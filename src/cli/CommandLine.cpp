@@ -1,0 +1,149 @@
+#include "cli/CommandLine.h"
+
+namespace {
+
+using Command = Invocation::Command;
+
+ParsedCommandLine refuse(const QString& error)
+{
+    return {std::nullopt, error};
+}
+
+// Refuses a command that was given the wrong number of operands.
+ParsedCommandLine withOperands(Invocation invocation, const QStringList& operands, int count,
+                               const QString& name)
+{
+    if (operands.size() != count)
+        return refuse(
+            name +
+            QStringLiteral(": expected %1 operand(s), got %2").arg(count).arg(operands.size()));
+    invocation.operands = operands;
+    return {invocation, {}};
+}
+
+// device [--simulated STATE] [--trace] [--password-stdin] SUBCOMMAND OPERANDS [--yes] [--verify]
+// Options may stand anywhere after "device".
+ParsedCommandLine parseDevice(const QStringList& arguments)
+{
+    Invocation invocation;
+    QStringList words;
+    bool yes = false;
+    const QString simulated = QStringLiteral("--simulated");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == simulated || argument.startsWith(simulated + u'=')) {
+            if (argument == simulated && ++i < arguments.size())
+                invocation.simulatedState = arguments.at(i);
+            else
+                invocation.simulatedState = argument.mid(simulated.size() + 1);
+            if (invocation.simulatedState.isEmpty())
+                return refuse(QStringLiteral("--simulated needs a state file"));
+        } else if (argument == u"--trace") {
+            invocation.trace = true;
+        } else if (argument == u"--password-stdin") {
+            invocation.passwordFromStdin = true;
+        } else if (argument == u"--yes") {
+            yes = true;
+        } else if (argument == u"--verify") {
+            invocation.verify = true;
+        } else if (argument.startsWith(u'-') && argument.size() > 1) {
+            return refuse(QStringLiteral("unknown option %1").arg(argument));
+        } else {
+            words.append(argument);
+        }
+    }
+    if (words.isEmpty())
+        return refuse(QStringLiteral("device: missing subcommand"));
+
+    const QString subcommand = words.takeFirst();
+    if (subcommand == u"upload") {
+        if (!yes)
+            return refuse(QStringLiteral("upload overwrites the whole key memory of the device; "
+                                         "give --yes to go ahead"));
+    } else if (yes || invocation.verify) {
+        return refuse(QStringLiteral("--yes and --verify belong to upload"));
+    }
+    if (subcommand == u"info") {
+        invocation.command = Command::DeviceInfo;
+        return withOperands(invocation, words, 0, subcommand);
+    }
+    if (subcommand == u"dump") {
+        invocation.command = Command::DeviceDump;
+        return withOperands(invocation, words, 1, subcommand);
+    }
+    if (subcommand == u"upload") {
+        invocation.command = Command::DeviceUpload;
+        return withOperands(invocation, words, 1, subcommand);
+    }
+    if (subcommand == u"diff") {
+        invocation.command = Command::DeviceDiff;
+        return withOperands(invocation, words, 1, subcommand);
+    }
+    return refuse(QStringLiteral("unknown device subcommand %1").arg(subcommand));
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    if (arguments.contains(u"--help") || arguments.contains(u"-h"))
+        return {Invocation{}, {}};
+    if (arguments.isEmpty())
+        return refuse(QStringLiteral("missing command"));
+
+    const QString command = arguments.first();
+    const QStringList rest = arguments.mid(1);
+    Invocation invocation;
+    if (command == u"check-id") {
+        if (rest.isEmpty())
+            return refuse(QStringLiteral("check-id: expected at least one key identifier"));
+        invocation.command = Command::CheckId;
+        invocation.operands = rest;
+        return {invocation, {}};
+    }
+    if (command == u"list") {
+        invocation.command = Command::List;
+        return withOperands(invocation, rest, 1, command);
+    }
+    if (command == u"convert") {
+        invocation.command = Command::Convert;
+        return withOperands(invocation, rest, 2, command);
+    }
+    if (command == u"device")
+        return parseDevice(rest);
+    return refuse(QStringLiteral("unknown command %1").arg(command));
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  zelvo40dx-cli check-id ID...\n"
+        "  zelvo40dx-cli list FILE\n"
+        "  zelvo40dx-cli convert IN OUT\n"
+        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] info\n"
+        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT\n"
+        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
+        "--yes [--verify]\n"
+        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
+        "  zelvo40dx-cli --help\n"
+        "\n"
+        "Commands:\n"
+        "  check-id         tells for each key identifier whether it is valid\n"
+        "  list             prints the rows of a key-list file: KeyID, Owner, Group, Status\n"
+        "  convert          reads a key-list file and writes it in the program's own form\n"
+        "  device info      connects and prints what the device reports about itself\n"
+        "  device dump      connects and saves the device's key table to a key-list file\n"
+        "  device upload    writes the rows of a key-list file into the device's key memory\n"
+        "  device diff      compares the device's key table with a key-list file\n"
+        "\n"
+        "Options:\n"
+        "  --simulated STATE  use the simulated device kept in the JSON state file STATE\n"
+        "  --trace            print every frame sent and received on standard error\n"
+        "  --password-stdin   answer the device's password request with one line of input\n"
+        "  --yes              confirm that upload may overwrite the device's key memory\n"
+        "  --verify           after upload, read the key memory back and compare it\n"
+        "\n"
+        "Exit status: 0 done (diff: no differences), 1 failed (diff: differences found),\n"
+        "2 usage error.");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What one run of the command-line tool is asked to do.
+struct Invocation
+{
+    enum class Command
+    {
+        Help,
+        CheckId,
+        List,
+        Convert,
+        DeviceInfo,
+        DeviceDump,
+        DeviceUpload,
+        DeviceDiff
+    };
+
+    Command command = Command::Help;
+    QStringList operands; // key identifiers or file paths, in the order given
+
+    // Device commands.
+    QString simulatedState; // the simulated device's state file; empty for the real device
+    bool trace = false;
+    bool passwordFromStdin = false;
+    bool verify = false; // upload: read the key memory back and compare
+};
+
+struct ParsedCommandLine
+{
+    std::optional<Invocation> invocation;
+    QString error; // why the arguments were refused, when there is no invocation
+};
+
+// Reads the arguments that follow the program name.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+QString UsageText();

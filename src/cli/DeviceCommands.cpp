@@ -1,0 +1,194 @@
+#include "cli/DeviceCommands.h"
+
+#include "app/ConnectSequence.h"
+#include "app/DeviceSession.h"
+#include "app/SummaryTree.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleFeedback.h"
+#include "cli/FrameTrace.h"
+#include "cli/KeyComparison.h"
+#include "cli/KeyListCommands.h"
+#include "device/Access.h"
+#include "device/Commands.h"
+#include "device/LibusbBackend.h"
+#include "device/Upload.h"
+#include "device/mpusb.h"
+#include "keys/KeyTable.h"
+#include "sim/SimulatedBackend.h"
+#include "sim/StateFile.h"
+
+namespace {
+
+using Command = Invocation::Command;
+
+// What the main window shows when the device no longer grants access before a device dialog.
+const QString DeviceGoneText = QStringLiteral("Uređaj je bio odspojen od računara!");
+
+// What a connect reads, kept as the main window keeps it.
+struct ConnectedDevice
+{
+    SummaryTree tree;
+    DeviceSession session;
+    KeyTable table;
+};
+
+bool connectDevice(Link& link, ConnectedDevice& device)
+{
+    NullConnectView view;
+    ConnectSequence sequence(link, device.tree, device.session, device.table, view);
+    return sequence.connect();
+}
+
+// The connect keeps no master keys, only the count in its summary line.
+QString activeMasterCount(const SummaryTree& tree)
+{
+    return tree.text(SummaryTree::MasterCount).section(u' ', -1);
+}
+
+int deviceInfo(Link& link)
+{
+    ConnectedDevice device;
+    if (!connectDevice(link, device))
+        return 1;
+    const DeviceSession& session = device.session;
+    printOut(QStringLiteral("model: ") + session.ModelName);
+    printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
+    printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
+    printOut(QStringLiteral("identification: ") + session.Identification);
+    printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
+    printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
+    printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
+    printOut(QStringLiteral("protectivePause: ") +
+             QString::number(session.Settings.ProtectivePause));
+    printOut(QStringLiteral("keys: ") + QString::number(device.table.rowCount()));
+    return 0;
+}
+
+int deviceDump(Link& link, const QString& path)
+{
+    ConnectedDevice device;
+    if (!connectDevice(link, device))
+        return 1;
+    return SaveKeyList(link.feedback(), path, device.table.records()) ? 0 : 1;
+}
+
+int deviceDiff(Link& link, const QString& path)
+{
+    const std::optional<QList<KeyRecord>> rows = LoadKeyList(link.feedback(), path);
+    if (!rows)
+        return 1;
+    ConnectedDevice device;
+    if (!connectDevice(link, device))
+        return 1;
+    const QList<KeyDifference> differences = DiffKeyTable(device.table, *rows);
+    for (const QString& line : KeyDifferenceLines(differences))
+        printOut(line);
+    return differences.isEmpty() ? 0 : 1;
+}
+
+// Gets access authorised as the connect does, so that a device that expects a password is
+// asked for it; the model is checked first so that no other device is offered the password.
+bool authorise(Link& link)
+{
+    const bool authorised =
+        link.ReopenLink(0) && CheckModelName(link, ExpectedModel) && RunConnectAuthorisation(link);
+    link.CloseLink();
+    return authorised;
+}
+
+// Reads the key memory back and reports every slot that differs from what was sent.
+int verifyUpload(Link& link, const QList<KeyRecord>& rows)
+{
+    KeyMemoryImage read;
+    const bool readBack = link.ReopenLink(0) && ReadKeyMemoryImage(link, read);
+    link.CloseLink();
+    if (!readBack)
+        return 1;
+    const QList<SlotDifference> differences = CompareSlots(SlotsOfRows(rows), read);
+    for (const SlotDifference& difference : differences)
+        printOut(SlotDifferenceLine(difference));
+    if (!differences.isEmpty())
+        return 1;
+    printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
+    return 0;
+}
+
+int deviceUpload(Link& link, const QString& path, bool verify)
+{
+    Feedback& feedback = link.feedback();
+    std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, path);
+    if (!rows)
+        return 1;
+    for (KeyRecord& row : *rows)
+        row.Group = row.Group.value_or(0);
+    // Refused before any frame is sent, with the upload's own warning.
+    if (const int bad = FindBadKeyId(*rows); bad >= 0) {
+        feedback.warning(BadKeyIdText(rows->at(bad).KeyID));
+        return 1;
+    }
+    if (!authorise(link))
+        return 1;
+    if (!VerifyDeviceAccess(link)) {
+        feedback.error(DeviceGoneText);
+        return 1;
+    }
+    if (UploadKeyTable(link, feedback, *rows, {}).result != UploadResult::Written)
+        return 1;
+    feedback.information(UploadSucceededText);
+    return verify ? verifyUpload(link, *rows) : 0;
+}
+
+int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
+{
+    Link link(backend, feedback);
+    if (invocation.trace) {
+        link.setFrameObserver([](const std::uint8_t* sent, int sendLength, SecretBytes secret,
+                                 const std::uint8_t* reply, int received) {
+            for (const QString& line : FrameTraceLines(sent, sendLength, secret, reply, received))
+                printErr(line);
+        });
+    }
+    switch (invocation.command) {
+    case Command::DeviceInfo:
+        return deviceInfo(link);
+    case Command::DeviceDump:
+        return deviceDump(link, invocation.operands.at(0));
+    case Command::DeviceUpload:
+        return deviceUpload(link, invocation.operands.at(0), invocation.verify);
+    case Command::DeviceDiff:
+        return deviceDiff(link, invocation.operands.at(0));
+    default:
+        return 2;
+    }
+}
+
+int runSimulated(const Invocation& invocation, Feedback& feedback)
+{
+    const QString& path = invocation.simulatedState;
+    sim::Device device;
+    QString error;
+    if (!sim::loadDeviceState(path, device, &error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    sim::SimulatedBackend backend(device);
+    const int status = runCommand(backend, invocation, feedback);
+    if (!sim::saveDeviceState(path, device, &error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
+
+int RunDeviceCommand(const Invocation& invocation)
+{
+    ConsoleFeedback feedback(invocation.passwordFromStdin);
+    if (!invocation.simulatedState.isEmpty())
+        return runSimulated(invocation, feedback);
+    LibusbBackend backend;
+    return runCommand(backend, invocation, feedback);
+}

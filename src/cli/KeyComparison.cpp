@@ -1,0 +1,152 @@
+#include "cli/KeyComparison.h"
+
+#include "keys/KeyTable.h"
+
+#include <algorithm>
+
+namespace {
+
+QString describeRecord(const KeyRecord& record)
+{
+    return QStringLiteral("%1 owner \"%2\" group %3 %4")
+        .arg(record.KeyID, record.Owner, QString::number(record.Group.value_or(0)),
+             isActive(record) ? QStringLiteral("active") : QStringLiteral("inactive"));
+}
+
+QString describeSlot(const KeySlot& slot)
+{
+    const std::optional<KeyRecord> record = RecordFromSlot(slot);
+    return record ? describeRecord(*record) : QStringLiteral("empty");
+}
+
+// A file row as the device would hold it after an upload.
+KeyRecord storedRecord(const KeyRecord& row)
+{
+    return RecordFromSlot(StoredSlot(SlotFromRecord(row))).value_or(row);
+}
+
+QString changeLine(const KeyRecord& device, const KeyRecord& file)
+{
+    QStringList changes;
+    if (device.Owner != file.Owner)
+        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"").arg(device.Owner, file.Owner));
+    if (device.Group.value_or(0) != file.Group.value_or(0))
+        changes.append(QStringLiteral("group %1 -> %2")
+                           .arg(device.Group.value_or(0))
+                           .arg(file.Group.value_or(0)));
+    if (isActive(device) != isActive(file))
+        changes.append(isActive(device) ? QStringLiteral("status active -> inactive")
+                                        : QStringLiteral("status inactive -> active"));
+    return changes.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+KeyMemoryImage SlotsOfRows(const QList<KeyRecord>& rows)
+{
+    KeyMemoryImage image;
+    const qsizetype written = std::min<qsizetype>(rows.size(), KeyTableCapacity);
+    for (qsizetype row = 0; row < written; ++row)
+        image[row] = SlotFromRecord(rows.at(row));
+    return image;
+}
+
+KeySlot StoredSlot(const KeySlot& slot)
+{
+    KeySlot stored = slot;
+    if (const std::optional<RomCode> rom = KeyIdToRom(slot.KeyText))
+        stored.KeyText = KeyIdFromRom(*rom);
+    const OwnerRecordBytes record = EncodeOwnerRecord(slot);
+    DecodeOwnerRecord(record, stored);
+    return stored;
+}
+
+bool ReadKeyMemoryImage(Link& link, KeyMemoryImage& image)
+{
+    for (int b = 0; b < KeyBlockCount; ++b) {
+        KeyBlock keySlots;
+        if (!ReadKeyBlock(link, b, keySlots))
+            return false;
+        for (int k = 0; k < OwnerBlocksPerKeyBlock; ++k) {
+            if (!ReadOwnerBlock(link, OwnerBlocksPerKeyBlock * b + k, keySlots))
+                return false;
+        }
+        std::copy(keySlots.begin(), keySlots.end(), image.begin() + SlotsPerKeyBlock * b);
+    }
+    return true;
+}
+
+QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read)
+{
+    QList<SlotDifference> differences;
+    for (int s = 0; s < KeyTableCapacity; ++s) {
+        const KeySlot stored = StoredSlot(sent[s]);
+        if (stored != read[s])
+            differences.append({s, stored, read[s]});
+    }
+    return differences;
+}
+
+QString SlotDifferenceLine(const SlotDifference& difference)
+{
+    return QStringLiteral("slot %1: sent %2, read %3")
+        .arg(QString::number(difference.slot), describeSlot(difference.sent),
+             describeSlot(difference.read));
+}
+
+QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>& file)
+{
+    KeyTable fileTable;
+    fileTable.replaceAll(file);
+    QList<KeyDifference> differences;
+    for (int row = 0; row < fileTable.rowCount(); ++row) {
+        const KeyRecord& fileRow = fileTable.record(row);
+        if (fileTable.findKeyId(fileRow.KeyID, Qt::CaseInsensitive) != row)
+            continue; // a later row of a key the file already had
+        const KeyRecord stored = storedRecord(fileRow);
+        const int deviceRow = device.findKeyId(fileRow.KeyID, Qt::CaseInsensitive);
+        if (deviceRow < 0) {
+            differences.append({KeyDifference::Kind::OnlyInFile, {}, stored});
+            continue;
+        }
+        const KeyRecord& deviceRecord = device.record(deviceRow);
+        if (!changeLine(deviceRecord, stored).isEmpty())
+            differences.append({KeyDifference::Kind::Changed, deviceRecord, stored});
+    }
+    for (const KeyRecord& deviceRecord : device.records()) {
+        if (fileTable.findKeyId(deviceRecord.KeyID, Qt::CaseInsensitive) < 0)
+            differences.append({KeyDifference::Kind::OnlyOnDevice, deviceRecord, {}});
+    }
+    return differences;
+}
+
+QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
+{
+    QStringList lines;
+    int onlyInFile = 0;
+    int onlyOnDevice = 0;
+    int changed = 0;
+    for (const KeyDifference& difference : differences) {
+        switch (difference.kind) {
+        case KeyDifference::Kind::OnlyInFile:
+            ++onlyInFile;
+            lines.append(QStringLiteral("+ ") + describeRecord(difference.file));
+            break;
+        case KeyDifference::Kind::OnlyOnDevice:
+            ++onlyOnDevice;
+            lines.append(QStringLiteral("- ") + describeRecord(difference.device));
+            break;
+        case KeyDifference::Kind::Changed:
+            ++changed;
+            lines.append(
+                QStringLiteral("~ %1: %2")
+                    .arg(difference.device.KeyID, changeLine(difference.device, difference.file)));
+            break;
+        }
+    }
+    lines.append(QStringLiteral("%1 only in file, %2 only on device, %3 different")
+                     .arg(onlyInFile)
+                     .arg(onlyOnDevice)
+                     .arg(changed));
+    return lines;
+}

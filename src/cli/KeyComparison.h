@@ -1,0 +1,60 @@
+#pragma once
+
+#include "device/KeyMemory.h"
+#include "keys/KeyRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class KeyTable;
+class Link;
+
+// The device's whole key memory, slot by slot.
+using KeyMemoryImage = std::array<KeySlot, KeyTableCapacity>;
+
+// The slots an upload of these rows fills: the first 512 rows in order, then empty slots.
+KeyMemoryImage SlotsOfRows(const QList<KeyRecord>& rows);
+
+// A slot as the device holds it once its bytes are written: the key text as its ROM code
+// reads back, owner and group as their owner record reads back.
+KeySlot StoredSlot(const KeySlot& slot);
+
+// Reads every key block with its owner blocks over the open link, as the connect does, but
+// keeps each slot in its place; false after the failed read's messages.
+bool ReadKeyMemoryImage(Link& link, KeyMemoryImage& image);
+
+struct SlotDifference
+{
+    int slot;
+    KeySlot sent;
+    KeySlot read;
+};
+
+// The slots whose read-back differs from what was sent, in slot order.
+QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read);
+// "slot N: sent ..., read ...", each side with the inactive mark decoded, or "empty".
+QString SlotDifferenceLine(const SlotDifference& difference);
+
+struct KeyDifference
+{
+    enum class Kind
+    {
+        OnlyInFile,
+        OnlyOnDevice,
+        Changed
+    };
+    Kind kind;
+    KeyRecord device; // OnlyOnDevice, Changed
+    KeyRecord file;   // OnlyInFile, Changed: as an upload would store it
+};
+
+// Compares the device's key table with the rows of a key-list file by key identifier,
+// ignoring letter case: file keys in file order, then device keys in table order. Only a key's
+// first row on either side takes part. Owner, group and status are compared as an upload of
+// the file would store them (a row without a group counts as 0).
+QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>& file);
+// "+ KeyID ...", "- KeyID ...", "~ KeyID: field device -> file, ...", then the three counts.
+QStringList KeyDifferenceLines(const QList<KeyDifference>& differences);

@@ -1,0 +1,71 @@
+#include "cli/KeyListCommands.h"
+
+#include "cli/ConsoleFeedback.h"
+#include "keys/KeyListFile.h"
+#include "keys/iButton.h"
+
+namespace {
+
+QString loadErrorText(const QString& path)
+{
+    return QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
+           QStringLiteral("Nemoguće je učitati listu ključeva!");
+}
+
+QString listLine(const KeyRecord& row)
+{
+    const QString group = row.Group ? QString::number(*row.Group) : QString();
+    return QStringList{row.KeyID, row.Owner, group, row.Status}.join(u'\t');
+}
+
+} // namespace
+
+int RunCheckId(const QStringList& keyIds)
+{
+    bool allValid = true;
+    for (const QString& keyId : keyIds) {
+        const bool valid = KeyIdIsValid(keyId);
+        allValid = allValid && valid;
+        printOut(keyId + u'\t' + (valid ? QStringLiteral("valid") : QStringLiteral("invalid")));
+    }
+    return allValid ? 0 : 1;
+}
+
+std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path)
+{
+    KeyListReadResult file = ReadKeyList(path);
+    if (!file.ok()) {
+        feedback.error(loadErrorText(path));
+        if (!file.detail.isEmpty())
+            printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(path, file.detail));
+        return std::nullopt;
+    }
+    return std::move(file.rows);
+}
+
+bool SaveKeyList(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
+{
+    QString reason;
+    if (WriteKeyList(path, rows, &reason))
+        return true;
+    feedback.error(path + u'\r' + reason);
+    return false;
+}
+
+int RunList(const QString& path)
+{
+    ConsoleFeedback feedback;
+    const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, path);
+    if (!rows)
+        return 1;
+    for (const KeyRecord& row : *rows)
+        printOut(listLine(row));
+    return 0;
+}
+
+int RunConvert(const QString& inPath, const QString& outPath)
+{
+    ConsoleFeedback feedback;
+    const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
+    return rows && SaveKeyList(feedback, outPath, *rows) ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "keys/KeyRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Feedback;
+
+// The commands that need no device. Each returns the tool's exit status.
+
+// One line per identifier: the identifier, a tab, "valid" or "invalid". 0 when all are valid.
+int RunCheckId(const QStringList& keyIds);
+// One line per row in file order: KeyID, Owner, Group, Status, separated by tabs.
+int RunList(const QString& path);
+// Reads a key-list file and writes its rows as the program saves them.
+int RunConvert(const QString& inPath, const QString& outPath);
+
+// The rows of a key-list file as the import reads them; on a refusal the import's load error
+// (and the reader's reason) is shown and there is no value.
+std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path);
+// Writes the rows as the save does; a failure shows the path and the system's reason.
+bool SaveKeyList(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows);

@@ -1,0 +1,570 @@
+#include "keys/KeyListFile.h"
+#include "sim/Device.h"
+#include "sim/StateFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The command-line tool, run as a process the way scripts run it.
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList outLines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
+    QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
+    QStringList traceLines(const QString& prefix) const
+    {
+        return errLines().filter(QRegularExpression(QStringLiteral("^") + prefix + u' '));
+    }
+};
+
+// A device with three keys (one inactive) and one master, already authorised.
+const char* ThreeKeyState = R"({
+  "identification": "Ulaz A",
+  "authorised": true,
+  "masters": ["A2-00000001B81C-02", null, null],
+  "settings": { "mode": 1, "lockOnTime": 25, "protectivePause": 10 },
+  "slots": [
+    { "index": 300, "key": "0A-000000000001-01", "owner": "Ana", "group": 3 },
+    { "index": 0, "key": "AF-000000598E15-01", "owner": "Petar Petrović", "group": 12 },
+    { "index": 7, "key": "4E-800012345678-01", "owner": "", "group": 0 }
+  ]
+})";
+
+const char* PasswordState = R"({ "identification": "Ulaz A", "password": "tajna1" })";
+
+const QString Active = QStringLiteral("Aktivan");
+
+KeyRecord row(const char* keyId, const QString& owner, std::optional<int> group,
+              const QString& status)
+{
+    return KeyRecord{QString::fromLatin1(keyId), owner, group, status};
+}
+
+QList<KeyRecord> threeKeyRows()
+{
+    return {row("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, Active),
+            row("4E-000012345678-01", {}, 0, {}),
+            row("0A-000000000001-01", QStringLiteral("Ana"), 3, Active)};
+}
+
+QString hexOf(const QByteArray& text)
+{
+    return QString::fromLatin1(text.toHex(' ').toUpper());
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    Run run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(ZELVO_CLI), arguments);
+        if (!process.waitForStarted())
+            return {};
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QByteArray readFile(const QString& filePath)
+    {
+        QFile file(filePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString writeKeyList(const QString& name, const QList<KeyRecord>& rows)
+    {
+        return writeFile(name, KeyListBytes(rows));
+    }
+
+    sim::Device loadState(const QString& statePath)
+    {
+        sim::Device device;
+        QString error;
+        if (!sim::loadDeviceState(statePath, device, &error))
+            qWarning("%s", qPrintable(error));
+        return device;
+    }
+
+    QStringList device(const QString& statePath, const QStringList& rest)
+    {
+        return QStringList{QStringLiteral("device"), QStringLiteral("--simulated"), statePath} +
+               rest;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << QStringList{} << "missing command";
+        QTest::newRow("unknown") << QStringList{"frobnicate"} << "unknown command frobnicate";
+        QTest::newRow("check-id alone") << QStringList{"check-id"} << "check-id: expected";
+        QTest::newRow("list alone") << QStringList{"list"} << "list: expected 1";
+        QTest::newRow("convert one") << QStringList{"convert", "a.zvk"} << "convert: expected 2";
+        QTest::newRow("device alone") << QStringList{"device"} << "missing subcommand";
+        QTest::newRow("bad option") << QStringList{"device", "--fast", "info"} << "unknown option";
+        QTest::newRow("no state") << QStringList{"device", "info", "--simulated"}
+                                  << "--simulated needs";
+        QTest::newRow("upload no yes") << QStringList{"device", "upload", "in.zvk"} << "--yes";
+        QTest::newRow("yes on info") << QStringList{"device", "info", "--yes"} << "belong to";
+        QTest::newRow("verify on diff")
+            << QStringList{"device", "diff", "f", "--verify"} << "belong to";
+        QTest::newRow("dump no file") << QStringList{"device", "dump"} << "dump: expected 1";
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        const Run r = run(arguments);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(r.err.contains("Usage:\n  zelvo40dx-cli check-id ID..."));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void help()
+    {
+        const Run r = run({"--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("Usage:\n"));
+        QVERIFY(r.out.contains("device [--simulated STATE] [--trace] [--password-stdin] info"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void uploadWithoutYesLeavesTheDeviceAlone()
+    {
+        const QString state = writeFile("noyes.json", ThreeKeyState);
+        const QString list = writeKeyList("noyes.zvk", {});
+        const Run r = run(device(state, {"upload", list}));
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+    }
+
+    void checkId_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("all valid")
+            << QStringList{"AF-000000598E15-01", "a2-00000001b81c-02"}
+            << QStringList{"AF-000000598E15-01\tvalid", "a2-00000001b81c-02\tvalid"} << 0;
+        QTest::newRow("one bad check byte")
+            << QStringList{"AF-000000598E15-01", "A1-000012345678-01"}
+            << QStringList{"AF-000000598E15-01\tvalid", "A1-000012345678-01\tinvalid"} << 1;
+        QTest::newRow("not a key")
+            << QStringList{"hello", ""} << QStringList{"hello\tinvalid", "\tinvalid"} << 1;
+    }
+
+    void checkId()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, lines);
+        QFETCH(int, exitCode);
+        const Run r = run(QStringList{"check-id"} + ids);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, lines.join(u'\n') + u'\n');
+    }
+
+    void listPrintsRowsInFileOrder()
+    {
+        // Indented, with the fields in another order and one row without a Group.
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<DATAPACKET Version=\"2.0\">\n"
+                               "   <METADATA>\n"
+                               "      <FIELDS>\n"
+                               "         <FIELD attrname=\"KeyID\" fieldtype=\"string\"/>\n"
+                               "         <FIELD attrname=\"Owner\" fieldtype=\"string\"/>\n"
+                               "         <FIELD attrname=\"Group\" fieldtype=\"i4\"/>\n"
+                               "         <FIELD attrname=\"Status\" fieldtype=\"string\"/>\n"
+                               "      </FIELDS>\n"
+                               "   </METADATA>\n"
+                               "   <ROWDATA>\n"
+                               "      <ROW Owner=\"Petar Petrović\" KeyID=\"AF-000000598E15-01\" "
+                               "Group=\"12\" Status=\"Aktivan\"/>\n"
+                               "      <ROW KeyID=\"0A-000000000001-01\" Owner=\"Bez stana\"/>\n"
+                               "   </ROWDATA>\n"
+                               "</DATAPACKET>\n";
+        const Run r = run({"list", writeFile("list.zvk", xml)});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QString::fromUtf8("AF-000000598E15-01\tPetar Petrović\t12\tAktivan\n"
+                                          "0A-000000000001-01\tBez stana\t\t\n"));
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        for (const char* command : {"list", "convert", "upload", "diff"}) {
+            QTest::addRow("%s empty", command) << command << QByteArray("");
+            QTest::addRow("%s not xml", command) << command << QByteArray("KeyID;Owner\n");
+            QTest::addRow("%s missing", command) << command << QByteArray();
+        }
+    }
+
+    void refusedFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, content);
+        const QString in = content.isNull() ? path("none.zvk") : writeFile("bad.zvk", content);
+        const QString out = path("converted.zvk");
+        const QString state = writeFile("refused.json", ThreeKeyState);
+        QStringList arguments{command, in};
+        if (command == "convert")
+            arguments.append(out);
+        else if (command == "upload")
+            arguments = device(state, {"--trace", "upload", in, "--yes"});
+        else if (command == "diff")
+            arguments = device(state, {"--trace", "diff", in});
+        const Run r = run(arguments);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("error: Greška pri učitavanju: %1\nNemoguće je "
+                                                 "učitati listu ključeva!\n")
+                                      .arg(in)),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(r.traceLines(">").isEmpty()); // the device is not touched
+    }
+
+    void convertWritesTheSavedForm()
+    {
+        const QByteArray xml = "\xEF\xBB\xBF<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                               "<FIELD attrname=\"KeyID\" fieldtype=\"string\" WIDTH=\"18\"/>"
+                               "<FIELD attrname=\"Owner\" fieldtype=\"string\" WIDTH=\"31\"/>"
+                               "<FIELD attrname=\"Group\" fieldtype=\"i4\"/>"
+                               "<FIELD attrname=\"Status\" fieldtype=\"string\" WIDTH=\"8\"/>"
+                               "</FIELDS></METADATA><ROWDATA>\n"
+                               "  <ROW KeyID=\"AF-000000598E15-01\" Owner=\"Đorđe &amp; Ćira\" "
+                               "Group=\"4\" Status=\"Aktivan\"/>\n"
+                               "  <ROW KeyID=\"0A-000000000001-01\" Owner=\"Bez stana\"/>\n"
+                               "</ROWDATA></DATAPACKET>";
+        const QString out = path("saved.zvk");
+        const Run r = run({"convert", writeFile("pretty.zvk", xml), out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());
+        const QByteArray saved = readFile(out);
+        QCOMPARE(saved,
+                 KeyListBytes({row("AF-000000598E15-01", QStringLiteral("Đorđe & Ćira"), 4, Active),
+                               row("0A-000000000001-01", QStringLiteral("Bez stana"), {}, {})}));
+        QVERIFY(saved.contains("<ROW KeyID=\"0A-000000000001-01\" Owner=\"Bez stana\""));
+        QVERIFY(!saved.contains("Bez stana\" Group"));
+    }
+
+    void convertReportsAnUnwritableTarget()
+    {
+        const QString in = writeKeyList("in.zvk", threeKeyRows());
+        const QString out = path("no/such/folder/out.zvk");
+        const Run r = run({"convert", in, out});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith("error: " + out + "\n"), qPrintable(r.err));
+    }
+
+    void deviceInfo()
+    {
+        const QString state = writeFile("info.json", ThreeKeyState);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), (QStringList{"model: ZELVO-40DX", "capacity: 512", "firmware: 1.8",
+                                            "identification: Ulaz A", "masters: 1", "mode: 1",
+                                            "lockOnTime: 25", "protectivePause: 10", "keys: 3"}));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    void deviceInfoTrace()
+    {
+        const QString state = writeFile("trace.json", ThreeKeyState);
+        const Run r = run(device(state, {"--trace", "info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+        // Model, capacity, version, identification, access state, masters, settings, then 64
+        // key blocks and 256 owner blocks; every frame of the connect has a reply.
+        const QStringList requests = r.traceLines(">");
+        const QStringList replies = r.traceLines("<");
+        QCOMPARE(requests.size(), 1 + 1 + 1 + 1 + 1 + 1 + 1 + 320);
+        QCOMPARE(replies.size(), requests.size());
+        QCOMPARE(r.errLines().size(), requests.size() + replies.size());
+        QCOMPARE(r.errLines().at(0), "> 04 02");
+        QVERIFY2(r.errLines().at(1).startsWith("< 04 "), qPrintable(r.errLines().at(1)));
+        QVERIFY(r.errLines().at(1).contains(hexOf("ZELVO-40DX")));
+        QCOMPARE(r.errLines().at(1).split(u' ').size(), 1 + 34);
+        QCOMPARE(requests.at(6), "> 0F 02");
+        QCOMPARE(requests.at(7), "> 11 05 00 00 00");  // key block 0
+        QCOMPARE(requests.last(), "> 11 05 01 FF 00"); // owner block 255
+        QCOMPARE(r.errLines().at(r.errLines().size() - 2), requests.last());
+        QCOMPARE(replies.last().split(u' ').size(), 1 + 64);
+    }
+
+    void deviceMessages_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("passwordFromStdin");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unplugged") << QByteArray(R"({"plugged": false})") << QByteArray() << false
+                                   << "warning: Uredjaj nije prikljucen na racunar!" << 1;
+        QTest::newRow("master key wanted")
+            << QByteArray(R"({"masters": ["A2-00000001B81C-02"]})") << QByteArray() << false
+            << "warning: Ucitavanje obustavljeno!\nPrislonite na citac MASTER kljuc zbog "
+               "autorizacije pristupa!"
+            << 1;
+        QTest::newRow("foreign model")
+            << QByteArray(R"({"model": "ZELVO-40dx"})") << QByteArray() << false
+            << "message: Ovaj program iskljucivo radi administraciju uredjaja ZELVO-40DX\n   i ne "
+               "moze se primenjivati na drugim uredjajima !!!"
+            << 1;
+        QTest::newRow("wrong password") << QByteArray(PasswordState) << QByteArray("tajna2\n")
+                                        << true << "warning: Netacna lozinka!" << 1;
+        QTest::newRow("no identification")
+            << QByteArray(R"({"authorised": true})") << QByteArray() << false
+            << "warning: Ne postoji IDENTIFIKACIJA uredjaja!!!\n\nPreporucujemo Vam da odmah "
+               "upisete u uredjaj identifikaciono\nime."
+            << 0;
+    }
+
+    void deviceMessages()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, passwordFromStdin);
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        QStringList rest{"info"};
+        if (passwordFromStdin)
+            rest.prepend("--password-stdin");
+        const QString statePath = writeFile("messages.json", state);
+        const Run r = run(device(statePath, rest), input);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+        QCOMPARE(r.outLines().size(), exitCode == 0 ? 9 : 0);
+        // Saved back in full, also after a failure.
+        QVERIFY(readFile(statePath).contains("\"firmware\""));
+    }
+
+    void passwordDevice_data()
+    {
+        QTest::addColumn<bool>("passwordFromStdin");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("with the password") << true << 0;
+        // Without --password-stdin the prompt is cancelled: no message, the connect ends.
+        QTest::newRow("prompt cancelled") << false << 1;
+    }
+
+    void passwordDevice()
+    {
+        QFETCH(bool, passwordFromStdin);
+        QFETCH(int, exitCode);
+        const QString state = writeFile("password.json", PasswordState);
+        QStringList rest{"--trace", "info"};
+        if (passwordFromStdin)
+            rest.prepend("--password-stdin");
+        const Run r = run(device(state, rest), "tajna1\n");
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY(!r.err.contains("tajna1"));
+        QVERIFY(!r.err.contains(hexOf("tajna1")));
+        QVERIFY(!r.err.contains(hexOf("tajna")));
+        const QStringList passwordFrames = r.traceLines(">").filter(QRegularExpression("^> 02 "));
+        if (!passwordFromStdin) {
+            QVERIFY(passwordFrames.isEmpty());
+            QVERIFY(r.traceLines(">").size() < 10);
+            QVERIFY(r.errLines().filter(QRegularExpression("^[a-z]+: ")).isEmpty());
+            return;
+        }
+        QCOMPARE(passwordFrames.size(), 1);
+        QCOMPARE(passwordFrames.first(),
+                 "> 02 22 06 ** ** ** ** ** **" + QString(" 00").repeated(34 - 9));
+        QCOMPARE(r.outLines().size(), 9);
+        QVERIFY(loadState(state).authorised);
+    }
+
+    void missingStateFile()
+    {
+        const Run r = run(device(path("absent.json"), {"info"}));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("cannot load the simulated device"));
+        QVERIFY(!QFile::exists(path("absent.json")));
+    }
+
+    void dumpWritesTheKeyTableInSlotOrder()
+    {
+        const QString state = writeFile("dump.json", ThreeKeyState);
+        const QString out = path("dump.zvk");
+        const Run r = run(device(state, {"dump", out}));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(readFile(out), KeyListBytes(threeKeyRows()));
+    }
+
+    void dumpOfAFailedConnectWritesNothing()
+    {
+        const QString out = path("unplugged.zvk");
+        const Run r =
+            run(device(writeFile("unplugged.json", R"({"plugged": false})"), {"dump", out}));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void uploadWritesTheRowsIntoTheSlots()
+    {
+        const QString state = writeFile("upload.json", R"({"authorised": true})");
+        const QList<KeyRecord> rows{
+            row("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, Active),
+            row("4e-000012345678-01", QStringLiteral("Neaktivan"), 3, {}),
+            row("0A-000000000001-01", QStringLiteral("Bez stana"), std::nullopt, Active)};
+        const Run r =
+            run(device(state, {"--trace", "upload", writeKeyList("up.zvk", rows), "--yes"}));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.contains("\ninformation: Lista ključeva uspešno upisana u uređaj!\n"));
+        // Model and access state to authorise, the gate's access state, the upload's model
+        // check and its 640 frames, of which the first of each pair gets no reply.
+        QCOMPARE(r.traceLines(">").size(), 2 + 1 + 1 + 640);
+        QCOMPARE(r.traceLines("<").size(), 2 + 1 + 1 + 640 - 320);
+
+        const sim::Device saved = loadState(state);
+        QCOMPARE(KeyIdFromRom(saved.keys[0]), "AF-000000598E15-01");
+        QCOMPARE(KeyIdFromRom(saved.keys[1]), "4E-800012345678-01"); // inactive mark
+        QCOMPARE(KeyIdFromRom(saved.keys[2]), "0A-000000000001-01");
+        QVERIFY(sim::Device::isEmptyRom(saved.keys[3]));
+        QVERIFY(sim::Device::isEmptyRom(saved.keys[511]));
+        QCOMPARE(saved.owners[0][0], std::uint8_t(14));
+        QCOMPARE(saved.owners[0][14], std::uint8_t(0xE6)); // "ć" in Windows-1250
+        QCOMPARE(saved.owners[0][31], std::uint8_t(12));
+        QCOMPARE(saved.owners[1][31], std::uint8_t(3));
+        QCOMPARE(saved.owners[2][31], std::uint8_t(0)); // no Group: 0
+        QCOMPARE(saved.owners[3], sim::OwnerRecord{});
+    }
+
+    void uploadRefusesAnUnreadableKeyId()
+    {
+        const QString state = writeFile("badkey.json", ThreeKeyState);
+        const QList<KeyRecord> rows{threeKeyRows().at(0),
+                                    row("AF-00000G598E15-01", QStringLiteral("X"), 1, Active)};
+        const Run r =
+            run(device(state, {"--trace", "upload", writeKeyList("bad.zvk", rows), "--yes"}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan ID ključa: "
+                                          "AF-00000G598E15-01\nUpis u uređaj nije započet!\n"));
+        QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
+    }
+
+    void uploadToAPasswordDevice()
+    {
+        const QString state = writeFile("uppass.json", PasswordState);
+        const QString list = writeKeyList("uppass.zvk", threeKeyRows());
+        const Run refused = run(device(state, {"upload", list, "--yes"}));
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(sim::Device::isEmptyRom(loadState(state).keys[0]));
+
+        const Run r = run(device(state, {"--password-stdin", "--trace", "upload", list, "--yes"}),
+                          "tajna1\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.err.contains(hexOf("tajna1")));
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
+    }
+
+    void uploadVerify_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("stored as sent")
+            << QByteArray(R"({"authorised": true})") << QStringList{"verified: 512 slots"} << 0;
+        // The device flips the lowest serial bit of slot 1's key.
+        QTest::newRow("one slot stored wrongly")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})")
+            << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
+                           "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << 1;
+    }
+
+    void uploadVerify()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QStringList, lines);
+        QFETCH(int, exitCode);
+        const QString statePath = writeFile("verify.json", state);
+        const QString list = writeKeyList("verify.zvk", threeKeyRows());
+        const Run r = run(device(statePath, {"--trace", "upload", list, "--yes", "--verify"}));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.outLines(), lines);
+        // The read-back is a second pass over every key and owner block.
+        QCOMPARE(r.traceLines(">").filter(QRegularExpression("^> 11 05 ")).size(), 320);
+    }
+
+    void diffComparesByKeyIdentifier()
+    {
+        const QString state = writeFile("diff.json", ThreeKeyState);
+        const QList<KeyRecord> file{
+            row("af-000000598e15-01", QStringLiteral("Petar Petrović"), 12, Active), // same
+            row("4E-000012345678-01", QStringLiteral("Novi"), 5, Active),            // changed
+            row("53-000000000002-01", QStringLiteral("Marko"), std::nullopt, {}),    // new
+            row("AF-000000598E15-01", QStringLiteral("Drugi red"), 1, Active)};      // repeated
+        const Run r = run(device(state, {"diff", writeKeyList("diff.zvk", file)}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(),
+                 (QStringList{"~ 4E-000012345678-01: owner \"\" -> \"Novi\", group 0 -> 5, status "
+                              "inactive -> active",
+                              "+ 53-000000000002-01 owner \"Marko\" group 0 inactive",
+                              "- 0A-000000000001-01 owner \"Ana\" group 3 active",
+                              "1 only in file, 1 only on device, 1 different"}));
+    }
+
+    void diffOfTheSameKeys()
+    {
+        const QString state = writeFile("same.json", ThreeKeyState);
+        const Run r = run(device(state, {"diff", writeKeyList("same.zvk", threeKeyRows())}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, "0 only in file, 0 only on device, 0 different\n");
+    }
+
+    void diffFindsTheKeyStoredWrongly()
+    {
+        const QString state =
+            writeFile("wrong.json", R"({"authorised": true, "corruptSlotOnWrite": 2})");
+        const QString list = writeKeyList("wrong.zvk", threeKeyRows());
+        QCOMPARE(run(device(state, {"upload", list, "--yes"})).exitCode, 0);
+        const Run r = run(device(state, {"diff", list}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), (QStringList{"+ 0A-000000000001-01 owner \"Ana\" group 3 active",
+                                            "- 0A-000000000000-01 owner \"Ana\" group 3 active",
+                                            "1 only in file, 1 only on device, 0 different"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
