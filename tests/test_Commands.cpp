@@ -102,6 +102,23 @@ private slots:
         QCOMPARE(backend.readTimeouts, (QList<int>{200, 200}));
     }
 
+    void passwordFramesMarkTheirWholeTextSecret()
+    {
+        backend.replies << replyBytes({12, 2}, 2) << replyBytes({2, 3, 1}, 3);
+        QList<int> secretFrom, secretCount;
+        link->setFrameObserver(
+            [&](const std::uint8_t*, int, SecretBytes secret, const std::uint8_t*, int) {
+                secretFrom << secret.from;
+                secretCount << secret.count;
+            });
+        bool accepted = false;
+        QVERIFY(WritePassword(*link, "abc"));
+        QVERIFY(ExchangePassword(*link, "abc", accepted));
+        // Length byte and all 31 character positions: the trace shows no length either.
+        QCOMPARE(secretFrom, (QList<int>{2, 2}));
+        QCOMPARE(secretCount, (QList<int>{32, 32}));
+    }
+
     void masters()
     {
         QByteArray reply = replyBytes({10, 26}, 26);

@@ -405,8 +405,8 @@ private slots:
             return;
         }
         QCOMPARE(passwordFrames.size(), 1);
-        QCOMPARE(passwordFrames.first(),
-                 "> 02 22 06 ** ** ** ** ** **" + QString(" 00").repeated(34 - 9));
+        // The whole text field is hidden: neither the password nor its length shows.
+        QCOMPARE(passwordFrames.first(), "> 02 22" + QString(" **").repeated(32));
         QCOMPARE(r.outLines().size(), 9);
         QVERIFY(loadState(state).authorised);
     }

@@ -9,6 +9,9 @@ constexpr int SendTimeout = 100;
 constexpr int ReceiveTimeout = 100;
 constexpr int TextFrameLength = 34;
 constexpr int MaxTextLength = 31;
+// A password frame's whole text field, length byte included, so that a trace shows neither
+// the password nor its length.
+constexpr SecretBytes PasswordField{2, TextFrameLength - 2};
 
 QString hexByte(std::uint8_t b)
 {
@@ -158,8 +161,7 @@ bool WritePassword(Link& link, const QString& password)
 {
     FrameBuffer reply{};
     const FrameBuffer request = TextFrame(Opcode::WritePassword, password);
-    return ExchangeCommand(link, request, reply, 2, 200, EchoReport::ErrorBox,
-                           SecretBytes{3, request[2]});
+    return ExchangeCommand(link, request, reply, 2, 200, EchoReport::ErrorBox, PasswordField);
 }
 
 bool ReadSettings(Link& link, int& mode, int& lockOnTime, int& protectivePause)
@@ -213,7 +215,7 @@ bool ExchangePassword(Link& link, const QString& password, bool& accepted)
     FrameBuffer reply{};
     const FrameBuffer request = TextFrame(Opcode::SendPassword, password);
     if (!ExchangeCommand(link, request, reply, 3, ReceiveTimeout, EchoReport::ErrorBox,
-                         SecretBytes{3, request[2]}))
+                         PasswordField))
         return false;
     accepted = reply[2] != 0;
     return true;
