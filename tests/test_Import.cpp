@@ -1,9 +1,13 @@
+#include "app/main.h"
+#include "device/mpusb.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 #include "keys/ModalImportKeys.h"
+#include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -430,6 +434,68 @@ private slots:
         QTimer::singleShot(0, dialog_.get(), [&] { click("bbtnCancel"); });
         QCOMPARE(dialog_->showLoadedList(), int(QDialog::Rejected));
         QCOMPARE(keys_.rowCount(), 2);
+    }
+
+    // "Uvezi ključeve u listu" in the connected main window: the count line and the commands
+    // follow an import that added keys, and only such an import.
+    void mainWindowLoadCommand()
+    {
+        sim::Device device;
+        sim::SimulatedBackend backend(device);
+        Link link(backend, feedback_);
+        QTemporaryDir documents;
+        TmainForm window(link, feedback_);
+        window.FormCreate(documents.path());
+        for (int index = 0; index < SummaryTree::NodeCount; ++index)
+            window.summaryTree().addNode(index, QString());
+        window.enterConnectedState(false);
+        TfrmModalImportKeys dialog(window.keysTable(), feedback_, &window);
+        window.setImportDialog(&dialog);
+        const QString path = QDir(window.KeyListFolder()).filePath("three.zvk");
+        QVERIFY(WriteKeyList(path, {A, B, D}));
+        // Clicks "Uvezi SVE" in the dialog once it is open and closes it if it stays.
+        const auto importAllThenClose = [&] {
+            QTimer::singleShot(0, &dialog, [&] {
+                QTest::mouseClick(dialog.findChild<QPushButton*>("bbtnImportAll"), Qt::LeftButton);
+                dialog.reject();
+            });
+        };
+
+        feedback_.fileNames = {path};
+        importAllThenClose();
+        window.actFileImport->trigger();
+        QCOMPARE(feedback_.lines, (QStringList{OpenLine, allSummary(3, 3, 0)}));
+        QCOMPARE(feedback_.lastFolder, window.KeyListFolder());
+        QCOMPARE(window.keysTable().records(), (QList{A, B, D}));
+        QCOMPARE(window.summaryTree().text(SummaryTree::KeyCount), SummaryTree::keyCountText(3));
+        for (QAction* command :
+             {window.actWriteKeysTable, window.actKeysEditOwner, window.actKeysDeleteOne,
+              window.actKeysDeleteAll, window.actKeyChangeStatus})
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
+
+        window.actWriteKeysTable->setEnabled(false); // as after an upload
+        feedback_.lines.clear();
+        feedback_.fileNames = {path};
+        importAllThenClose();
+        window.actFileImport->trigger();
+        QCOMPARE(feedback_.lines,
+                 (QStringList{OpenLine, allSummary(3, 0, 3) + Nl + Nl + LeftNote}));
+        QVERIFY(!window.actWriteKeysTable->isEnabled());
+        QCOMPARE(window.keysTable().rowCount(), 3);
+
+        feedback_.lines.clear();
+        feedback_.fileNames = {writeBytes("bad.zvk", "not a key list")};
+        bool shown = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.isVisible();
+            dialog.reject();
+        });
+        window.actFileImport->trigger();
+        QTest::qWait(0);
+        QVERIFY(!shown);
+        QCOMPARE(feedback_.lines.size(), 2);
+        QVERIFY(feedback_.lines[1].startsWith("error: Greška pri učitavanju: "));
+        QCOMPARE(window.keysTable().records(), (QList{A, B, D}));
     }
 };
 
