@@ -70,6 +70,43 @@ QString allSummary(int n, int imported, int duplicates)
         .arg(duplicates);
 }
 
+// A connected main window over a simulated device, with the import dialog that the program
+// start gives it.
+struct ConnectedWindow
+{
+    explicit ConnectedWindow(Feedback& feedback)
+        : link(backend, feedback), window(link, feedback),
+          dialog(window.keysTable(), feedback, &window)
+    {
+        window.FormCreate(documents.path());
+        for (int index = 0; index < SummaryTree::NodeCount; ++index)
+            window.summaryTree().addNode(index, QString());
+        window.enterConnectedState(false);
+        window.setImportDialog(&dialog);
+    }
+
+    QString listPath(const QString& name) const
+    {
+        return QDir(window.KeyListFolder()).filePath(name);
+    }
+
+    // Clicks "Uvezi SVE" in the dialog once it is open, and closes it if it stays.
+    void importAllWhenOpen()
+    {
+        QTimer::singleShot(0, &dialog, [this] {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("bbtnImportAll"), Qt::LeftButton);
+            dialog.reject();
+        });
+    }
+
+    sim::Device device;
+    sim::SimulatedBackend backend{device};
+    QTemporaryDir documents;
+    Link link;
+    TmainForm window;
+    TfrmModalImportKeys dialog;
+};
+
 } // namespace
 
 class TestImport : public QObject
@@ -440,29 +477,14 @@ private slots:
     // follow an import that added keys, and only such an import.
     void mainWindowLoadCommand()
     {
-        sim::Device device;
-        sim::SimulatedBackend backend(device);
-        Link link(backend, feedback_);
-        QTemporaryDir documents;
-        TmainForm window(link, feedback_);
-        window.FormCreate(documents.path());
-        for (int index = 0; index < SummaryTree::NodeCount; ++index)
-            window.summaryTree().addNode(index, QString());
-        window.enterConnectedState(false);
-        TfrmModalImportKeys dialog(window.keysTable(), feedback_, &window);
-        window.setImportDialog(&dialog);
-        const QString path = QDir(window.KeyListFolder()).filePath("three.zvk");
+        ConnectedWindow connected(feedback_);
+        TmainForm& window = connected.window;
+        TfrmModalImportKeys& dialog = connected.dialog;
+        const QString path = connected.listPath("three.zvk");
         QVERIFY(WriteKeyList(path, {A, B, D}));
-        // Clicks "Uvezi SVE" in the dialog once it is open and closes it if it stays.
-        const auto importAllThenClose = [&] {
-            QTimer::singleShot(0, &dialog, [&] {
-                QTest::mouseClick(dialog.findChild<QPushButton*>("bbtnImportAll"), Qt::LeftButton);
-                dialog.reject();
-            });
-        };
 
         feedback_.fileNames = {path};
-        importAllThenClose();
+        connected.importAllWhenOpen();
         window.actFileImport->trigger();
         QCOMPARE(feedback_.lines, (QStringList{OpenLine, allSummary(3, 3, 0)}));
         QCOMPARE(feedback_.lastFolder, window.KeyListFolder());
@@ -476,7 +498,7 @@ private slots:
         window.actWriteKeysTable->setEnabled(false); // as after an upload
         feedback_.lines.clear();
         feedback_.fileNames = {path};
-        importAllThenClose();
+        connected.importAllWhenOpen();
         window.actFileImport->trigger();
         QCOMPARE(feedback_.lines,
                  (QStringList{OpenLine, allSummary(3, 0, 3) + Nl + Nl + LeftNote}));
@@ -496,6 +518,31 @@ private slots:
         QCOMPARE(feedback_.lines.size(), 2);
         QVERIFY(feedback_.lines[1].startsWith("error: Greška pri učitavanju: "));
         QCOMPARE(window.keysTable().records(), (QList{A, B, D}));
+    }
+
+    // "Sačuvaj listu" and then "Uvezi ključeve u listu" of that file into an emptied table
+    // bring every key back as it was.
+    void mainWindowSaveThenImportBringsEveryKeyBack()
+    {
+        ConnectedWindow connected(feedback_);
+        TmainForm& window = connected.window;
+        const QList<KeyRecord> rows = {
+            A, B, withGroup(C, 0), D, E, key("01-0000000000FF-01", "O'Brien & \"sin\" <3>", 0, "")};
+        window.keysTable().replaceAll(rows);
+        window.deviceSession().Identification = "Ulaz A";
+        const QString path = connected.listPath("saved.zvk");
+
+        feedback_.fileNames = {path};
+        window.actFileExport->trigger();
+        QVERIFY(QFileInfo(path).isFile());
+        window.keysTable().clear();
+        feedback_.fileNames = {path};
+        connected.importAllWhenOpen();
+        window.actFileImport->trigger();
+
+        QCOMPARE(feedback_.lines, (QStringList{"save: Sačuvaj listu ključeva na disk:", OpenLine,
+                                               allSummary(6, 6, 0)}));
+        QCOMPARE(window.keysTable().records(), rows);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "device/Feedback.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyListExport.h"
 #include "keys/ModalImportKeys.h"
 
 #include <QDir>
@@ -243,6 +244,7 @@ void TmainForm::createCommands()
     connect(actKeysDeleteAll, &QAction::triggered, this, &TmainForm::actKeysDeleteAllExecute);
     connect(actKeyChangeStatus, &QAction::triggered, this, &TmainForm::actKeyChangeStatusExecute);
     connect(actFileImport, &QAction::triggered, this, &TmainForm::actFileImportExecute);
+    connect(actFileExport, &QAction::triggered, this, &TmainForm::actFileExportExecute);
     connect(actFileExit, &QAction::triggered, this, &TmainForm::actFileExitExecute);
     connect(actHelpAbout, &QAction::triggered, this, &TmainForm::actHelpAboutExecute);
 }
@@ -725,6 +727,12 @@ void TmainForm::actFileImportExecute()
 {
     if (importDialog_ && LoadImportTable(feedback_, keyListFolder_, importDialog_->importTable()))
         importDialog_->showLoadedList();
+}
+
+void TmainForm::actFileExportExecute()
+{
+    ExportKeyList(feedback_, cdsKeysTable.records(), deviceSession_.Identification, keyListFolder_,
+                  QDate::currentDate());
 }
 
 void TmainForm::actFileExitExecute()

@@ -152,6 +152,8 @@ public slots:
     void KeyTableChanged();
     // Loads a key-list file chosen in the key-list folder and shows its keys for import.
     void actFileImportExecute();
+    // Saves the key table to a key-list file chosen in the key-list folder.
+    void actFileExportExecute();
     void actFileExitExecute();
     void actHelpAboutExecute();
 
