@@ -285,6 +285,26 @@ private slots:
         QCOMPARE(table.record(4).Owner, QStringLiteral("Petar Petrović"));
     }
 
+    void removeMarkedRowsKeepsTheOthersInOrder()
+    {
+        KeyTable table;
+        prepare(table);
+        table.sortByColumn(KeyTable::OwnerColumn); // HDEGFBCA
+        table.setCurrentRow(5);
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy count(&table, &KeyTable::rowCountChanged);
+        table.removeMarkedRows({true, false, true, true, false, false, true});
+        QCOMPARE(letters(table), QStringLiteral("DFBA"));
+        QCOMPARE(table.currentRow(), 0);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(count.count(), 1);
+        QCOMPARE(table.findKeyId("k5", Qt::CaseInsensitive), 3);
+        QCOMPARE(table.findKeyId("k3", Qt::CaseInsensitive), -1);
+        table.removeMarkedRows(QList<bool>(4, true));
+        QCOMPARE(table.rowCount(), 0);
+        QCOMPARE(table.currentRow(), -1);
+    }
+
     void removeCurrentMovesTheCurrentRow_data()
     {
         QTest::addColumn<int>("rows");

@@ -6,6 +6,7 @@
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
 #include "device/WriteDevice.h"
+#include "keys/ModalImportKeys.h"
 #include "keys/iButtonExplane.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);
     mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
                               [this] { new TfrmWriteDevice(mainForm_); });
+    mainForm_.setImportDialog(
+        new TfrmModalImportKeys(mainForm_.keysTable(), feedback_, &mainForm_));
 
     feedback_.setParentWindow(&mainForm_);
     feedback_.setPasswordPrompts([this] { return modalPassword_->askPassword(); },

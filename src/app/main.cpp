@@ -5,6 +5,9 @@
 #include "device/Access.h"
 #include "device/Feedback.h"
 #include "device/mpusb.h"
+#include "keys/ImportRows.h"
+#include "keys/KeyListExport.h"
+#include "keys/ModalImportKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +243,8 @@ void TmainForm::createCommands()
     connect(actKeysDeleteOne, &QAction::triggered, this, &TmainForm::actKeysDeleteOneExecute);
     connect(actKeysDeleteAll, &QAction::triggered, this, &TmainForm::actKeysDeleteAllExecute);
     connect(actKeyChangeStatus, &QAction::triggered, this, &TmainForm::actKeyChangeStatusExecute);
+    connect(actFileImport, &QAction::triggered, this, &TmainForm::actFileImportExecute);
+    connect(actFileExport, &QAction::triggered, this, &TmainForm::actFileExportExecute);
     connect(actFileExit, &QAction::triggered, this, &TmainForm::actFileExitExecute);
     connect(actHelpAbout, &QAction::triggered, this, &TmainForm::actHelpAboutExecute);
 }
@@ -710,6 +715,24 @@ void TmainForm::KeyTableChanged()
 {
     RefreshKeyCount(summaryTree_, cdsKeysTable.rowCount());
     updateKeyCommands(KeyTableEvent::Changed, cdsKeysTable.rowCount() > 0);
+}
+
+void TmainForm::setImportDialog(TfrmModalImportKeys* importDialog)
+{
+    importDialog_ = importDialog;
+    connect(importDialog_, &TfrmModalImportKeys::keysImported, this, &TmainForm::KeyTableChanged);
+}
+
+void TmainForm::actFileImportExecute()
+{
+    if (importDialog_ && LoadImportTable(feedback_, keyListFolder_, importDialog_->importTable()))
+        importDialog_->showLoadedList();
+}
+
+void TmainForm::actFileExportExecute()
+{
+    ExportKeyList(feedback_, cdsKeysTable.records(), deviceSession_.Identification, keyListFolder_,
+                  QDate::currentDate());
 }
 
 void TmainForm::actFileExitExecute()

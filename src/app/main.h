@@ -24,6 +24,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TAboutBox;
 class TfrmiButtonExplane;
+class TfrmModalImportKeys;
 
 // The program's main window: the device summary tree on the left, the key grid on the right,
 // and every command of the program as an action on the tool bar and in the menus. It runs on
@@ -101,6 +102,8 @@ public:
     void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
     // The key-ID help picture that the key owner dialog shows; created at program start.
     void setKeyIdPicture(TfrmiButtonExplane* picture) { keyIdPicture_ = picture; }
+    // The import selection dialog that "Uvezi ključeve u listu" shows; created at program start.
+    void setImportDialog(TfrmModalImportKeys* importDialog);
 
     // The commands; a command's controls follow its enabled state.
     QAction* actConnect;
@@ -147,6 +150,10 @@ public slots:
     void actKeyChangeStatusExecute();
     // After any change of the key table: the key count line and the commands' availability.
     void KeyTableChanged();
+    // Loads a key-list file chosen in the key-list folder and shows its keys for import.
+    void actFileImportExecute();
+    // Saves the key table to a key-list file chosen in the key-list folder.
+    void actFileExportExecute();
     void actFileExitExecute();
     void actHelpAboutExecute();
 
@@ -202,6 +209,7 @@ private:
     std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
     TAboutBox* aboutBox_ = nullptr;
     TfrmiButtonExplane* keyIdPicture_ = nullptr;
+    TfrmModalImportKeys* importDialog_ = nullptr;
 
     QToolBar* ToolBar;
     QTreeWidget* TreeView;

@@ -247,6 +247,22 @@ void KeyTable::replaceAll(const QList<KeyRecord>& records)
     m_current = m_rows.isEmpty() ? -1 : 0;
 }
 
+void KeyTable::removeMarkedRows(const QList<bool>& marked)
+{
+    BulkChange bulk(*this);
+    qsizetype kept = 0;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (row < marked.size() && marked[row])
+            continue;
+        if (kept != row)
+            m_rows[kept] = std::move(m_rows[row]);
+        ++kept;
+    }
+    m_rows.resize(kept);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_foldedRowsValid = false;
+}
+
 int KeyTable::findKeyId(const QString& keyId, Qt::CaseSensitivity sensitivity) const
 {
     const QString key = storedText(keyId, KeyIdWidth);

@@ -77,6 +77,9 @@ public:
     void clear();
     // The table holds `records` in the sort order, the first row current, after one reset.
     void replaceAll(const QList<KeyRecord>& records);
+    // Removes in one pass and one reset every row whose flag in `marked` is set (rows past its
+    // end stay); the others keep their order and the first row becomes current.
+    void removeMarkedRows(const QList<bool>& marked);
 
     // The first row whose KeyID equals the stored form of `keyId`, or -1.
     int findKeyId(const QString& keyId, Qt::CaseSensitivity sensitivity) const;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class Feedback;
+class KeyTable;
+
+// What one import of rows from the import table into the key table did.
+struct ImportResult
+{
+    int candidates = 0; // rows offered for import
+    int imported = 0;   // rows appended to the key table
+    int duplicates = 0; // rows whose key the key table already held, ignoring letter case
+    int noRoom = 0;     // rows left out because the key table was full
+    // For every row of the import table before the import, its row afterwards; -1 once imported.
+    QList<int> newRows;
+
+    // Everything offered went into the key table, so the import dialog can close.
+    bool complete() const { return duplicates == 0 && noRoom == 0; }
+};
+
+// Copies the candidate rows of the import table, in its present order, into the key table and
+// removes them from the import table. A row whose key the key table already holds (ignoring
+// letter case, also a key imported a moment earlier) is counted as a duplicate and stays, and
+// the key table's current row moves to the row found. Once the key table holds
+// KeyTableCapacity rows, the remaining rows stay as well. A row without an apartment number is
+// imported with 0; with `makeActive` every imported row is active. Both tables change in one
+// bulk change each; the import table's first row becomes current.
+ImportResult ImportRows(KeyTable& importTable, const QList<int>& candidateRows, KeyTable& keyTable,
+                        bool makeActive);
+// The same with every row of the import table a candidate.
+ImportResult ImportRows(KeyTable& importTable, KeyTable& keyTable, bool makeActive);
+
+// The summary boxes of "Uvezi SVE" and "Uvezi OZNAČENE".
+QString ImportAllSummary(const ImportResult& result);
+QString ImportSelectedSummary(const ImportResult& result);
+
+// The load command up to the import dialog: beeps and stops when the key-list folder is
+// missing; otherwise empties the import table and clears its sort order, asks for a file in the
+// folder and reads it into the import table in file order. A file that cannot be read or is
+// not a key list gets the load error box. True when the dialog is to be shown.
+bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable& importTable);
