@@ -73,7 +73,7 @@ public:
 
 TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree,
                                    QWidget* mainWindow)
-    : DeviceDialog(link, feedback, mainWindow, QStringLiteral("Promena Master Kljuceva:")),
+    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Promena Master Kljuceva:")),
       tree_(tree)
 {
     Memo1 = new QPlainTextEdit(WarningLines.join(QLatin1Char('\n')), this);
@@ -171,7 +171,7 @@ void TfrmChangeMaster::arrangeTabOrder()
 
 void TfrmChangeMaster::showEvent(QShowEvent* event)
 {
-    DeviceDialog::showEvent(event);
+    SettingsDialog::showEvent(event);
     if (!shown_) {
         shown_ = true;
         // Read once the window is on the screen, so that the read's messages stand above it.
@@ -181,6 +181,8 @@ void TfrmChangeMaster::showEvent(QShowEvent* event)
 
 void TfrmChangeMaster::FormShow()
 {
+    if (!isVisible())
+        return; // closed before the read came round
     btnGetMastersClick();
     feedback().beep();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "settings/DeviceDialog.h"
+#include "settings/SettingsDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
 // The password dialog: sets a new access password on the device, or removes it.
-class TfrmChangePassword : public DeviceDialog
+class TfrmChangePassword : public SettingsDialog
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DeviceDialog.h"
+#include "settings/SettingsDialog.h"
 
 struct DeviceSession;
 class QLineEdit;
@@ -8,7 +8,7 @@ class QPushButton;
 class SummaryTree;
 
 // The identification dialog: writes a new identification text into the device.
-class TfrmNewIdentification : public DeviceDialog
+class TfrmNewIdentification : public SettingsDialog
 {
     Q_OBJECT
 

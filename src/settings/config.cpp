@@ -39,7 +39,7 @@ constexpr FieldLook FieldLooks[DurationFieldCount] = {
 
 TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& session,
                                SummaryTree& tree, QWidget* mainWindow)
-    : DeviceDialog(link, feedback, mainWindow, QStringLiteral("Podesavanja uredjaja:")),
+    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Podesavanja uredjaja:")),
       session_(session), tree_(tree)
 {
     rgrpNacinRada = new QGroupBox(QStringLiteral("Nacin rada uredjaja:"), this);

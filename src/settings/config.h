@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/DeviceDialog.h"
 #include "settings/Durations.h"
+#include "settings/SettingsDialog.h"
 
 #include <array>
 
@@ -14,7 +14,7 @@ class SpinField;
 class SummaryTree;
 
 // The operating settings dialog: lock mode, lock-on time and protective pause.
-class TfrmConfigForm : public DeviceDialog
+class TfrmConfigForm : public SettingsDialog
 {
     Q_OBJECT
 

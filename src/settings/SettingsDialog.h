@@ -10,7 +10,7 @@ class Link;
 // modeless as a window of its own, centred on the main window, which it disables while it is
 // open. However it is closed, it closes the link, enables the main window again and deletes
 // itself.
-class DeviceDialog : public QDialog
+class SettingsDialog : public QDialog
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ public:
     void done(int result) override;
 
 protected:
-    DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow, const QString& caption);
+    SettingsDialog(Link& link, Feedback& feedback, QWidget* mainWindow, const QString& caption);
 
     void showEvent(QShowEvent* event) override;
 

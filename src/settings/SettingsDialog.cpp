@@ -1,12 +1,12 @@
-#include "settings/DeviceDialog.h"
+#include "settings/SettingsDialog.h"
 
 #include "device/mpusb.h"
 
 #include <QLayout>
 #include <QWindow>
 
-DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
-                           const QString& caption)
+SettingsDialog::SettingsDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
+                               const QString& caption)
     // No parent widget: a child window would be disabled together with the main window.
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -20,7 +20,7 @@ DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
     }
 }
 
-void DeviceDialog::done(int result)
+void SettingsDialog::done(int result)
 {
     link_.CloseLink();
     if (mainWindow_)
@@ -28,7 +28,7 @@ void DeviceDialog::done(int result)
     QDialog::done(result);
 }
 
-void DeviceDialog::showEvent(QShowEvent* event)
+void SettingsDialog::showEvent(QShowEvent* event)
 {
     if (!placed_) {
         placed_ = true;
@@ -39,7 +39,7 @@ void DeviceDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void DeviceDialog::centreOnMainWindow()
+void SettingsDialog::centreOnMainWindow()
 {
     if (!mainWindow_)
         return;
