@@ -111,6 +111,7 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
         advanceOrder_[3 * r + 1] = row.serial;
         advanceOrder_[3 * r + 2] = row.family;
     }
+    grid->setColumnStretch(5, 1);
     for (QLineEdit* field : {rows_[0].crc, rows_[0].serial, rows_[0].family})
         field->setReadOnly(true);
     rows_[0].clear->setEnabled(false);

@@ -27,6 +27,8 @@ TfrmNewIdentification::TfrmNewIdentification(Link& link, Feedback& feedback, Dev
     edtNewIdentification = new QLineEdit(this);
     edtNewIdentification->setObjectName(QStringLiteral("edtNewIdentification"));
     edtNewIdentification->setMaxLength(IdentificationMaxLength);
+    edtNewIdentification->setMinimumWidth(edtNewIdentification->fontMetrics().averageCharWidth() *
+                                          (IdentificationMaxLength + 4));
     // No label stands beside the field; the caption asks for it.
     edtNewIdentification->setAccessibleName(Caption);
 
