@@ -2,9 +2,9 @@
 
 #include "device/Commands.h"
 #include "device/Feedback.h"
+#include "device/PasswordPrompt.h"
 #include "device/mpusb.h"
 #include "settings/AuthorisedLink.h"
-#include "settings/HashMask.h"
 #include "settings/NewPassword.h"
 
 #include <QFormLayout>
@@ -43,7 +43,7 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
         auto* entry = new QLineEdit(this);
         entry->setObjectName(QStringLiteral("ledtPassword%1").arg(i + 1));
         entry->setMaxLength(PasswordMaxLength);
-        MaskWithHash(*entry);
+        MaskPasswordField(*entry);
         QLabel* mark = boldLabel(QStringLiteral("%1.").arg(i + 1), this);
         mark->setBuddy(entry);
         fields->addRow(mark, entry);
