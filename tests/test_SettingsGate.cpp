@@ -1,7 +1,9 @@
-// The four settings dialogs as the program opens them: through the main window's gate, on the
-// program's own windows and message boxes, over a simulated device.
+// The four settings dialogs as the program opens them: after a connect, through the main
+// window's gate, on the program's own windows and message boxes, over a simulated device. A new
+// connect then shows what they wrote.
 
 #include "app/ProgramStart.h"
+#include "device/ModalGetPassword.h"
 #include "settings/ChangeMaster.h"
 #include "settings/ChangePassword.h"
 #include "settings/NewIdentification.h"
@@ -70,14 +72,20 @@ class TestSettingsGate : public QObject
 private slots:
     void initTestCase()
     {
-        // The program's message boxes, answered Yes (or OK) as they come up.
+        // The program's message boxes, answered Yes (or OK) as they come up, and the password
+        // prompt of the connect, answered with the password set last.
         connect(&answerer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            boxes << box->text();
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            (yes ? yes : box->button(QMessageBox::Ok))->click();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* prompt = qobject_cast<TfrmModalGetPassword*>(modal)) {
+                boxes << QStringLiteral("password prompt");
+                prompt->findChild<QLineEdit*>("medtPassword")
+                    ->setText(QString::fromLatin1(device.password));
+                prompt->findChild<QPushButton*>("bbtnPasswordOK")->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes ? yes : box->button(QMessageBox::Ok))->click();
+            }
         });
         answerer.start(20);
     }
@@ -86,16 +94,24 @@ private slots:
     {
         device = sim::Device();
         device.masters[0] = validRom(0x1B81C, 0x02);
+        device.identification = "Ulaz A";
         device.authorised = true;
         boxes.clear();
         windows = std::make_unique<ProgramWindows>(backend, feedback);
         windows->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&mainForm()));
-        // The window as a connect leaves it.
-        for (int index = 0; index < SummaryTree::NodeCount; ++index)
-            mainForm().summaryTree().addNode(index, QString());
-        mainForm().enterConnectedState(false);
+        reconnect();
     }
+
+    void reconnect()
+    {
+        mainForm().actDisconnect->trigger();
+        mainForm().actConnect->trigger();
+        QCOMPARE(mainForm().summaryTree().count(), int(SummaryTree::NodeCount));
+        QVERIFY(mainForm().actSettings->isEnabled());
+    }
+
+    QString node(int index) { return mainForm().summaryTree().text(index); }
 
     void cleanup() { windows.reset(); }
 
@@ -122,6 +138,13 @@ private slots:
         QCOMPARE(mainForm().deviceSession().Settings.LockOnTime, 250);
         QVERIFY(mainForm().isEnabled());
         QVERIFY(backend.openPipes() == 0);
+
+        reconnect();
+        QCOMPARE(node(SummaryTree::ModeLine),
+                 QStringLiteral("Nacin rada:                   Impulsni"));
+        QCOMPARE(node(SummaryTree::LockOnLine),
+                 QStringLiteral("Vreme ukljucenosti:       00:00:25.000"));
+        QCOMPARE(mainForm().deviceSession().Settings.LockOnTime, 250);
     }
 
     void identification()
@@ -132,9 +155,12 @@ private slots:
         QTest::keyClicks(control<QLineEdit>(dialog, "edtNewIdentification"), "Ulaz B");
         click(dialog, "bbtnWriteIdentification");
         QCOMPARE(device.identification, QByteArray("Ulaz B"));
-        QCOMPARE(mainForm().summaryTree().text(SummaryTree::Identification),
-                 QStringLiteral("[Ulaz B]"));
+        QCOMPARE(node(SummaryTree::Identification), QStringLiteral("[Ulaz B]"));
         QVERIFY(mainForm().isEnabled());
+
+        mainForm().summaryTree().setText(SummaryTree::Identification, QString());
+        reconnect();
+        QCOMPARE(node(SummaryTree::Identification), QStringLiteral("[Ulaz B]"));
     }
 
     void masters()
@@ -154,6 +180,11 @@ private slots:
                  QStringLiteral("Aktivnih master ključeva:         2"));
         QCOMPARE(boxes.size(), 1); // the final warning
         QVERIFY(mainForm().isEnabled());
+
+        mainForm().summaryTree().setText(SummaryTree::MasterCount, QString());
+        reconnect();
+        QCOMPARE(node(SummaryTree::MasterCount),
+                 QStringLiteral("Aktivnih master ključeva:         2"));
     }
 
     void password()
@@ -168,10 +199,12 @@ private slots:
         QCOMPARE(boxes.size(), 1); // the final warning
         QVERIFY(mainForm().isEnabled());
 
-        // After a power loss the device asks for the password again.
+        // After a power loss the next connect asks for the password.
         device.unplug();
         device.plug();
-        QCOMPARE(device.accessState(), 0);
+        boxes.clear();
+        reconnect();
+        QCOMPARE(boxes, QStringList{"password prompt"});
     }
 };
 
