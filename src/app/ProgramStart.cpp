@@ -8,6 +8,10 @@
 #include "device/WriteDevice.h"
 #include "keys/ModalImportKeys.h"
 #include "keys/iButtonExplane.h"
+#include "settings/ChangeMaster.h"
+#include "settings/ChangePassword.h"
+#include "settings/NewIdentification.h"
+#include "settings/config.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +32,24 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     feedback_.setParentWindow(&mainForm_);
     feedback_.setPasswordPrompts([this] { return modalPassword_->askPassword(); },
                                  [this] { TfrmGetPasword::offer(link_, &mainForm_); });
+
+    // The settings dialogs behind the gate; each deletes itself when closed.
+    using Gate = TmainForm::DeviceDialog;
+    mainForm_.setDeviceDialog(Gate::Settings, [this] {
+        (new TfrmConfigForm(link_, feedback_, mainForm_.deviceSession(), mainForm_.summaryTree(),
+                            &mainForm_))
+            ->show();
+    });
+    mainForm_.setDeviceDialog(Gate::Identification, [this] {
+        (new TfrmNewIdentification(link_, feedback_, mainForm_.deviceSession(),
+                                   mainForm_.summaryTree(), &mainForm_))
+            ->show();
+    });
+    mainForm_.setDeviceDialog(Gate::Masters, [this] {
+        (new TfrmChangeMaster(link_, feedback_, mainForm_.summaryTree(), &mainForm_))->show();
+    });
+    mainForm_.setDeviceDialog(
+        Gate::Password, [this] { (new TfrmChangePassword(link_, feedback_, &mainForm_))->show(); });
 }
 
 void ProgramWindows::showMainWindow()

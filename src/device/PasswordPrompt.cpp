@@ -33,6 +33,14 @@ QLabel* noteLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
+void MaskPasswordField(QLineEdit& field)
+{
+    field.setEchoMode(QLineEdit::Password);
+    auto* maskStyle = new PasswordMaskStyle;
+    maskStyle->setParent(&field);
+    field.setStyle(maskStyle);
+}
+
 PasswordPromptForm::PasswordPromptForm(const QString& caption, QWidget* parent,
                                        Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -42,11 +50,8 @@ PasswordPromptForm::PasswordPromptForm(const QString& caption, QWidget* parent,
     medtPassword = new QLineEdit(this);
     medtPassword->setObjectName(QStringLiteral("medtPassword"));
     medtPassword->setAccessibleName(caption);
-    medtPassword->setEchoMode(QLineEdit::Password);
     medtPassword->setMaxLength(MaxPasswordLength);
-    auto* maskStyle = new PasswordMaskStyle;
-    maskStyle->setParent(medtPassword);
-    medtPassword->setStyle(maskStyle);
+    MaskPasswordField(*medtPassword);
 
     bbtnPasswordOK = new QPushButton(QStringLiteral("Potvrdi"), this);
     bbtnPasswordOK->setObjectName(QStringLiteral("bbtnPasswordOK"));

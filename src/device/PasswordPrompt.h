@@ -5,6 +5,9 @@
 class QLineEdit;
 class QPushButton;
 
+// Makes a field a password field that shows each character as the prompts' mask character.
+void MaskPasswordField(QLineEdit& field);
+
 // What both password prompts show: the masked password field, "Potvrdi" and "Odustani", and the
 // note that a master key held at the reader authorises as well.
 class PasswordPromptForm : public QDialog

@@ -1,0 +1,271 @@
+#include "settings/ChangeMaster.h"
+
+#include "app/SummaryTree.h"
+#include "device/Commands.h"
+#include "device/Feedback.h"
+#include "device/mpusb.h"
+#include "settings/AuthorisedLink.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList WarningLines = {
+    QStringLiteral("Paznja!!! Budite oprezni sa promenom MASTER kljuceva!"),
+    QStringLiteral(" "),
+    QStringLiteral("   Namena MASTER kljuceva je da se  ogranici neovlasceno menjanje "
+                   "konfiguracije i "),
+    QStringLiteral("kljuceva upisanih u uredjaju, direktno ili putem ovog programa. Ako ih "
+                   "fizicki izgubite,"),
+    QStringLiteral("ili upisete brojeve kljuceva koje ne posedujete, necete vise biti u stanju "
+                   "da izvrsite "),
+    QStringLiteral("bilo kakvu promenu na uredjaju. Pre upisa novih MASTER-a putem ovog "
+                   "programa,"),
+    QStringLiteral("savetujemo vam da aktivirate opciju LOZINKE za pristup uredjaju putem "
+                   "racunara,"),
+    QStringLiteral("te da u slucaju bilo kakvih problema imate dodatnu mogucnost pristupa "
+                   "uredjaju."),
+    QString(),
+    QStringLiteral("   Razlog za ovo dodatno osiguranje je to sto moze doci do banalnih "
+                   "problema, npr. da"),
+    QStringLiteral("Vam nestane struje u trenutku upisa, neko slucajno izvuce USB kabl, itd..."),
+    QString(),
+    QStringLiteral("   U svakom slucaju dobro je imati upisano vise MASTER-a i opciju pristupa "
+                   "lozinkom."),
+    QStringLiteral("Na taj nacin ste osigurani da i u slucaju gubljenja MASTER kljuceva uredjaj "
+                   "nece"),
+    QStringLiteral("ostati zauvek zakljucan! Ovo je SIGURNOSNI uredjaj i konstruisan je tako da "
+                   "spreci"),
+    QStringLiteral("bilo kakav pokusaj neovlascenog pristupa podacima i podesavanjima!"),
+};
+
+const QString FinalWarningText = QStringLiteral(
+    "Poslednje upozorenje pre pocetka upisa!\r\rDa li ste sigurni da zelite nastaviti sa upisom?");
+
+constexpr int CrcWidth = 2;
+constexpr int SerialWidth = 12;
+constexpr int FamilyWidth = 2;
+
+// Turns typed letters into capitals.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree,
+                                   QWidget* mainWindow)
+    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Promena Master Kljuceva:")),
+      tree_(tree)
+{
+    Memo1 = new QPlainTextEdit(WarningLines.join(QLatin1Char('\n')), this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics metrics(Memo1->font());
+    int widest = 0;
+    for (const QString& line : WarningLines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    Memo1->setFixedSize(widest + 4 * metrics.averageCharWidth(),
+                        metrics.lineSpacing() * (int(WarningLines.size()) + 1));
+
+    auto* grid = new QGridLayout;
+    for (int r = 0; r < MasterKeyCount; ++r) {
+        const QString number = QString::number(r + 1);
+        Row& row = rows_[r];
+        row.crc = addField(QStringLiteral("ledtCRC") + number, CrcWidth);
+        row.serial = addField(QStringLiteral("ledtSerial") + number, SerialWidth);
+        row.family = addField(QStringLiteral("ledtFW") + number, FamilyWidth);
+        row.clear = new QPushButton(QStringLiteral("Brisi"), this);
+        row.clear->setObjectName(QStringLiteral("btnClr") + number);
+        auto* label = new QLabel(QStringLiteral("Master kljuc ") + number, this);
+        label->setBuddy(row.crc);
+        row.serial->setAccessibleName(label->text());
+        row.family->setAccessibleName(label->text());
+        grid->addWidget(label, r, 0);
+        grid->addWidget(row.crc, r, 1);
+        grid->addWidget(row.serial, r, 2);
+        grid->addWidget(row.family, r, 3);
+        grid->addWidget(row.clear, r, 4);
+        connect(row.clear, &QPushButton::clicked, this, [this, r] { btnClrClick(r); });
+        advanceOrder_[3 * r] = row.crc;
+        advanceOrder_[3 * r + 1] = row.serial;
+        advanceOrder_[3 * r + 2] = row.family;
+    }
+    grid->setColumnStretch(5, 1);
+    for (QLineEdit* field : {rows_[0].crc, rows_[0].serial, rows_[0].family})
+        field->setReadOnly(true);
+    rows_[0].clear->setEnabled(false);
+
+    btnSaveMasters = new QPushButton(QStringLiteral("Upisi MASTER-e"), this);
+    btnSaveMasters->setObjectName(QStringLiteral("btnSaveMasters"));
+    btnSaveMasters->setDefault(true);
+    // Nothing can be written before a read has shown what master 1 holds.
+    btnSaveMasters->setEnabled(false);
+    btnGetMasters = new QPushButton(QStringLiteral("Procitaj MASTER-e"), this);
+    btnGetMasters->setObjectName(QStringLiteral("btnGetMasters"));
+    btnCancel = new QPushButton(QStringLiteral("Odustani"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    advanceOrder_.back() = btnSaveMasters;
+    for (int position = 0; position < 3 * MasterKeyCount; ++position) {
+        connect(static_cast<QLineEdit*>(advanceOrder_[position]), &QLineEdit::textChanged, this,
+                [this, position] { fieldChange(position); });
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSaveMasters);
+    buttons->addWidget(btnGetMasters);
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    arrangeTabOrder();
+
+    connect(btnSaveMasters, &QPushButton::clicked, this, &TfrmChangeMaster::btnSaveMastersClick);
+    connect(btnGetMasters, &QPushButton::clicked, this, &TfrmChangeMaster::btnGetMastersClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    rows_[0].crc->setFocus();
+}
+
+QLineEdit* TfrmChangeMaster::addField(const QString& name, int width)
+{
+    auto* field = new QLineEdit(this);
+    field->setObjectName(name);
+    field->setMaxLength(width);
+    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    field->setValidator(new UpperCaseValidator(field));
+    const QFontMetrics metrics(field->font());
+    field->setFixedWidth(metrics.horizontalAdvance(QString(width + 2, QLatin1Char('W'))));
+    return field;
+}
+
+void TfrmChangeMaster::arrangeTabOrder()
+{
+    QList<QWidget*> order(advanceOrder_.begin(), advanceOrder_.end() - 1);
+    order << btnSaveMasters << btnGetMasters << btnCancel;
+    for (const Row& row : rows_)
+        order << row.clear;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmChangeMaster::showEvent(QShowEvent* event)
+{
+    SettingsDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        // Read once the window is on the screen, so that the read's messages stand above it.
+        QTimer::singleShot(0, this, &TfrmChangeMaster::FormShow);
+    }
+}
+
+void TfrmChangeMaster::FormShow()
+{
+    if (!isVisible())
+        return; // closed before the read came round
+    btnGetMastersClick();
+    feedback().beep();
+}
+
+void TfrmChangeMaster::clearFields()
+{
+    for (auto part : {&Row::crc, &Row::serial, &Row::family}) {
+        for (Row& row : rows_)
+            (row.*part)->clear();
+    }
+}
+
+void TfrmChangeMaster::btnGetMastersClick()
+{
+    clearFields();
+    reportedMaster1_.reset();
+    btnSaveMasters->setEnabled(false);
+    QString digits;
+    if (OpenAuthorisedLink(link()) && ReadMasters(link(), digits)) {
+        reportedMaster1_ = MasterIdFromDigits(digits, 1);
+        btnSaveMasters->setEnabled(true);
+        const MasterRows masters = MasterRowsFromDigits(digits);
+        for (int r = 0; r < MasterKeyCount; ++r) {
+            if (masters[r].isEmpty())
+                continue;
+            rows_[r].crc->setText(masters[r].crc);
+            rows_[r].serial->setText(masters[r].serial);
+            rows_[r].family->setText(masters[r].family);
+        }
+        feedback().beep();
+    }
+    link().CloseLink();
+}
+
+void TfrmChangeMaster::btnClrClick(int row)
+{
+    rows_[row].crc->clear();
+    rows_[row].serial->clear();
+    rows_[row].family->clear();
+    rows_[row].crc->setFocus();
+}
+
+void TfrmChangeMaster::fieldChange(int position)
+{
+    const auto* field = static_cast<QLineEdit*>(advanceOrder_[position]);
+    if (field->text().size() == field->maxLength())
+        advanceOrder_[position + 1]->setFocus();
+}
+
+MasterRow TfrmChangeMaster::rowText(int row) const
+{
+    return {rows_[row].crc->text(), rows_[row].serial->text(), rows_[row].family->text()};
+}
+
+void TfrmChangeMaster::btnSaveMastersClick()
+{
+    const bool written = saveMasters();
+    link().CloseLink();
+    if (written)
+        accept();
+}
+
+bool TfrmChangeMaster::saveMasters()
+{
+    if (!reportedMaster1_)
+        return false;
+    const MasterTexts masters = BuildMasterTexts(*reportedMaster1_, rowText(1), rowText(2));
+    if (!masters.accepted()) {
+        feedback().message(masters.message);
+        rows_[masters.refusedRow - 1].crc->setFocus();
+        return false;
+    }
+    if (!feedback().confirm(Feedback::Box::Plain, FinalWarningText))
+        return false;
+    if (!OpenAuthorisedLink(link()))
+        return false;
+    if (!WriteMasters(link(), masters.ids[0], masters.ids[1], masters.ids[2])) {
+        feedback().error(QStringLiteral("Greska pri upisu MASTER-a!"));
+        return false;
+    }
+    tree_.setText(SummaryTree::MasterCount,
+                  SummaryTree::masterCountText(CountActiveMasters(masters.ids)));
+    feedback().beep();
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/MasterKeys.h"
+#include "settings/SettingsDialog.h"
+
+#include <array>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class SummaryTree;
+
+// The master keys dialog: reads the three masters, lets masters 2 and 3 be changed or cleared
+// and writes all three back.
+class TfrmChangeMaster : public SettingsDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree, QWidget* mainWindow);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Row
+    {
+        QLineEdit* crc = nullptr;
+        QLineEdit* serial = nullptr;
+        QLineEdit* family = nullptr;
+        QPushButton* clear = nullptr;
+    };
+
+    QLineEdit* addField(const QString& name, int width);
+    void arrangeTabOrder();
+    void FormShow();
+    void btnGetMastersClick();
+    void btnSaveMastersClick();
+    void btnClrClick(int row);
+    // The automatic advance: a full field hands the focus on.
+    void fieldChange(int position);
+    // Checks and writes; true when the masters were written.
+    bool saveMasters();
+    void clearFields();
+    MasterRow rowText(int row) const;
+
+    SummaryTree& tree_;
+    // Master 1 as the last successful read reported it; no value before one succeeded.
+    std::optional<QString> reportedMaster1_;
+    bool shown_ = false;
+    QPlainTextEdit* Memo1 = nullptr;
+    std::array<Row, MasterKeyCount> rows_;
+    // The nine fields in advance order, then the button the last one hands on to.
+    std::array<QWidget*, 3 * MasterKeyCount + 1> advanceOrder_{};
+    QPushButton* btnSaveMasters = nullptr;
+    QPushButton* btnGetMasters = nullptr;
+    QPushButton* btnCancel = nullptr;
+};

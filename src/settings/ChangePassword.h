@@ -1,0 +1,25 @@
+#pragma once
+
+#include "settings/SettingsDialog.h"
+
+class QLineEdit;
+class QPushButton;
+
+// The password dialog: sets a new access password on the device, or removes it.
+class TfrmChangePassword : public SettingsDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmChangePassword(Link& link, Feedback& feedback, QWidget* mainWindow);
+
+private:
+    void btnSavePasswordClick();
+    // Steps that need the device; the dialog closes after them whatever happens.
+    void writePassword(const QString& password);
+
+    QLineEdit* ledtPassword1 = nullptr;
+    QLineEdit* ledtPassword2 = nullptr;
+    QPushButton* btnSavePassword = nullptr;
+    QPushButton* btnCancel = nullptr;
+};

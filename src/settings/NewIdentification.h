@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings/SettingsDialog.h"
+
+struct DeviceSession;
+class QLineEdit;
+class QPushButton;
+class SummaryTree;
+
+// The identification dialog: writes a new identification text into the device.
+class TfrmNewIdentification : public SettingsDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmNewIdentification(Link& link, Feedback& feedback, DeviceSession& session, SummaryTree& tree,
+                          QWidget* mainWindow);
+
+private:
+    void bbtnWriteIdentificationClick();
+    // True once the device has been reached and the write was attempted.
+    bool writeIdentification(const QString& identification);
+
+    DeviceSession& session_;
+    SummaryTree& tree_;
+    QLineEdit* edtNewIdentification = nullptr;
+    QPushButton* bbtnWriteIdentification = nullptr;
+    QPushButton* btnAbort = nullptr;
+};

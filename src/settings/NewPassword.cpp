@@ -1,0 +1,12 @@
+#include "settings/NewPassword.h"
+
+NewPassword CheckNewPassword(const QString& entry1, const QString& entry2)
+{
+    if (entry1 != entry2)
+        return NewPassword::Unequal;
+    if (entry1.isEmpty())
+        return NewPassword::Remove;
+    if (entry1.size() < PasswordMinLength || entry1.size() > PasswordMaxLength)
+        return NewPassword::WrongLength;
+    return NewPassword::Set;
+}

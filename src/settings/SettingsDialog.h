@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class Feedback;
+class Link;
+
+// A dialog that changes something on the device. It is created afresh for each use and shown
+// modeless as a window of its own, centred on the main window, which it disables while it is
+// open. However it is closed, it closes the link, enables the main window again and deletes
+// itself.
+class SettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    void done(int result) override;
+
+protected:
+    SettingsDialog(Link& link, Feedback& feedback, QWidget* mainWindow, const QString& caption);
+
+    void showEvent(QShowEvent* event) override;
+
+    Link& link() const { return link_; }
+    Feedback& feedback() const { return feedback_; }
+
+private:
+    void centreOnMainWindow();
+
+    Link& link_;
+    Feedback& feedback_;
+    QPointer<QWidget> mainWindow_;
+    bool placed_ = false;
+};

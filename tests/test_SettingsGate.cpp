@@ -1,0 +1,220 @@
+// The four settings dialogs as the program opens them: after a connect, through the main
+// window's gate, on the program's own windows and message boxes, over a simulated device. A new
+// connect then shows what they wrote.
+
+#include "app/ProgramStart.h"
+#include "device/ModalGetPassword.h"
+#include "settings/ChangeMaster.h"
+#include "settings/ChangePassword.h"
+#include "settings/NewIdentification.h"
+#include "settings/SpinField.h"
+#include "settings/config.h"
+#include "sim/Device.h"
+#include "sim/SimulatedBackend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+RomCode validRom(std::uint64_t serial, std::uint8_t family)
+{
+    RomCode rom{};
+    rom[0] = family;
+    for (int i = 0; i < 6; ++i)
+        rom[1 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    rom[7] = RomCrc8(rom.data());
+    return rom;
+}
+
+template <class Dialog> Dialog* openedDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<Dialog*>(window); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+template <class Control> Control* control(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<Control*>(QLatin1String(name));
+}
+
+void click(QWidget* dialog, const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestSettingsGate : public QObject
+{
+    Q_OBJECT
+
+    sim::Device device;
+    sim::SimulatedBackend backend{device};
+    QtFeedback feedback;
+    std::unique_ptr<ProgramWindows> windows;
+    QTimer answerer;
+    QStringList boxes;
+
+    TmainForm& mainForm() { return windows->mainForm(); }
+
+private slots:
+    void initTestCase()
+    {
+        // The program's message boxes, answered Yes (or OK) as they come up, and the password
+        // prompt of the connect, answered with the password set last.
+        connect(&answerer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* prompt = qobject_cast<TfrmModalGetPassword*>(modal)) {
+                boxes << QStringLiteral("password prompt");
+                prompt->findChild<QLineEdit*>("medtPassword")
+                    ->setText(QString::fromLatin1(device.password));
+                prompt->findChild<QPushButton*>("bbtnPasswordOK")->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes ? yes : box->button(QMessageBox::Ok))->click();
+            }
+        });
+        answerer.start(20);
+    }
+
+    void init()
+    {
+        device = sim::Device();
+        device.masters[0] = validRom(0x1B81C, 0x02);
+        device.identification = "Ulaz A";
+        device.authorised = true;
+        boxes.clear();
+        windows = std::make_unique<ProgramWindows>(backend, feedback);
+        windows->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainForm()));
+        reconnect();
+    }
+
+    void reconnect()
+    {
+        mainForm().actDisconnect->trigger();
+        mainForm().actConnect->trigger();
+        QCOMPARE(mainForm().summaryTree().count(), int(SummaryTree::NodeCount));
+        QVERIFY(mainForm().actSettings->isEnabled());
+    }
+
+    QString node(int index) { return mainForm().summaryTree().text(index); }
+
+    void cleanup() { windows.reset(); }
+
+    void settings()
+    {
+        mainForm().actSettings->trigger();
+        auto* dialog = openedDialog<TfrmConfigForm>();
+        QVERIFY(dialog);
+        QVERIFY(!mainForm().isEnabled());
+        QVERIFY(dialog->isEnabled());
+        QVERIFY(dialog->isActiveWindow() || QTest::qWaitForWindowActive(dialog));
+        QTest::mouseClick(
+            dialog->findChild<QGroupBox*>("rgrpNacinRada")->findChildren<QRadioButton*>().at(1),
+            Qt::LeftButton, {}, QPoint(6, 8));
+        auto* seconds = control<SpinField>(dialog, "sedtLT_Sec");
+        seconds->setFocus();
+        seconds->selectAll();
+        QTest::keyClicks(seconds, "25");
+        QTest::keyClick(seconds, Qt::Key_Return);
+        QCOMPARE(device.mode, 1);
+        QCOMPARE(device.lockOnTime, 250);
+        QCOMPARE(mainForm().summaryTree().text(SummaryTree::LockOnLine),
+                 QStringLiteral("Vreme ukljucenosti:       00:00:25.000"));
+        QCOMPARE(mainForm().deviceSession().Settings.LockOnTime, 250);
+        QVERIFY(mainForm().isEnabled());
+        QVERIFY(backend.openPipes() == 0);
+
+        reconnect();
+        QCOMPARE(node(SummaryTree::ModeLine),
+                 QStringLiteral("Nacin rada:                   Impulsni"));
+        QCOMPARE(node(SummaryTree::LockOnLine),
+                 QStringLiteral("Vreme ukljucenosti:       00:00:25.000"));
+        QCOMPARE(mainForm().deviceSession().Settings.LockOnTime, 250);
+    }
+
+    void identification()
+    {
+        mainForm().actChangeIdentification->trigger();
+        auto* dialog = openedDialog<TfrmNewIdentification>();
+        QVERIFY(dialog);
+        QTest::keyClicks(control<QLineEdit>(dialog, "edtNewIdentification"), "Ulaz B");
+        click(dialog, "bbtnWriteIdentification");
+        QCOMPARE(device.identification, QByteArray("Ulaz B"));
+        QCOMPARE(node(SummaryTree::Identification), QStringLiteral("[Ulaz B]"));
+        QVERIFY(mainForm().isEnabled());
+
+        mainForm().summaryTree().setText(SummaryTree::Identification, QString());
+        reconnect();
+        QCOMPARE(node(SummaryTree::Identification), QStringLiteral("[Ulaz B]"));
+    }
+
+    void masters()
+    {
+        mainForm().actChangeMasters->trigger();
+        auto* dialog = openedDialog<TfrmChangeMaster>();
+        QVERIFY(dialog);
+        auto* save = control<QPushButton>(dialog, "btnSaveMasters");
+        QTRY_VERIFY(save->isEnabled()); // the read on showing
+        const QString id = KeyIdFromRom(validRom(0x800012345678ULL, 0x01));
+        QTest::keyClicks(control<QLineEdit>(dialog, "ledtCRC2"), id.left(2));
+        QTest::keyClicks(control<QLineEdit>(dialog, "ledtSerial2"), id.mid(3, 12));
+        QTest::keyClicks(control<QLineEdit>(dialog, "ledtFW2"), id.right(2));
+        click(dialog, "btnSaveMasters");
+        QCOMPARE(KeyIdFromRom(device.masters[1]), id);
+        QCOMPARE(mainForm().summaryTree().text(SummaryTree::MasterCount),
+                 QStringLiteral("Aktivnih master ključeva:         2"));
+        QCOMPARE(boxes.size(), 1); // the final warning
+        QVERIFY(mainForm().isEnabled());
+
+        mainForm().summaryTree().setText(SummaryTree::MasterCount, QString());
+        reconnect();
+        QCOMPARE(node(SummaryTree::MasterCount),
+                 QStringLiteral("Aktivnih master ključeva:         2"));
+    }
+
+    void password()
+    {
+        mainForm().actChangePassword->trigger();
+        auto* dialog = openedDialog<TfrmChangePassword>();
+        QVERIFY(dialog);
+        QTest::keyClicks(control<QLineEdit>(dialog, "ledtPassword1"), "tajna");
+        QTest::keyClicks(control<QLineEdit>(dialog, "ledtPassword2"), "tajna");
+        click(dialog, "btnSavePassword");
+        QCOMPARE(device.password, QByteArray("tajna"));
+        QCOMPARE(boxes.size(), 1); // the final warning
+        QVERIFY(mainForm().isEnabled());
+
+        // After a power loss the next connect asks for the password.
+        device.unplug();
+        device.plug();
+        boxes.clear();
+        reconnect();
+        QCOMPARE(boxes, QStringList{"password prompt"});
+    }
+};
+
+// The program makes its folders in the documents folder: keep them in a home of the test's own.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    TestSettingsGate test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_SettingsGate.moc"
