@@ -23,11 +23,15 @@ for f in usr/bin/zelvo40dx usr/bin/zelvo40dx-cli \
     status=1
   fi
 done
-for lib in libqt6widgets6 libusb-1.0-0; do
+for lib in libqt6widgets6 libqt6svg6 libusb-1.0-0 qt6-qpa-plugins; do
   case "$depends" in
     *"$lib"*) ;;
     *) echo "package does not depend on $lib: $depends"; status=1 ;;
   esac
+done
+# Every declared dependency must be a package this system knows.
+for dep in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g'); do
+  apt-cache show "$dep" >/dev/null 2>&1 || { echo "unknown package in Depends: $dep"; status=1; }
 done
 rule="$scratch/root/usr/lib/udev/rules.d/70-zelvo40dx.rules"
 if [ -e "$rule" ]; then
