@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -304,6 +305,111 @@ private slots:
         QCOMPARE(table().record(0).Status, after);
         QCOMPARE(feedback->lines, QStringList{"beep"});
         QCOMPARE(available(), allRowCommands(true));
+    }
+
+    // ---- with the search field set ----------------------------------------------------
+
+    QLineEdit* searchField() const { return window->findChild<QLineEdit*>("edtSearch"); }
+    void search(const QString& text)
+    {
+        searchField()->clear();
+        QTest::keyClicks(searchField(), text);
+    }
+    QStringList gridKeyIds() const
+    {
+        QStringList ids;
+        const QAbstractItemModel* model = window->keysGrid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids << model->index(row, KeyTable::KeyIdColumn).data().toString();
+        return ids;
+    }
+
+    void commandsActOnTheShownCurrentRow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("edit") << "actKeysEditOwner";
+        QTest::newRow("delete one") << "actKeysDeleteOne";
+        QTest::newRow("change status") << "actKeyChangeStatus";
+    }
+
+    void commandsActOnTheShownCurrentRow()
+    {
+        QFETCH(QString, name);
+        const KeyRecord marko{OtherKey, "Marko", 3, ActiveStatus};
+        connectWith({key(GoodKey), marko});
+        QCOMPARE(table().currentRow(), 0); // Petar's key
+        search(QStringLiteral("MARK"));
+        QCOMPARE(gridKeyIds(), QStringList{OtherKey});
+        QCOMPARE(window->keysGrid()->currentIndex().row(), 0);
+        QCOMPARE(table().record(table().currentRow()), marko);
+
+        feedback->confirmations = {true};
+        command(name)->trigger();
+        if (name == "actKeysEditOwner") {
+            QVERIFY(keyOwner());
+            QCOMPARE(keyOwner()->findChild<QLineEdit*>("ledtSerial")->text(), "000000000001");
+            acceptKeyOwner(QStringLiteral("Marko Markovic"));
+            QCOMPARE(
+                table().records(),
+                (QList<KeyRecord>{key(GoodKey), {OtherKey, "Marko Markovic", 3, ActiveStatus}}));
+        } else if (name == "actKeysDeleteOne") {
+            QCOMPARE(table().records(), QList<KeyRecord>{key(GoodKey)});
+            QCOMPARE(gridKeyIds(), QStringList{});
+            QCOMPARE(keyCountLine(), SummaryTree::keyCountText(1)); // every row is counted
+        } else {
+            QCOMPARE(table().records(),
+                     (QList<KeyRecord>{key(GoodKey), {OtherKey, "Marko", 3, ""}}));
+        }
+        QVERIFY(window->actWriteKeysTable->isEnabled());
+    }
+
+    void withNoRowShownTheRowCommandsDoNothing()
+    {
+        connectWith({key(GoodKey), key(OtherKey)});
+        search(QStringLiteral("nobody"));
+        QCOMPARE(gridKeyIds(), QStringList{});
+        for (const char* name : {"actKeysEditOwner", "actKeysDeleteOne", "actKeyChangeStatus"})
+            command(QLatin1String(name))->trigger();
+        QVERIFY(feedback->lines.isEmpty());
+        QVERIFY(!keyOwner());
+        QCOMPARE(table().records(), (QList<KeyRecord>{key(GoodKey), key(OtherKey)}));
+        QCOMPARE(available(), RowCommands); // the table still holds keys
+        // Delete all empties the whole table, as its question says.
+        feedback->confirmations = {true};
+        window->actKeysDeleteAll->trigger();
+        QCOMPARE(feedback->lines, QStringList{DeleteAllQuestion});
+        QCOMPARE(table().rowCount(), 0);
+    }
+
+    void keyCountAndUploadSeeEveryRow()
+    {
+        connectWith({key(GoodKey)});
+        search(QStringLiteral("Petar"));
+        addAtReader(OtherKey, QStringLiteral("Marko")); // not shown by the search
+        QCOMPARE(gridKeyIds(), QStringList{GoodKey});
+        QCOMPARE(keyCountLine(), SummaryTree::keyCountText(2));
+        QCOMPARE(table().record(table().currentRow()).KeyID, GoodKey);
+
+        window->switchKeyFilterOff();
+        QCOMPARE(searchField()->text(), QString());
+        QCOMPARE(gridKeyIds(), (QStringList{GoodKey, OtherKey}));
+        QCOMPARE(table().record(table().currentRow()).KeyID, GoodKey);
+    }
+
+    void gridSelectionAndCurrentRowFollowEachOther()
+    {
+        connectWith({{GoodKey, "Ana", 1, ActiveStatus},
+                     {OtherKey, "Petar", 2, ActiveStatus},
+                     {QStringLiteral("A1-800012345678-01"), "Petar", 3, ActiveStatus}});
+        search(QStringLiteral("petar"));
+        QTableView* grid = window->keysGrid();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QRect second = grid->visualRect(grid->model()->index(1, KeyTable::OwnerColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(table().currentRow(), 2);
+        QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 1);
+        table().setCurrentRow(1); // and the grid follows the table
+        QCOMPARE(grid->selectionModel()->selectedRows().value(0).row(), 0);
     }
 };
 

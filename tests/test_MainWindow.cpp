@@ -4,12 +4,14 @@
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -197,8 +199,9 @@ private slots:
         QTEST(window->isEnabled(), "windowEnabled");
         for (const QString& name : CommandNames)
             QVERIFY2(command(name)->isEnabled() == enabled.contains(name), qPrintable(name));
-        // Every control of a command follows it.
-        for (const QAction* control : window->findChildren<QAction*>()) {
+        // Every control of a command follows it; the window owns them.
+        for (const QAction* control :
+             window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
             const QString name = control->objectName();
             if (name.contains(QLatin1Char('_')))
                 QCOMPARE(control->isEnabled(),
@@ -361,6 +364,32 @@ private slots:
         QTRY_COMPARE(window->width(), 1200);
         QCOMPARE(widthsByPosition(), (QList<int>{160, grid->width() - 362, 80, 80}));
         QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
+    }
+
+    void searchFieldAboveTheGrid()
+    {
+        showActive();
+        auto* field = window->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblSearch"));
+        QCOMPARE(label->text(), QStringLiteral("Pretraga:"));
+        QCOMPARE(label->buddy(), field);
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+                 QStringLiteral("Pretraga:"));
+        const auto place = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(window.get(), QPoint()), widget->size());
+        };
+        const QRect grid = place(window->keysGrid());
+        const QRect tree = place(window->treeView());
+        QCOMPARE(place(label).left(), grid.left());
+        QVERIFY(place(field).bottom() < grid.top());
+        QCOMPARE(qMin(place(label).top(), place(field).top()), tree.top());
+        QCOMPARE(grid.bottom(), place(window->gauge()).bottom());
+        // The focus goes from the tree to the search field, then to the grid.
+        window->treeView()->setFocus();
+        QTest::keyClick(window->treeView(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window->keysGrid());
     }
 
     void statusBarPanels()

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -41,7 +43,8 @@ constexpr int ToolSeparatorWidth = 8;
 constexpr int TreeWidth = 293;
 constexpr int TreeIndentation = 35;
 constexpr int GaugeHeight = 19;
-constexpr int ContentTop = 64; // the tree and the grid start here, below the tool bar
+constexpr int ContentTop = 64; // the tree and the search field start here, below the tool bar
+constexpr int SearchFieldWidth = 300;
 constexpr int StatusBarHeight = 19;
 constexpr int HintPanelMargin = 100;
 constexpr int VersionPanelWidth = 30;
@@ -387,6 +390,16 @@ void TmainForm::createContent()
     Gauge->setTextVisible(false);
     Gauge->setFixedSize(TreeWidth, GaugeHeight);
 
+    auto* lblSearch = new QLabel(QStringLiteral("Pretraga:"), content);
+    lblSearch->setObjectName(QStringLiteral("lblSearch"));
+    edtSearch = new QLineEdit(content);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setClearButtonEnabled(true);
+    edtSearch->setFixedWidth(SearchFieldWidth);
+    lblSearch->setBuddy(edtSearch);
+    edtSearch->setAccessibleName(lblSearch->text());
+    connect(edtSearch, &QLineEdit::textChanged, &keyFilter_, &KeyFilter::setSearchText);
+
     dbgrdKeysTable = new QTableView(content);
     dbgrdKeysTable->setObjectName(QStringLiteral("dbgrdKeysTable"));
     dbgrdKeysTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -398,12 +411,14 @@ void TmainForm::createContent()
     dbgrdKeysTable->horizontalHeader()->setSectionsClickable(true);
     dbgrdKeysTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     dbgrdKeysTable->horizontalHeader()->setStretchLastSection(false);
-    dbgrdKeysTable->setModel(&cdsKeysTable);
+    dbgrdKeysTable->setModel(&keyFilter_);
     connect(dbgrdKeysTable->horizontalHeader(), &QHeaderView::sectionClicked, &cdsKeysTable,
             &KeyTable::sortByColumn);
-    connect(&cdsKeysTable, &KeyTable::currentRowChanged, this, &TmainForm::selectCurrentKey);
+    connect(&keyFilter_, &KeyFilter::currentRowChanged, this, &TmainForm::selectCurrentKey);
     connect(dbgrdKeysTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { cdsKeysTable.setCurrentRow(current.row()); });
+            [this](const QModelIndex& current) {
+                cdsKeysTable.setCurrentRow(keyFilter_.mapToSource(current).row());
+            });
     dbgrdKeysTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgrdKeysTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuKeys->popup(dbgrdKeysTable->viewport()->mapToGlobal(at));
@@ -413,14 +428,20 @@ void TmainForm::createContent()
     layout->setContentsMargins(8, qMax(0, ContentTop - ToolBar->sizeHint().height()), 2, 6);
     layout->setHorizontalSpacing(6);
     layout->setVerticalSpacing(6);
-    layout->addWidget(TreeView, 0, 0);
-    layout->addWidget(Gauge, 1, 0);
-    layout->addWidget(dbgrdKeysTable, 0, 1, 2, 1);
-    layout->setRowStretch(0, 1);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(lblSearch);
+    searchRow->addWidget(edtSearch);
+    searchRow->addStretch(1);
+    layout->addWidget(TreeView, 0, 0, 2, 1);
+    layout->addWidget(Gauge, 2, 0);
+    layout->addLayout(searchRow, 0, 1);
+    layout->addWidget(dbgrdKeysTable, 1, 1, 2, 1);
+    layout->setRowStretch(1, 1);
     layout->setColumnStretch(1, 1);
     setCentralWidget(content);
 
-    setTabOrder(TreeView, dbgrdKeysTable);
+    setTabOrder(TreeView, edtSearch);
+    setTabOrder(edtSearch, dbgrdKeysTable);
     dbgrdKeysTable->installEventFilter(this);
 }
 
@@ -669,17 +690,19 @@ void TmainForm::actKeysAddNewExecute()
     openKeyOwner(TfrmKeyOwner::Mode::Add);
 }
 
+// Edit, delete one and change status act on the current row as the grid shows it; with no row
+// shown they do nothing, as on an empty table.
 void TmainForm::actKeysEditOwnerExecute()
 {
-    if (cdsKeysTable.rowCount() == 0)
+    const int row = keyFilter_.currentRow();
+    if (row < 0)
         return;
-    openKeyOwner(TfrmKeyOwner::Mode::Edit)
-        ->showRecord(cdsKeysTable.record(cdsKeysTable.currentRow()));
+    openKeyOwner(TfrmKeyOwner::Mode::Edit)->showRecord(cdsKeysTable.record(row));
 }
 
 void TmainForm::actKeysDeleteOneExecute()
 {
-    if (cdsKeysTable.rowCount() == 0 ||
+    if (keyFilter_.currentRow() < 0 ||
         !feedback_.confirm(Feedback::Box::Warning,
                            QStringLiteral("Da li ste sigurni da zelite izbrisati kljuc?")))
         return;
@@ -702,9 +725,10 @@ void TmainForm::actKeysDeleteAllExecute()
 
 void TmainForm::actKeyChangeStatusExecute()
 {
-    if (cdsKeysTable.rowCount() == 0)
+    const int row = keyFilter_.currentRow();
+    if (row < 0)
         return;
-    KeyRecord record = cdsKeysTable.record(cdsKeysTable.currentRow());
+    KeyRecord record = cdsKeysTable.record(row);
     record.Status = isActive(record) ? QString() : ActiveStatus;
     cdsKeysTable.updateCurrent(record);
     KeyTableChanged();
@@ -783,6 +807,12 @@ void TmainForm::showTreeNodeText(int index)
 
 void TmainForm::selectCurrentKey(int row)
 {
-    if (row >= 0)
-        dbgrdKeysTable->selectRow(row);
+    const QModelIndex shown = keyFilter_.mapFromSource(cdsKeysTable.index(row, 0));
+    if (shown.isValid())
+        dbgrdKeysTable->selectRow(shown.row());
+}
+
+void TmainForm::switchKeyFilterOff()
+{
+    edtSearch->clear();
 }

@@ -3,6 +3,7 @@
 #include "app/DeviceSession.h"
 #include "app/MainFormConnectView.h"
 #include "app/SummaryTree.h"
+#include "keys/KeyFilter.h"
 #include "keys/KeyOwner.h"
 #include "keys/KeyTable.h"
 
@@ -16,6 +17,7 @@ class Feedback;
 class Link;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTableView;
@@ -73,6 +75,10 @@ public:
     QProgressBar* gauge() const { return Gauge; }
     KeyTable& keysTable() { return cdsKeysTable; }
     QTableView* keysGrid() const { return dbgrdKeysTable; }
+    // The rows of the key table that the grid shows, by the text of the search field.
+    KeyFilter& keysFilter() { return keyFilter_; }
+    // Empties the search field, so that the grid shows every row of the key table again.
+    void switchKeyFilterOff();
     // Shows every node of the summary tree.
     void expandTree();
 
@@ -200,6 +206,7 @@ private:
     SummaryTree summaryTree_;
     DeviceSession deviceSession_;
     KeyTable cdsKeysTable;
+    KeyFilter keyFilter_{cdsKeysTable};
     MainFormConnectView connectView_{*this};
     ConnectSequence connect_{link_, summaryTree_, deviceSession_, cdsKeysTable, connectView_};
     QString documentsFolder_;
@@ -214,6 +221,7 @@ private:
     QToolBar* ToolBar;
     QTreeWidget* TreeView;
     QProgressBar* Gauge;
+    QLineEdit* edtSearch;
     QTableView* dbgrdKeysTable;
     QMenu* PopupMenuKeys;
     QLabel* hintPanel_;
