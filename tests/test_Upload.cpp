@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -503,6 +505,28 @@ private slots:
         QCOMPARE(readBack(), generatedRows(9));
     }
 
+    // The search hides rows from the grid, never from the device.
+    void dialogSwitchesTheSearchOff()
+    {
+        openDialog(generatedRows(9));
+        auto* search = window->findChild<QLineEdit*>("edtSearch");
+        search->setText(QStringLiteral("Vlasnik 994"));
+        QCOMPARE(window->keysGrid()->model()->rowCount(), 1);
+        QString searchWhileWriting = QStringLiteral("not written");
+        link->setFrameObserver(
+            [&](const std::uint8_t* sent, int, SecretBytes, const std::uint8_t*, int) {
+                if (sent[0] == Opcode::WriteMemory)
+                    searchWhileWriting = window->keysFilter().searchText();
+            });
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(searchWhileWriting, QString());
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(window->keysGrid()->model()->rowCount(), 9);
+        QCOMPARE(readBack(), generatedRows(9));
+    }
+
     void dialogCancelWhileTheLinkOpens_data()
     {
         QTest::addColumn<bool>("byEscape");
@@ -578,24 +602,33 @@ private slots:
     void dialogRefusesBadKeyId_data()
     {
         QTest::addColumn<QString>("keyId");
-        QTest::newRow("empty identifier") << "";
-        QTest::newRow("G in the serial") << "A1-0000123G5678-01";
-        QTest::newRow("17 characters") << "A1-000012345678-0";
+        QTest::addColumn<QString>("search");
+        QTest::newRow("empty identifier") << ""
+                                          << "";
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01"
+                                         << "";
+        QTest::newRow("17 characters") << "A1-000012345678-0"
+                                       << "";
+        QTest::newRow("row hidden by the search") << "A1-0000123G5678-01"
+                                                  << "Vlasnik 994";
     }
 
     void dialogRefusesBadKeyId()
     {
         QFETCH(QString, keyId);
+        QFETCH(QString, search);
         QList<KeyRecord> rows = generatedRows(9);
         rows[2].KeyID = keyId;
         openDialog(rows);
         window->keysTable().setCurrentRow(7);
+        window->findChild<QLineEdit*>("edtSearch")->setText(search);
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
 
         QCOMPARE(feedback.lines, QStringList{"warning: " + BadKeyIdText(keyId)});
         QCOMPARE(backend->opens(), 0);
         QCOMPARE(backend->exchanges(), 0);
         QCOMPARE(window->keysTable().currentRow(), 2);
+        QCOMPARE(window->keysFilter().currentRow(), 2); // shown in the grid
         QVERIFY(dialogClosed());
         QVERIFY(window->isEnabled());
         QVERIFY(window->actWriteKeysTable->isEnabled());

@@ -125,6 +125,7 @@ void TfrmWriteDevice::btnWriteDataClick()
     case UploadResult::BadKeyId:
         // Nothing was sent: the operator corrects or deletes the row first.
         busy_ = false;
+        mainForm_.switchKeyFilterOff(); // the search may hide the refused row
         table.setCurrentRow(run.badRow);
         reject();
         break;
@@ -137,6 +138,7 @@ bool TfrmWriteDevice::mayStartWriting()
         return false;
     bbtnCancel->setEnabled(false);
     displaySuspension_.emplace(mainForm_.keysTable());
+    mainForm_.switchKeyFilterOff();
     mainForm_.keysTable().first();
     return true;
 }
