@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <memory>
 
 using namespace sim;
@@ -300,7 +301,10 @@ private slots:
         QVERIFY(!treeFullyExpanded());
         window->treeView()->setCurrentItem(node);
         window->TreeViewDblClick();
-        QTEST(opened, "dialogs");
+        QFETCH(QList<Dialog>, dialogs);
+        // Not QCOMPARE: Qt 6.4 compares two empty lists of plain values through memcmp on a
+        // null pointer, which the sanitizer build stops at.
+        QVERIFY(std::equal(opened.begin(), opened.end(), dialogs.begin(), dialogs.end()));
         QVERIFY(treeFullyExpanded());
         QVERIFY(feedback.lines.isEmpty());
     }
