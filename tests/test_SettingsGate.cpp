@@ -4,10 +4,10 @@
 
 #include "app/ProgramStart.h"
 #include "device/ModalGetPassword.h"
+#include "device/SpinField.h"
 #include "settings/ChangeMaster.h"
 #include "settings/ChangePassword.h"
 #include "settings/NewIdentification.h"
-#include "settings/SpinField.h"
 #include "settings/config.h"
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"

@@ -1,6 +1,6 @@
 #include "settings/config.h"
 
-#include "settings/SpinField.h"
+#include "device/SpinField.h"
 #include "support/SettingsFixture.h"
 
 #include <QCheckBox>

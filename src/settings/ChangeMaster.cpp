@@ -73,7 +73,7 @@ public:
 
 TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree,
                                    QWidget* mainWindow)
-    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Promena Master Kljuceva:")),
+    : DeviceDialog(link, feedback, mainWindow, QStringLiteral("Promena Master Kljuceva:")),
       tree_(tree)
 {
     Memo1 = new QPlainTextEdit(WarningLines.join(QLatin1Char('\n')), this);
@@ -172,7 +172,7 @@ void TfrmChangeMaster::arrangeTabOrder()
 
 void TfrmChangeMaster::showEvent(QShowEvent* event)
 {
-    SettingsDialog::showEvent(event);
+    DeviceDialog::showEvent(event);
     if (!shown_) {
         shown_ = true;
         // Read once the window is on the screen, so that the read's messages stand above it.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "device/DeviceDialog.h"
 #include "settings/MasterKeys.h"
-#include "settings/SettingsDialog.h"
 
 #include <array>
 #include <optional>
@@ -13,7 +13,7 @@ class SummaryTree;
 
 // The master keys dialog: reads the three masters, lets masters 2 and 3 be changed or cleared
 // and writes all three back.
-class TfrmChangeMaster : public SettingsDialog
+class TfrmChangeMaster : public DeviceDialog
 {
     Q_OBJECT
 

@@ -35,7 +35,7 @@ QLabel* boldLabel(const QString& text, QWidget* parent)
 } // namespace
 
 TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* mainWindow)
-    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Promena Lozinke:"))
+    : DeviceDialog(link, feedback, mainWindow, QStringLiteral("Promena Lozinke:"))
 {
     auto* fields = new QFormLayout;
     QLineEdit** entries[] = {&ledtPassword1, &ledtPassword2};

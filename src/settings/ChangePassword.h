@@ -1,12 +1,12 @@
 #pragma once
 
-#include "settings/SettingsDialog.h"
+#include "device/DeviceDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
 // The password dialog: sets a new access password on the device, or removes it.
-class TfrmChangePassword : public SettingsDialog
+class TfrmChangePassword : public DeviceDialog
 {
     Q_OBJECT
 

@@ -22,7 +22,7 @@ const QString Caption = QStringLiteral("Upisite novu identifikaciju uredjaja:");
 
 TfrmNewIdentification::TfrmNewIdentification(Link& link, Feedback& feedback, DeviceSession& session,
                                              SummaryTree& tree, QWidget* mainWindow)
-    : SettingsDialog(link, feedback, mainWindow, Caption), session_(session), tree_(tree)
+    : DeviceDialog(link, feedback, mainWindow, Caption), session_(session), tree_(tree)
 {
     edtNewIdentification = new QLineEdit(this);
     edtNewIdentification->setObjectName(QStringLiteral("edtNewIdentification"));

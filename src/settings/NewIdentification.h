@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsDialog.h"
+#include "device/DeviceDialog.h"
 
 struct DeviceSession;
 class QLineEdit;
@@ -8,7 +8,7 @@ class QPushButton;
 class SummaryTree;
 
 // The identification dialog: writes a new identification text into the device.
-class TfrmNewIdentification : public SettingsDialog
+class TfrmNewIdentification : public DeviceDialog
 {
     Q_OBJECT
 

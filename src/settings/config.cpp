@@ -4,8 +4,8 @@
 #include "app/SummaryTree.h"
 #include "device/Commands.h"
 #include "device/Feedback.h"
+#include "device/SpinField.h"
 #include "device/mpusb.h"
-#include "settings/SpinField.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -39,7 +39,7 @@ constexpr FieldLook FieldLooks[DurationFieldCount] = {
 
 TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& session,
                                SummaryTree& tree, QWidget* mainWindow)
-    : SettingsDialog(link, feedback, mainWindow, QStringLiteral("Podesavanja uredjaja:")),
+    : DeviceDialog(link, feedback, mainWindow, QStringLiteral("Podesavanja uredjaja:")),
       session_(session), tree_(tree)
 {
     rgrpNacinRada = new QGroupBox(QStringLiteral("Nacin rada uredjaja:"), this);

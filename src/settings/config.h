@@ -1,7 +1,7 @@
 #pragma once
 
+#include "device/DeviceDialog.h"
 #include "settings/Durations.h"
-#include "settings/SettingsDialog.h"
 
 #include <array>
 
@@ -14,7 +14,7 @@ class SpinField;
 class SummaryTree;
 
 // The operating settings dialog: lock mode, lock-on time and protective pause.
-class TfrmConfigForm : public SettingsDialog
+class TfrmConfigForm : public DeviceDialog
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "settings/SpinField.h"
+#include "device/SpinField.h"
 
 #include <QLineEdit>
 

@@ -1,0 +1,67 @@
+#include "device/DeviceDialog.h"
+
+#include "device/mpusb.h"
+
+#include <QLayout>
+#include <QWindow>
+
+namespace {
+
+Qt::WindowFlags titleBar(bool closeBox)
+{
+    const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::MSWindowsFixedSizeDialogHint;
+    return closeBox ? flags | Qt::WindowCloseButtonHint : flags;
+}
+
+} // namespace
+
+DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
+                           const QString& caption, CloseBox closeBox)
+    // No parent widget: a child window would be disabled together with the main window.
+    : QDialog(nullptr, titleBar(closeBox == CloseBox::Shown)), link_(link), feedback_(feedback),
+      mainWindow_(mainWindow)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    if (mainWindow_) {
+        mainWindow_->setEnabled(false);
+        connect(mainWindow_, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+}
+
+void DeviceDialog::done(int result)
+{
+    link_.CloseLink();
+    if (mainWindow_)
+        mainWindow_->setEnabled(true);
+    QDialog::done(result);
+}
+
+void DeviceDialog::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        fixSize();
+        centreOnMainWindow();
+    }
+    QDialog::showEvent(event);
+}
+
+// The size that the dialog fixed itself, or else the one its layout asks for.
+void DeviceDialog::fixSize()
+{
+    if (minimumSize() != maximumSize() && layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+}
+
+void DeviceDialog::centreOnMainWindow()
+{
+    if (!mainWindow_)
+        return;
+    if (windowHandle() && mainWindow_->windowHandle())
+        windowHandle()->setTransientParent(mainWindow_->windowHandle());
+    const QRect frame = mainWindow_->frameGeometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class Feedback;
+class Link;
+
+// A dialog that works with the device. It is created afresh for each use and shown modeless as
+// a window of its own, centred on the main window, which it disables while it is open. However
+// it is closed, it closes the link, enables the main window again and deletes itself.
+class DeviceDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class CloseBox
+    {
+        Shown,
+        Hidden
+    };
+
+    void done(int result) override;
+
+protected:
+    DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow, const QString& caption,
+                 CloseBox closeBox = CloseBox::Shown);
+
+    void showEvent(QShowEvent* event) override;
+
+    Link& link() const { return link_; }
+    Feedback& feedback() const { return feedback_; }
+
+private:
+    void fixSize();
+    void centreOnMainWindow();
+
+    Link& link_;
+    Feedback& feedback_;
+    QPointer<QWidget> mainWindow_;
+    bool placed_ = false;
+};
