@@ -3,7 +3,6 @@
 #include "app/main.h"
 #include "device/Feedback.h"
 #include "device/Upload.h"
-#include "device/mpusb.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -12,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -21,14 +19,10 @@ constexpr int GaugeWidth = 320;
 } // namespace
 
 TfrmWriteDevice::TfrmWriteDevice(TmainForm& mainForm)
-    // No parent widget: a child window would be disabled together with the main window.
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : DeviceDialog(mainForm.link(), mainForm.feedback(), &mainForm, Caption, CloseBox::Hidden),
       mainForm_(mainForm)
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Caption);
 
     auto* label = new QLabel(QStringLiteral("Lista ključeva:"), this);
     ggeKljucevi = new QProgressBar(this);
@@ -53,28 +47,7 @@ TfrmWriteDevice::TfrmWriteDevice(TmainForm& mainForm)
     layout->addWidget(label);
     layout->addWidget(ggeKljucevi);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(&mainForm_, &QObject::destroyed, this, &QObject::deleteLater);
-    mainForm_.setEnabled(false);
-    centreOnMainWindow();
     show();
-}
-
-void TfrmWriteDevice::centreOnMainWindow()
-{
-    adjustSize(); // the fixed size is set before the window exists
-    winId();      // creates the window, so that it can stay in front of the main window
-    if (mainForm_.windowHandle())
-        windowHandle()->setTransientParent(mainForm_.windowHandle());
-    move(mainForm_.frameGeometry().center() - rect().center());
-}
-
-void TfrmWriteDevice::done(int result)
-{
-    mainForm_.link().CloseLink();
-    mainForm_.setEnabled(true);
-    QDialog::done(result);
 }
 
 void TfrmWriteDevice::reject()
@@ -82,7 +55,7 @@ void TfrmWriteDevice::reject()
     if (busy_)
         cancelRequest_ = true;
     else
-        QDialog::reject();
+        DeviceDialog::reject();
 }
 
 void TfrmWriteDevice::closeEvent(QCloseEvent* event)
@@ -92,7 +65,7 @@ void TfrmWriteDevice::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    DeviceDialog::closeEvent(event);
 }
 
 void TfrmWriteDevice::bbtnCancelClick()
@@ -108,8 +81,7 @@ void TfrmWriteDevice::btnWriteDataClick()
     KeyTable& table = mainForm_.keysTable();
     const QList<KeyRecord> rows = table.records(); // the order in which they fill the slots
     const UploadRun run = UploadKeyTable(
-        mainForm_.link(), mainForm_.feedback(), rows,
-        [this](int percent) { ggeKljucevi->setValue(percent); },
+        link(), feedback(), rows, [this](int percent) { ggeKljucevi->setValue(percent); },
         [this] { return mayStartWriting(); });
     switch (run.result) {
     case UploadResult::Written:
@@ -154,10 +126,9 @@ void TfrmWriteDevice::endWriting()
 void TfrmWriteDevice::successEnding()
 {
     endWriting();
-    Feedback& feedback = mainForm_.feedback();
-    feedback.processEvents();
-    feedback.beep();
-    feedback.information(UploadSucceededText);
+    feedback().processEvents();
+    feedback().beep();
+    feedback().information(UploadSucceededText);
     accept();
 }
 
@@ -165,9 +136,8 @@ void TfrmWriteDevice::failureEnding()
 {
     endWriting();
     mainForm_.actDisconnectExecute();
-    Feedback& feedback = mainForm_.feedback();
-    feedback.processEvents();
-    feedback.beep();
+    feedback().processEvents();
+    feedback().beep();
     reject();
 }
 
@@ -175,8 +145,7 @@ void TfrmWriteDevice::failureEnding()
 void TfrmWriteDevice::cancelEnding()
 {
     endWriting();
-    Feedback& feedback = mainForm_.feedback();
-    feedback.processEvents();
-    feedback.beep();
-    feedback.warning(UploadCancelledText);
+    feedback().processEvents();
+    feedback().beep();
+    feedback().warning(UploadCancelledText);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "device/DeviceDialog.h"
 #include "keys/KeyTable.h"
-
-#include <QDialog>
 
 #include <optional>
 
@@ -11,10 +10,9 @@ class QPushButton;
 class TmainForm;
 
 // The upload dialog: writes the main window's key table into the device's key memory. It is
-// created afresh behind the gate of the upload command, disables the main window while it is
-// open, and however it closes it closes the link, enables the main window again and deletes
-// itself.
-class TfrmWriteDevice : public QDialog
+// created afresh behind the gate of the upload command and has no close box; while the upload
+// is busy, Esc and closing only ask it to stop.
+class TfrmWriteDevice : public DeviceDialog
 {
     Q_OBJECT
 
@@ -26,7 +24,6 @@ public:
 
     bool isBusy() const { return busy_; }
 
-    void done(int result) override;
     // Esc, like "Odustani".
     void reject() override;
 
@@ -40,7 +37,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void centreOnMainWindow();
     // The last chance to cancel; past it the key table's display is suspended.
     bool mayStartWriting();
     void successEnding();
