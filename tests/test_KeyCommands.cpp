@@ -79,7 +79,15 @@ class TestKeyCommands : public QObject
         window->enterConnectedState(!rows.isEmpty());
     }
 
-    TfrmKeyOwner* keyOwner() const { return window->findChild<TfrmKeyOwner*>(); }
+    // The key owner dialog is a window of its own, not a child of the main window.
+    static TfrmKeyOwner* keyOwner()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<TfrmKeyOwner*>(widget))
+                return dialog;
+        }
+        return nullptr;
+    }
 
     // The key owner dialog that the command opened, accepted with the given owner.
     void acceptKeyOwner(const QString& owner)

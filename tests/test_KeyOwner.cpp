@@ -222,6 +222,39 @@ private slots:
         QCOMPARE(beeps(), 2);
     }
 
+    void apartmentBeyondTheRangeComesToTheBound_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leaveField");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("group");
+        QTest::newRow("field left") << "300" << true << "300" << 250;
+        QTest::newRow("accepted at once") << "251" << false << "251" << 250;
+        QTest::newRow("three digits at most") << "1234" << false << "123" << 123;
+    }
+
+    void apartmentBeyondTheRangeComesToTheBound()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, leaveField);
+        QFETCH(QString, shown);
+        QFETCH(int, group);
+        open();
+        fill("AF", "000000598E15", "01", "Ana");
+        auto* apartment = control<QSpinBox>("sedtGrupa");
+        apartment->setFocus();
+        apartment->clear();
+        type(typed);
+        QCOMPARE(apartment->text(), shown);
+        if (leaveField) {
+            edit("ledtVlasnik")->setFocus();
+            QCOMPARE(apartment->text(), QString::number(group));
+        }
+        dialog->bbtnKeyOwnerOKClick();
+        QVERIFY(feedback->lines.isEmpty());
+        QCOMPARE(table->record(0).Group, group);
+    }
+
     void clipboardShortcutsAreDropped_data()
     {
         QTest::addColumn<int>("key");

@@ -1,6 +1,7 @@
 #include "keys/KeyOwner.h"
 
 #include "device/Feedback.h"
+#include "device/SpinField.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 #include "keys/iButtonExplane.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
@@ -101,22 +101,12 @@ QLabel* newLabel(const char* name, const QString& text, QWidget* parent)
 
 TfrmKeyOwner::TfrmKeyOwner(Mode mode, KeyTable& table, Link& link, QWidget* mainWindow,
                            TfrmiButtonExplane* picture)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint),
-      mode_(mode), table_(table), link_(link), mainWindow_(mainWindow), picture_(picture),
-      poll_(link)
+    : DeviceDialog(link, link.feedback(), mainWindow, mode == Mode::Add ? AddCaption : EditCaption),
+      mode_(mode), table_(table), picture_(picture), poll_(link)
 {
     setObjectName(QStringLiteral("frmKeyOwner"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(mode == Mode::Add ? AddCaption : EditCaption);
     setFixedSize(ClientWidth, ClientHeight);
     createControls();
-
-    // Nothing else in the program may be used while the dialog is open. Disabling the main
-    // window disables its child windows as well, so this one is enabled again by itself.
-    if (mainWindow_)
-        mainWindow_->setEnabled(false);
-    setEnabled(true);
 }
 
 void TfrmKeyOwner::createControls()
@@ -138,9 +128,8 @@ void TfrmKeyOwner::createControls()
     btnDeleteID = newClearButton("btnDeleteID", QStringLiteral("Izbrisi tekst za ID kljuca"), this);
 
     lblGrupa = newLabel("lblGrupa", QStringLiteral("Stan br. (0-250):"), this);
-    sedtGrupa = new QSpinBox(this);
+    sedtGrupa = new SpinField(MaxApartment, ApartmentDigits, this);
     sedtGrupa->setObjectName(QStringLiteral("sedtGrupa"));
-    sedtGrupa->setRange(0, MaxApartment);
     lblGrupa->setBuddy(sedtGrupa);
     btnDeleteGroup =
         newClearButton("btnDeleteGroup", QStringLiteral("Izbrisi tekst za Grupu"), this);
@@ -224,15 +213,12 @@ void TfrmKeyOwner::showRecord(const KeyRecord& record)
 void TfrmKeyOwner::done(int result)
 {
     tmrAutoKey->stop();
-    link_.CloseLink();
-    if (mainWindow_)
-        mainWindow_->setEnabled(true);
-    QDialog::done(result);
+    DeviceDialog::done(result);
 }
 
 void TfrmKeyOwner::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    DeviceDialog::showEvent(event);
     // Only the first showing starts the poll; a stopped poll stays stopped.
     if (!pollStarted_) {
         pollStarted_ = true;
@@ -244,7 +230,7 @@ bool TfrmKeyOwner::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress)
         return FormKeyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
-    return QDialog::eventFilter(watched, event);
+    return DeviceDialog::eventFilter(watched, event);
 }
 
 bool TfrmKeyOwner::FormKeyPress(QWidget* field, QKeyEvent* event)
@@ -254,7 +240,7 @@ bool TfrmKeyOwner::FormKeyPress(QWidget* field, QKeyEvent* event)
         return false;
     const std::optional<QChar> entered = FilterKeyChar(fieldKind(field), *typed);
     if (!entered) {
-        link_.feedback().beep();
+        feedback().beep();
         return true;
     }
     if (*entered == *typed)
@@ -329,10 +315,9 @@ void TfrmKeyOwner::showKeyId(const KeyIdParts& parts)
     ledtFW->setText(parts.family);
 }
 
+// A number typed beyond the range comes to its bound here at the latest; no number reads as 0.
 int TfrmKeyOwner::apartmentNumber()
 {
-    if (sedtGrupa->text().trimmed().isEmpty())
-        return 0;
     sedtGrupa->interpretText();
     return sedtGrupa->value();
 }
@@ -380,7 +365,7 @@ void TfrmKeyOwner::acceptOwnerEdit()
 
 void TfrmKeyOwner::refuse(const KeyOwnerRefusal& refusal)
 {
-    link_.feedback().show(refusal.box, refusal.message);
+    feedback().show(refusal.box, refusal.message);
     if (refusal.focus == KeyOwnerFocus::Identifier)
         ledtCRC->setFocus();
     else
@@ -398,7 +383,7 @@ void TfrmKeyOwner::tmrAutoKeyTimer()
     if (result == ReaderPoll::Result::NewKey) {
         showKeyId(poll_.key());
         advanceTo(sedtGrupa);
-        link_.feedback().beep();
+        feedback().beep();
     }
     if (result != ReaderPoll::Result::Failed)
         tmrAutoKey->start();

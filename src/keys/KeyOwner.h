@@ -1,9 +1,9 @@
 #pragma once
 
+#include "device/DeviceDialog.h"
 #include "keys/KeyEntry.h"
 #include "keys/ReaderPoll.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class KeyTable;
@@ -12,17 +12,16 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTimer;
 class QToolButton;
+class SpinField;
 class TfrmiButtonExplane;
 struct KeyRecord;
 
 // The key owner dialog: enters a new key (typed, or read from a key held at the device's
 // reader) with its owner and apartment number, or changes the owner and apartment number of
-// the key table's current row. Created afresh for each use and shown modeless; it keeps the
-// main window disabled while it is open and deletes itself when closed.
-class TfrmKeyOwner : public QDialog
+// the key table's current row. While it is open it polls the reader for a key.
+class TfrmKeyOwner : public DeviceDialog
 {
     Q_OBJECT
 
@@ -37,6 +36,7 @@ public:
     static constexpr int ClientHeight = 135;
     static constexpr int PollInterval = 300;
     static constexpr int MaxApartment = 250;
+    static constexpr int ApartmentDigits = 3;
     static constexpr int MaxOwnerLength = 30;
 
     inline static const QString AddCaption = QStringLiteral("Dodavanje novog ključa:");
@@ -89,8 +89,6 @@ private:
 
     Mode mode_;
     KeyTable& table_;
-    Link& link_;
-    QPointer<QWidget> mainWindow_;
     QPointer<TfrmiButtonExplane> picture_;
     ReaderPoll poll_;
     bool pollStarted_ = false;
@@ -104,7 +102,7 @@ private:
     QToolButton* bbtnIDhelp;
     QToolButton* btnDeleteID;
     QLabel* lblGrupa;
-    QSpinBox* sedtGrupa;
+    SpinField* sedtGrupa;
     QToolButton* btnDeleteGroup;
     QLabel* lblPrezimeIme;
     QLineEdit* ledtVlasnik;
