@@ -52,8 +52,6 @@ public:
 
     inline static const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
     inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
-    inline static const QString DeviceGoneText =
-        QStringLiteral("Uređaj je bio odspojen od računara!");
 
     // The window is created disabled and in the Disconnected state; FormCreate enables it.
     TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);

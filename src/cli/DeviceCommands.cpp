@@ -21,9 +21,6 @@ namespace {
 
 using Command = Invocation::Command;
 
-// What the main window shows when the device no longer grants access before a device dialog.
-const QString DeviceGoneText = QStringLiteral("Uređaj je bio odspojen od računara!");
-
 // What a connect reads, kept as the main window keeps it.
 struct ConnectedDevice
 {

@@ -25,3 +25,5 @@ bool RunConnectAuthorisation(Link& link);
 inline const QString MasterKeyRequiredText = QStringLiteral(
     "Ucitavanje obustavljeno!\rPrislonite na citac MASTER kljuc zbog autorizacije pristupa!");
 inline const QString WrongPasswordText = QStringLiteral("Netacna lozinka!");
+// Shown when the device no longer grants access before a device dialog.
+inline const QString DeviceGoneText = QStringLiteral("Uređaj je bio odspojen od računara!");
