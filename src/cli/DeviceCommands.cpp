@@ -13,6 +13,7 @@
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
+#include "keys/KeyListExport.h"
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
@@ -66,7 +67,7 @@ int deviceDump(Link& link, const QString& path)
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    return SaveKeyList(link.feedback(), path, device.table.records()) ? 0 : 1;
+    return SaveKeyListFile(link.feedback(), path, device.table.records()) ? 0 : 1;
 }
 
 int deviceDiff(Link& link, const QString& path)

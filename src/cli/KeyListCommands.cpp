@@ -1,16 +1,11 @@
 #include "cli/KeyListCommands.h"
 
 #include "cli/ConsoleFeedback.h"
-#include "keys/KeyListFile.h"
+#include "keys/ImportRows.h"
+#include "keys/KeyListExport.h"
 #include "keys/iButton.h"
 
 namespace {
-
-QString loadErrorText(const QString& path)
-{
-    return QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
-           QStringLiteral("Nemoguće je učitati listu ključeva!");
-}
 
 QString listLine(const KeyRecord& row)
 {
@@ -33,23 +28,13 @@ int RunCheckId(const QStringList& keyIds)
 
 std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path)
 {
-    KeyListReadResult file = ReadKeyList(path);
+    KeyListReadResult file = LoadKeyListFile(feedback, path);
     if (!file.ok()) {
-        feedback.error(loadErrorText(path));
         if (!file.detail.isEmpty())
             printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(path, file.detail));
         return std::nullopt;
     }
     return std::move(file.rows);
-}
-
-bool SaveKeyList(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
-{
-    QString reason;
-    if (WriteKeyList(path, rows, &reason))
-        return true;
-    feedback.error(path + u'\r' + reason);
-    return false;
 }
 
 int RunList(const QString& path)
@@ -67,5 +52,5 @@ int RunConvert(const QString& inPath, const QString& outPath)
 {
     ConsoleFeedback feedback;
     const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
-    return rows && SaveKeyList(feedback, outPath, *rows) ? 0 : 1;
+    return rows && SaveKeyListFile(feedback, outPath, *rows) ? 0 : 1;
 }

@@ -22,5 +22,3 @@ int RunConvert(const QString& inPath, const QString& outPath);
 // The rows of a key-list file as the import reads them; on a refusal the import's load error
 // (and the reader's reason) is shown and there is no value.
 std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path);
-// Writes the rows as the save does; a failure shows the path and the system's reason.
-bool SaveKeyList(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows);

@@ -1,7 +1,6 @@
 #include "keys/ImportRows.h"
 
 #include "device/Feedback.h"
-#include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 
 #include <QFileInfo>
@@ -96,6 +95,16 @@ QString ImportSelectedSummary(const ImportResult& result)
                    QStringLiteral("(duplikati su ostali označeni u listi neuvezenih..."));
 }
 
+KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path)
+{
+    KeyListReadResult file = ReadKeyList(path);
+    if (!file.ok()) {
+        feedback.error(QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
+                       QStringLiteral("Nemoguće je učitati listu ključeva!"));
+    }
+    return file;
+}
+
 bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable& importTable)
 {
     if (keyListFolder.isEmpty() || !QFileInfo(keyListFolder).isDir()) {
@@ -108,12 +117,9 @@ bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable&
                                                KeyListFilter, keyListFolder);
     if (path.isEmpty())
         return false;
-    const KeyListReadResult file = ReadKeyList(path);
-    if (!file.ok()) {
-        feedback.error(QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
-                       QStringLiteral("Nemoguće je učitati listu ključeva!"));
+    const KeyListReadResult file = LoadKeyListFile(feedback, path);
+    if (!file.ok())
         return false;
-    }
     importTable.replaceAll(file.rows);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "keys/KeyListFile.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,6 +37,10 @@ ImportResult ImportRows(KeyTable& importTable, KeyTable& keyTable, bool makeActi
 // The summary boxes of "Uvezi SVE" and "Uvezi OZNAČENE".
 QString ImportAllSummary(const ImportResult& result);
 QString ImportSelectedSummary(const ImportResult& result);
+
+// Reads a key-list file for the load; a file that cannot be read or is not a key list gets the
+// load error box, and the result says why.
+KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path);
 
 // The load command up to the import dialog: beeps and stops when the key-list folder is
 // missing; otherwise empties the import table and clears its sort order, asks for a file in the

@@ -25,6 +25,15 @@ QString DefaultKeyListName(const QString& identification, QDate date)
            date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".zvk");
 }
 
+bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
+{
+    QString reason;
+    if (WriteKeyList(path, rows, &reason))
+        return true;
+    feedback.error(path + u'\r' + reason);
+    return false;
+}
+
 bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QString& identification,
                    const QString& folder, QDate today)
 {
@@ -35,12 +44,5 @@ bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QStri
     const QString path =
         feedback.saveFileName(QStringLiteral("Sačuvaj listu ključeva na disk:"), KeyListFilter,
                               folder, DefaultKeyListName(identification, today));
-    if (path.isEmpty())
-        return false;
-    QString reason;
-    if (!WriteKeyList(path, rows, &reason)) {
-        feedback.error(path + u'\r' + reason);
-        return false;
-    }
-    return true;
+    return !path.isEmpty() && SaveKeyListFile(feedback, path, rows);
 }

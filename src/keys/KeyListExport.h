@@ -12,6 +12,10 @@ class Feedback;
 // Characters that cannot stand in a file name become "_".
 QString DefaultKeyListName(const QString& identification, QDate date);
 
+// Writes the rows as a key-list file; when it cannot be written, the error box shows the path and
+// the system's reason and the result is false.
+bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows);
+
 // Saves the key table to a key-list file that the operator chooses in the save dialog, opened in
 // the key-list folder. Beeps and stops without a dialog when there are no rows or the folder is
 // missing; shows the system's reason when the file cannot be written. True when a file was
