@@ -10,6 +10,7 @@
 #include "cli/KeyListCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
+#include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
@@ -98,7 +99,7 @@ bool authorise(Link& link)
 int verifyUpload(Link& link, const QList<KeyRecord>& rows)
 {
     KeyMemoryImage read;
-    const bool readBack = link.ReopenLink(0) && ReadKeyMemoryImage(link, read);
+    const bool readBack = link.ReopenLink(0) && ReadKeySlots(link, read, {});
     link.CloseLink();
     if (!readBack)
         return 1;

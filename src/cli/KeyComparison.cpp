@@ -61,21 +61,6 @@ KeySlot StoredSlot(const KeySlot& slot)
     return stored;
 }
 
-bool ReadKeyMemoryImage(Link& link, KeyMemoryImage& image)
-{
-    for (int b = 0; b < KeyBlockCount; ++b) {
-        KeyBlock keySlots;
-        if (!ReadKeyBlock(link, b, keySlots))
-            return false;
-        for (int k = 0; k < OwnerBlocksPerKeyBlock; ++k) {
-            if (!ReadOwnerBlock(link, OwnerBlocksPerKeyBlock * b + k, keySlots))
-                return false;
-        }
-        std::copy(keySlots.begin(), keySlots.end(), image.begin() + SlotsPerKeyBlock * b);
-    }
-    return true;
-}
-
 QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read)
 {
     QList<SlotDifference> differences;

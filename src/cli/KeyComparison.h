@@ -7,13 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-
 class KeyTable;
-class Link;
-
-// The device's whole key memory, slot by slot.
-using KeyMemoryImage = std::array<KeySlot, KeyTableCapacity>;
 
 // The slots an upload of these rows fills: the first 512 rows in order, then empty slots.
 KeyMemoryImage SlotsOfRows(const QList<KeyRecord>& rows);
@@ -21,10 +15,6 @@ KeyMemoryImage SlotsOfRows(const QList<KeyRecord>& rows);
 // A slot as the device holds it once its bytes are written: the key text as its ROM code
 // reads back, owner and group as their owner record reads back.
 KeySlot StoredSlot(const KeySlot& slot);
-
-// Reads every key block with its owner blocks over the open link, as the connect does, but
-// keeps each slot in its place; false after the failed read's messages.
-bool ReadKeyMemoryImage(Link& link, KeyMemoryImage& image);
 
 struct SlotDifference
 {

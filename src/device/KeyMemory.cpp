@@ -127,7 +127,7 @@ bool ReadOwnerBlock(Link& link, int ownerBlock, KeyBlock& keySlots)
     return true;
 }
 
-bool ReadKeyMemory(Link& link, KeyTable& table, const std::function<void(int)>& progress)
+bool ReadKeySlots(Link& link, KeyMemoryImage& image, const std::function<void(int)>& blockRead)
 {
     for (int b = 0; b < KeyBlockCount; ++b) {
         KeyBlock keySlots;
@@ -137,13 +137,24 @@ bool ReadKeyMemory(Link& link, KeyTable& table, const std::function<void(int)>& 
             if (!ReadOwnerBlock(link, OwnerBlocksPerKeyBlock * b + k, keySlots))
                 return false;
         }
-        for (const KeySlot& slot : keySlots) {
+        std::copy(keySlots.begin(), keySlots.end(), image.begin() + SlotsPerKeyBlock * b);
+        if (blockRead)
+            blockRead(b);
+        link.feedback().processEvents();
+    }
+    return true;
+}
+
+bool ReadKeyMemory(Link& link, KeyTable& table, const std::function<void(int)>& progress)
+{
+    KeyMemoryImage image;
+    return ReadKeySlots(link, image, [&](int block) {
+        for (const KeySlot& slot :
+             std::span(image).subspan(SlotsPerKeyBlock * block, SlotsPerKeyBlock)) {
             if (const std::optional<KeyRecord> record = RecordFromSlot(slot))
                 table.append(*record);
         }
         if (progress)
-            progress(b * 100 / LastKeyBlock);
-        link.feedback().processEvents();
-    }
-    return true;
+            progress(block * 100 / LastKeyBlock);
+    });
 }

@@ -60,7 +60,14 @@ bool ReadKeyBlock(Link& link, int block, KeyBlock& keySlots);
 // Fills owner and group of positions 2 * (ownerBlock % 4) and the one after it.
 bool ReadOwnerBlock(Link& link, int ownerBlock, KeyBlock& keySlots);
 
-// Reads all 64 key blocks, whatever capacity the device reports, and appends one row per
-// occupied slot in slot order. After each key block it reports progress (0 to 100) and lets
-// pending events be processed. On failure the rows appended so far stay for the caller to drop.
+// The device's whole key memory, slot s at position s.
+using KeyMemoryImage = std::array<KeySlot, KeyTableCapacity>;
+
+// Reads all 64 key blocks with their owner blocks into the image, whatever capacity the device
+// reports. After each key block, once its slots are in the image, it calls blockRead with the
+// block's number and lets pending events be processed. On failure the slots read so far stay.
+bool ReadKeySlots(Link& link, KeyMemoryImage& image, const std::function<void(int)>& blockRead);
+// Reads the key memory and appends one row per occupied slot in slot order, a key block at a
+// time, reporting progress (0 to 100) after each. On failure the rows appended so far stay for
+// the caller to drop.
 bool ReadKeyMemory(Link& link, KeyTable& table, const std::function<void(int)>& progress);
