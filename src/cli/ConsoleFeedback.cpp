@@ -29,21 +29,6 @@ void printErr(const QString& line)
 
 ConsoleFeedback::ConsoleFeedback(bool passwordFromStdin) : passwordAvailable_(passwordFromStdin) {}
 
-QString ConsoleFeedback::kindName(Box kind)
-{
-    switch (kind) {
-    case Box::Plain:
-        return QStringLiteral("message");
-    case Box::Error:
-        return QStringLiteral("error");
-    case Box::Warning:
-        return QStringLiteral("warning");
-    case Box::Information:
-        return QStringLiteral("information");
-    }
-    return QStringLiteral("message");
-}
-
 void ConsoleFeedback::show(Box kind, const QString& text)
 {
     printErr(kindName(kind) + QStringLiteral(": ") + displayText(text));

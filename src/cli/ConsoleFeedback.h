@@ -29,9 +29,6 @@ public:
     void processEvents() override;
     void pause(int milliseconds) override;
 
-    // "message", "error", "warning" or "information".
-    static QString kindName(Box kind);
-
 private:
     bool passwordAvailable_;
 };

@@ -7,3 +7,18 @@ QString displayText(const QString& text)
     static const QRegularExpression breaks(QStringLiteral("\n\r|\r\n|\r"));
     return QString(text).replace(breaks, QStringLiteral("\n"));
 }
+
+QString Feedback::kindName(Box kind)
+{
+    switch (kind) {
+    case Box::Plain:
+        return QStringLiteral("message");
+    case Box::Error:
+        return QStringLiteral("error");
+    case Box::Warning:
+        return QStringLiteral("warning");
+    case Box::Information:
+        return QStringLiteral("information");
+    }
+    return QStringLiteral("message");
+}

@@ -44,6 +44,9 @@ public:
     // Blocks the user-interface thread for the given time.
     virtual void pause(int milliseconds) = 0;
 
+    // "message", "error", "warning" or "information", as written where boxes become lines.
+    static QString kindName(Box kind);
+
     void message(const QString& text) { show(Box::Plain, text); }
     void error(const QString& text) { show(Box::Error, text); }
     void warning(const QString& text) { show(Box::Warning, text); }

@@ -1,20 +1,5 @@
 #include "support/RecordingFeedback.h"
 
-QString RecordingFeedback::kindName(Box kind)
-{
-    switch (kind) {
-    case Box::Plain:
-        return QStringLiteral("message");
-    case Box::Error:
-        return QStringLiteral("error");
-    case Box::Warning:
-        return QStringLiteral("warning");
-    case Box::Information:
-        return QStringLiteral("information");
-    }
-    return {};
-}
-
 void RecordingFeedback::show(Box kind, const QString& text)
 {
     lines << kindName(kind) + QStringLiteral(": ") + text;

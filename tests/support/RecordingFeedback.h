@@ -24,8 +24,6 @@ public:
     void processEvents() override;
     void pause(int milliseconds) override;
 
-    static QString kindName(Box kind);
-
     QStringList lines;
     // Answers, taken front first; an empty script answers No, cancels prompts and file dialogs.
     QList<bool> confirmations;
