@@ -21,6 +21,21 @@ ParsedCommandLine withOperands(Invocation invocation, const QStringList& operand
     return {invocation, {}};
 }
 
+// The device subcommands and how many operands each takes.
+struct DeviceSubcommand
+{
+    QStringView name;
+    Command command;
+    int operands;
+};
+
+constexpr DeviceSubcommand DeviceSubcommands[] = {
+    {u"info", Command::DeviceInfo, 0},
+    {u"dump", Command::DeviceDump, 1},
+    {u"upload", Command::DeviceUpload, 1},
+    {u"diff", Command::DeviceDiff, 1},
+};
+
 // device [--simulated STATE] [--trace] [--password-stdin] SUBCOMMAND OPERANDS [--yes] [--verify]
 // Options may stand anywhere after "device".
 ParsedCommandLine parseDevice(const QStringList& arguments)
@@ -63,21 +78,11 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
     } else if (yes || invocation.verify) {
         return refuse(QStringLiteral("--yes and --verify belong to upload"));
     }
-    if (subcommand == u"info") {
-        invocation.command = Command::DeviceInfo;
-        return withOperands(invocation, words, 0, subcommand);
-    }
-    if (subcommand == u"dump") {
-        invocation.command = Command::DeviceDump;
-        return withOperands(invocation, words, 1, subcommand);
-    }
-    if (subcommand == u"upload") {
-        invocation.command = Command::DeviceUpload;
-        return withOperands(invocation, words, 1, subcommand);
-    }
-    if (subcommand == u"diff") {
-        invocation.command = Command::DeviceDiff;
-        return withOperands(invocation, words, 1, subcommand);
+    for (const DeviceSubcommand& known : DeviceSubcommands) {
+        if (subcommand == known.name) {
+            invocation.command = known.command;
+            return withOperands(invocation, words, known.operands, subcommand);
+        }
     }
     return refuse(QStringLiteral("unknown device subcommand %1").arg(subcommand));
 }
