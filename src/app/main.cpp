@@ -6,6 +6,7 @@
 #include "device/Feedback.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyGrid.h"
 #include "keys/KeyListExport.h"
 #include "keys/ModalImportKeys.h"
 
@@ -49,12 +50,6 @@ constexpr int StatusBarHeight = 19;
 constexpr int HintPanelMargin = 100;
 constexpr int VersionPanelWidth = 30;
 const QString VersionPanelText = QStringLiteral("   v1.08");
-
-// Widths of the grid columns by position from the left; the second takes what the others leave.
-constexpr int KeyIdColumnWidth = 160;
-constexpr int OwnerColumnMargin = 362;
-constexpr int GroupColumnWidth = 80;
-constexpr int StatusColumnWidth = 80;
 
 // A hint is "short|long": the short text is the tool tip, the long one goes to the status bar.
 void applyHint(QAction* action, const QString& hint)
@@ -550,14 +545,7 @@ void TmainForm::FormCreate(const QString& documentsFolder)
 
 void TmainForm::FormResize()
 {
-    const int widths[] = {KeyIdColumnWidth, dbgrdKeysTable->width() - OwnerColumnMargin,
-                          GroupColumnWidth, StatusColumnWidth};
-    const QHeaderView* header = dbgrdKeysTable->horizontalHeader();
-    for (int position = 0; position < int(std::size(widths)); ++position) {
-        const int column = header->logicalIndex(position);
-        if (column >= 0)
-            dbgrdKeysTable->setColumnWidth(column, qMax(0, widths[position]));
-    }
+    FitKeyGridColumns(*dbgrdKeysTable);
     hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - HintPanelMargin));
 }
 

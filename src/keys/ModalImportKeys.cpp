@@ -2,6 +2,7 @@
 
 #include "device/Feedback.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyGrid.h"
 #include "keys/KeyTable.h"
 
 #include <QBoxLayout>
@@ -13,16 +14,6 @@
 #include <QTableView>
 
 #include <algorithm>
-
-namespace {
-
-// Widths of the grid columns by position from the left; the second takes what the others leave.
-constexpr int KeyIdColumnWidth = 160;
-constexpr int OwnerColumnMargin = 362;
-constexpr int GroupColumnWidth = 80;
-constexpr int StatusColumnWidth = 80;
-
-} // namespace
 
 TfrmModalImportKeys::TfrmModalImportKeys(KeyTable& keyTable, Feedback& feedback, QWidget* parent)
     : QDialog(parent), keyTable_(keyTable), feedback_(feedback)
@@ -116,14 +107,7 @@ int TfrmModalImportKeys::showLoadedList()
 
 void TfrmModalImportKeys::FormResize()
 {
-    const int widths[] = {KeyIdColumnWidth, dbgrdKeysImportTable->width() - OwnerColumnMargin,
-                          GroupColumnWidth, StatusColumnWidth};
-    const QHeaderView* header = dbgrdKeysImportTable->horizontalHeader();
-    for (int position = 0; position < int(std::size(widths)); ++position) {
-        const int column = header->logicalIndex(position);
-        if (column >= 0)
-            dbgrdKeysImportTable->setColumnWidth(column, qMax(0, widths[position]));
-    }
+    FitKeyGridColumns(*dbgrdKeysImportTable);
 }
 
 // The layout has placed the grid by the time the dialog hears of its new size, also of the
