@@ -7,6 +7,7 @@
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
+#include "support/SimulatedKeys.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -42,56 +43,20 @@ public:
 
 const QString Connected = QStringLiteral("beep");
 
-Device plainDevice()
-{
-    Device device;
-    device.identification = "Ulaz A";
-    device.mode = 1;
-    device.lockOnTime = 25;
-    device.protectivePause = 10;
-    return device;
-}
-
 // A device holding keys in many slots, active and inactive, with and without owners.
 Device deviceWithKeys(int count)
 {
-    Device device = plainDevice();
+    Device device = InstalledDevice();
     for (int i = 0; i < count; ++i) {
         const int slot = (i * 7) % SlotCount;
         RomCode rom = *KeyIdToRom("0A-000000000000-01");
         rom[1] = static_cast<std::uint8_t>(slot & 0xFF);
         rom[2] = static_cast<std::uint8_t>(slot >> 8);
-        rom[6] = i % 3 == 0 ? 0x80 : 0x00;
-        device.keys[slot] = rom;
-        device.owners[slot][0] = 3;
-        device.owners[slot][1] = 'A' + i % 26;
-        device.owners[slot][2] = 'b';
-        device.owners[slot][3] = 'c';
-        device.owners[slot][31] = static_cast<std::uint8_t>(i % 251);
+        const QString owner = QChar(u'A' + i % 26) + QStringLiteral("bc");
+        PutKey(device, slot,
+               {KeyIdFromRom(rom), owner, i % 251, i % 3 == 0 ? QString() : ActiveStatus});
     }
     return device;
-}
-
-QStringList plainTexts()
-{
-    return {
-        "ZELVO",
-        "Uredjaj:",
-        "Model:                           ZELVO-40DX",
-        "Max. kljuceva:               512",
-        "Verzija:                          1.8",
-        "SN:                               xxxxx",
-        "Identifikacija:",
-        "[Ulaz A]",
-        "Bezbednost:",
-        "Aktivnih master ključeva:         0",
-        "Podesavanja:",
-        "Nacin rada:                   Impulsni",
-        "Vreme ukljucenosti:       00:00:02.500",
-        "Zastitna pauza:             00:00:01.000",
-        "Ključevi i vlasnici:",
-        "Ključeva u listi:              0",
-    };
 }
 
 } // namespace
@@ -171,8 +136,8 @@ private slots:
             if (!view.enabled && view.state == ConnectView::State::Connecting)
                 ++eventsWhileConnecting;
         };
-        QVERIFY(connectTo(plainDevice()));
-        QCOMPARE(texts(), plainTexts());
+        QVERIFY(connectTo(InstalledDevice()));
+        QCOMPARE(texts(), InstalledSummaryTexts(0, 0));
         QCOMPARE(feedback.lines, QStringList{Connected});
         QCOMPARE(view.state, ConnectView::State::Connected);
         QVERIFY(view.enabled);
@@ -218,7 +183,7 @@ private slots:
     void emptyIdentificationAdvice()
     {
         traceNodes();
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.identification.clear();
         QVERIFY(connectTo(d));
         QCOMPARE(tree.text(SummaryTree::Identification), "[]");
@@ -258,7 +223,7 @@ private slots:
     void settingsLines()
     {
         QFETCH(int, mode);
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.mode = mode;
         QFETCH(int, lockOn);
         QFETCH(int, pause);
@@ -271,7 +236,7 @@ private slots:
 
     void capacityIsDisplayOnly()
     {
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.capacity = 1000;
         QVERIFY(connectTo(d));
         QCOMPARE(tree.text(SummaryTree::Capacity), "Max. kljuceva:               1000");
@@ -290,7 +255,7 @@ private slots:
     void masterKeys()
     {
         QFETCH(int, masters);
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         for (int m = 0; m < masters; ++m)
             d.masters[2 - m] = *KeyIdToRom(QString("A2-00000001B81%1-02").arg(m));
         d.authorised = true; // a master was held at the reader earlier
@@ -301,7 +266,7 @@ private slots:
 
     void masterKeyExpected()
     {
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.masters[0] = *KeyIdToRom("A2-00000001B81C-02");
         QVERIFY(!connectTo(d));
         QCOMPARE(feedback.lines, QStringList({"warning: " + MasterKeyRequiredText, "beep"}));
@@ -330,7 +295,7 @@ private slots:
     {
         QFETCH(QList<std::optional<QString>>, answers);
         QFETCH(bool, connected);
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.password = "tajna";
         feedback.passwords = answers;
         QCOMPARE(connectTo(d), connected);
@@ -352,7 +317,7 @@ private slots:
     {
         QFETCH(QByteArray, model);
         traceNodes();
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.model = model;
         QVERIFY(!connectTo(d));
         QCOMPARE(feedback.lines, QStringList({"node 0", "node 1", "node 2",
@@ -369,7 +334,7 @@ private slots:
             if (index == SummaryTree::SettingsHeading)
                 device.unplug();
         });
-        QVERIFY(!connectTo(plainDevice()));
+        QVERIFY(!connectTo(InstalledDevice()));
         QCOMPARE(feedback.lines,
                  QStringList({"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
         verifyDisconnected();
@@ -389,7 +354,7 @@ private slots:
 
     void noDeviceAttached()
     {
-        Device d = plainDevice();
+        Device d = InstalledDevice();
         d.plugged = false;
         QVERIFY(!connectTo(d));
         QCOMPARE(feedback.lines,

@@ -6,6 +6,7 @@
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
+#include "support/SimulatedKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,26 +51,17 @@ QList<KeyRecord> generatedRows(int count)
     return rows;
 }
 
-// What the device is to receive for one row, worked out apart from the program's encoders.
+// What the device is to receive for one row: its slot's bytes as an upload leaves them.
 QByteArray romBytes(const KeyRecord& row)
 {
-    RomCode rom = KeyIdToRom(row.KeyID).value();
-    if (row.Status != ActiveStatus)
-        rom[6] = std::uint8_t((rom[6] & 0x0F) | 0x80);
-    return QByteArray(reinterpret_cast<const char*>(rom.data()), 8);
+    const RomCode rom = StoredRom(row);
+    return QByteArray(reinterpret_cast<const char*>(rom.data()), rom.size());
 }
 
 QByteArray ownerBytes(const KeyRecord* row)
 {
-    QByteArray record(32, '\0');
-    if (row) {
-        QStringEncoder encoder("windows-1250");
-        const QByteArray name = encoder.encode(row->Owner.left(30));
-        record[0] = char(name.size());
-        record.replace(1, name.size(), name);
-        record[31] = char(row->Group.value_or(0) & 0xFF);
-    }
-    return record;
+    const OwnerRecord record = row ? StoredOwner(*row) : OwnerRecord{};
+    return QByteArray(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
 QByteArray frame(int kind, int block, const QByteArray& payload)

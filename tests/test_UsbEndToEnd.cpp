@@ -7,10 +7,9 @@
 #include "keys/KeyTable.h"
 #include "sim/Device.h"
 #include "support/RecordingFeedback.h"
+#include "support/SimulatedKeys.h"
 #include "support/UmockdevUsbDevice.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <linux/usbdevice_fs.h>
@@ -50,45 +49,22 @@ bool activeInSlot(int slot)
     return slot % 3 != 0;
 }
 
-// The ROM bytes and owner record that a row is to leave in its slot, worked out apart from
-// the program's encoders.
-RomCode storedRom(const KeyRecord& row)
+KeyRecord rowOfSlot(int slot)
 {
-    RomCode rom = KeyIdToRom(row.KeyID).value();
-    if (!isActive(row))
-        rom[6] = std::uint8_t((rom[6] & 0x0F) | 0x80);
-    return rom;
-}
-
-sim::OwnerRecord storedOwner(const KeyRecord& row)
-{
-    sim::OwnerRecord record{};
-    QStringEncoder encoder("windows-1250");
-    const QByteArray name = encoder.encode(row.Owner);
-    record[0] = std::uint8_t(name.size());
-    std::copy(name.begin(), name.end(), record.begin() + 1);
-    record[31] = std::uint8_t(row.Group.value_or(0));
-    return record;
+    return {KeyIdFromRom(keyOfSlot(slot)), ownerOfSlot(slot), slot % 251,
+            activeInSlot(slot) ? ActiveStatus : QString()};
 }
 
 // An installed device, authorised by its master key at the reader, with keys all over its
 // memory.
 sim::Device installedDevice()
 {
-    sim::Device device;
-    device.identification = "Ulaz A";
-    device.mode = 1;
-    device.lockOnTime = 25;
-    device.protectivePause = 10;
+    sim::Device device = InstalledDevice();
     device.masters[1] = Master;
     device.holdAtReader(Master);
     for (int slot = 0; slot < sim::SlotCount; ++slot) {
-        if (!holdsKey(slot))
-            continue;
-        const KeyRecord row{KeyIdFromRom(keyOfSlot(slot)), ownerOfSlot(slot), slot % 251,
-                            activeInSlot(slot) ? ActiveStatus : QString()};
-        device.keys[slot] = storedRom(row);
-        device.owners[slot] = storedOwner(row);
+        if (holdsKey(slot))
+            PutKey(device, slot, rowOfSlot(slot));
     }
     return device;
 }
@@ -99,32 +75,9 @@ QList<KeyRecord> installedRows()
     QList<KeyRecord> rows;
     for (int slot = 0; slot < sim::SlotCount; ++slot) {
         if (holdsKey(slot))
-            rows.append({KeyIdFromRom(keyOfSlot(slot)), ownerOfSlot(slot), slot % 251,
-                         activeInSlot(slot) ? ActiveStatus : QString()});
+            rows.append(rowOfSlot(slot));
     }
     return rows;
-}
-
-QStringList summaryTexts(int rows)
-{
-    return {
-        "ZELVO",
-        "Uredjaj:",
-        "Model:                           ZELVO-40DX",
-        "Max. kljuceva:               512",
-        "Verzija:                          1.8",
-        "SN:                               xxxxx",
-        "Identifikacija:",
-        "[Ulaz A]",
-        "Bezbednost:",
-        "Aktivnih master ključeva:         1",
-        "Podesavanja:",
-        "Nacin rada:                   Impulsni",
-        "Vreme ukljucenosti:       00:00:02.500",
-        "Zastitna pauza:             00:00:01.000",
-        "Ključevi i vlasnici:",
-        "Ključeva u listi:              " + QString::number(rows),
-    };
 }
 
 class SessionStateView : public NullConnectView
@@ -185,7 +138,7 @@ private slots:
     {
         QVERIFY(rig->sequence.connect());
         const QList<KeyRecord> rows = installedRows();
-        QCOMPARE(rig->treeTexts(), summaryTexts(int(rows.size())));
+        QCOMPARE(rig->treeTexts(), InstalledSummaryTexts(1, int(rows.size())));
         QCOMPARE(rig->table.records(), rows);
         QCOMPARE(rig->feedback.lines, QStringList{"beep"});
         QCOMPARE(rig->view.state, ConnectView::State::Connected);
@@ -218,8 +171,8 @@ private slots:
         for (int slot = 0; slot < sim::SlotCount; ++slot) {
             const QByteArray where = "slot " + QByteArray::number(slot);
             if (slot < rows.size()) {
-                QVERIFY2(device.keys[slot] == storedRom(rows[slot]), where);
-                QVERIFY2(device.owners[slot] == storedOwner(rows[slot]), where);
+                QVERIFY2(device.keys[slot] == StoredRom(rows[slot]), where);
+                QVERIFY2(device.owners[slot] == StoredOwner(rows[slot]), where);
             } else {
                 QVERIFY2(sim::Device::isEmptyRom(device.keys[slot]), where);
                 QVERIFY2(device.owners[slot] == sim::OwnerRecord{}, where);
@@ -230,7 +183,8 @@ private slots:
         rig->sequence.disconnect();
         QVERIFY(rig->sequence.connect());
         QCOMPARE(rig->table.records(), rows);
-        QCOMPARE(rig->tree.text(SummaryTree::KeyCount), summaryTexts(int(rows.size())).last());
+        QCOMPARE(rig->tree.text(SummaryTree::KeyCount),
+                 InstalledSummaryTexts(1, int(rows.size())).last());
         QCOMPARE(rig->feedback.lines, QStringList{"beep"});
     }
 
