@@ -3,10 +3,10 @@
 #include "device/Feedback.h"
 #include "device/SpinField.h"
 #include "device/mpusb.h"
+#include "keys/KeyIdField.h"
 #include "keys/KeyTable.h"
 #include "keys/iButtonExplane.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,23 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 
 namespace {
 
 // Shows whatever reaches an identifier field in upper case, pasted text included.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 // The character a key press types, as the key filter sees it; no value for keys that type
 // none (arrows, Delete, function keys) and for those the dialog itself takes (Tab, Enter, Esc).
 std::optional<QChar> typedCharacter(const QKeyEvent& event)
@@ -67,18 +54,6 @@ void advanceTo(QWidget* field)
     field->setFocus(Qt::TabFocusReason);
 }
 
-QLineEdit* newIdentifierField(const char* name, int length, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setMaxLength(length);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    field->setValidator(new UpperCaseValidator(field));
-    const QFontMetrics metrics(field->font());
-    field->setFixedWidth(metrics.horizontalAdvance(QString(length, QLatin1Char('W'))) + 16);
-    return field;
-}
-
 QToolButton* newClearButton(const char* name, const QString& longHint, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -112,11 +87,11 @@ TfrmKeyOwner::TfrmKeyOwner(Mode mode, KeyTable& table, Link& link, QWidget* main
 void TfrmKeyOwner::createControls()
 {
     lblID = newLabel("lblID", QStringLiteral("ID Kljuca:"), this);
-    ledtCRC = newIdentifierField("ledtCRC", KeyIdCrcLength, this);
+    ledtCRC = NewKeyIdPartField(QStringLiteral("ledtCRC"), KeyIdCrcLength, this);
     ledtCrta1 = newLabel("ledtCrta1", QStringLiteral("-"), this);
-    ledtSerial = newIdentifierField("ledtSerial", KeyIdSerialLength, this);
+    ledtSerial = NewKeyIdPartField(QStringLiteral("ledtSerial"), KeyIdSerialLength, this);
     ledtCrta2 = newLabel("ledtCrta2", QStringLiteral("-"), this);
-    ledtFW = newIdentifierField("ledtFW", KeyIdFamilyLength, this);
+    ledtFW = NewKeyIdPartField(QStringLiteral("ledtFW"), KeyIdFamilyLength, this);
     lblID->setBuddy(ledtCRC);
     ledtSerial->setAccessibleName(QStringLiteral("ID Kljuca: serijski broj"));
     ledtFW->setAccessibleName(QStringLiteral("ID Kljuca: kod familije"));

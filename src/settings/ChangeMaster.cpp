@@ -4,9 +4,9 @@
 #include "device/Commands.h"
 #include "device/Feedback.h"
 #include "device/mpusb.h"
+#include "keys/KeyIdField.h"
 #include "settings/AuthorisedLink.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -58,17 +57,6 @@ constexpr int SerialWidth = 12;
 constexpr int FamilyWidth = 2;
 
 // Turns typed letters into capitals.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 } // namespace
 
 TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree,
@@ -150,14 +138,7 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
 
 QLineEdit* TfrmChangeMaster::addField(const QString& name, int width)
 {
-    auto* field = new QLineEdit(this);
-    field->setObjectName(name);
-    field->setMaxLength(width);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    field->setValidator(new UpperCaseValidator(field));
-    const QFontMetrics metrics(field->font());
-    field->setFixedWidth(metrics.horizontalAdvance(QString(width + 2, QLatin1Char('W'))));
-    return field;
+    return NewKeyIdPartField(name, width, this);
 }
 
 void TfrmChangeMaster::arrangeTabOrder()
