@@ -14,6 +14,8 @@ struct KeyRecord
 
     bool operator==(const KeyRecord&) const = default;
 };
+// Its members may be moved in memory as bytes, so that lists of records grow by reallocation.
+Q_DECLARE_TYPEINFO(KeyRecord, Q_RELOCATABLE_TYPE);
 
 inline const QString ActiveStatus = QStringLiteral("Aktivan");
 
