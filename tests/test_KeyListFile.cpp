@@ -266,14 +266,16 @@ private slots:
             QCOMPARE(read.error, KeyListError::NotXml);
     }
 
-    // A folder, a device that never ends and a file too large to be a key list.
+    // A folder, a device that never ends, a file too large to be a key list and one that fails
+    // to be read.
     void refusesWhatIsNoKeyListFile()
     {
         QTemporaryDir dir;
         QFile huge(dir.filePath(QStringLiteral("velika.zvk")));
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(MaxKeyListSize + 1));
         huge.close();
-        for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), huge.fileName()}) {
+        for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), huge.fileName(),
+                                    QStringLiteral("/proc/self/mem")}) {
             const KeyListReadResult read = ReadKeyList(path);
             QCOMPARE(read.error, KeyListError::CannotRead);
             QVERIFY(!read.detail.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "keys/KeyTable.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +29,9 @@ public:
 
     QString decode(QByteArrayView bytes) const
     {
+        // The lower half is ASCII, and most files hold nothing else: Qt widens that fastest.
+        if (isAscii(bytes))
+            return QString::fromLatin1(bytes);
         QString text(bytes.size(), Qt::Uninitialized);
         QChar* out = text.data();
         for (const char byte : bytes)
@@ -50,6 +55,21 @@ public:
     }
 
 private:
+    // Tests eight bytes at a time; the compiler does not turn a loop over bytes into that.
+    static bool isAscii(QByteArrayView bytes)
+    {
+        quint64 any = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            any |= word;
+        }
+        for (; i < bytes.size(); ++i)
+            any |= static_cast<unsigned char>(bytes[i]);
+        return (any & 0x8080808080808080) == 0;
+    }
+
     explicit CodePage(const char* name)
     {
         QByteArray upper;
@@ -80,17 +100,17 @@ enum Field
     FieldCount
 };
 
+constexpr QStringView FieldNames[FieldCount] = {u"KeyID", u"Owner", u"Group", u"Status"};
+
+// Every attribute of every row passes here; comparing the few letters in place is quicker
+// than a call to compare them.
 int fieldOf(QStringView name)
 {
-    if (name == u"KeyID")
-        return KeyIdField;
-    if (name == u"Owner")
-        return OwnerField;
-    if (name == u"Group")
-        return GroupField;
-    if (name == u"Status")
-        return StatusField;
-    return -1;
+    const auto found =
+        std::find_if(std::begin(FieldNames), std::end(FieldNames), [name](QStringView known) {
+            return std::equal(name.begin(), name.end(), known.begin(), known.end());
+        });
+    return found == std::end(FieldNames) ? -1 : int(found - std::begin(FieldNames));
 }
 
 // --- writing ---
@@ -210,18 +230,50 @@ QString fieldText(QStringView value, int width)
     return stored ? value.toString() : storedText(value.toString(), width);
 }
 
-// The text reaches the XML reader in slices, so that one tag or other piece that runs on for
-// long is refused before the reader's work on it grows without bound (thousands of attributes
-// in one tag cost time in the square of their number). Pieces of up to MaxTokenLength
-// characters always pass; a refused one is always longer.
+// A Group value as toInt() reads it, or none. Most are a few plain digits; those are read here
+// without toInt()'s general parse, which costs several times more.
+std::optional<int> groupOf(QStringView value)
+{
+    constexpr qsizetype MaxPlainDigits = 9; // so many digits always fit an int
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (!value.isEmpty() && value.size() <= MaxPlainDigits &&
+        std::all_of(value.begin(), value.end(), isDigit)) {
+        int group = 0;
+        for (const QChar c : value)
+            group = group * 10 + (c.unicode() - u'0');
+        return group;
+    }
+    bool number = false;
+    const int group = value.toInt(&number);
+    return number ? std::optional<int>(group) : std::nullopt;
+}
+
+// The file is read and the text reaches the XML reader in slices: the file is never held
+// whole, and one tag or other piece that runs on for long is refused before the reader's work
+// on it grows without bound (thousands of attributes in one tag cost time in the square of
+// their number). Pieces of up to MaxTokenLength characters always pass; a refused one is always
+// longer.
 constexpr qsizetype SliceLength = 16 * 1024;
 constexpr qsizetype MaxTokenLength = 4 * SliceLength;
+
+QString tooLarge()
+{
+    return QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize);
+}
+
+KeyListReadResult refused(KeyListError error, const QString& detail)
+{
+    KeyListReadResult result;
+    result.error = error;
+    result.detail = detail;
+    return result;
+}
 
 class KeyListParser
 {
 public:
-    // Bytes of a key list in UTF-8 or, when utf8 is false, in Windows-1250.
-    KeyListParser(const QByteArray& bytes, bool utf8) : bytes(bytes), utf8(utf8)
+    // A key list in UTF-8 or, when utf8 is false, in Windows-1250.
+    KeyListParser(QIODevice& source, bool utf8) : source(source), utf8(utf8)
     {
         xml.setNamespaceProcessing(false);
     }
@@ -230,6 +282,9 @@ public:
     {
         if (readOutermostElement() && readPacket())
             readToEnd();
+        // A file that failed or grew past the limit while it was read.
+        if (!readFault.isEmpty())
+            return refused(KeyListError::CannotRead, readFault);
         if (result.ok())
             result.rows = std::move(rows);
         return std::move(result);
@@ -238,30 +293,41 @@ public:
 private:
     QXmlStreamReader::TokenType next()
     {
-        for (qsizetype waited = 0;; waited += SliceLength) {
+        for (qsizetype waited = 0;;) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token != QXmlStreamReader::Invalid ||
-                xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || fed == bytes.size())
+                xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || sourceEnded)
                 return token;
             if (waited >= MaxTokenLength) {
                 xml.raiseError(
                     QStringLiteral("a tag or text longer than %1 characters").arg(MaxTokenLength));
                 return QXmlStreamReader::Invalid;
             }
-            feedSlice();
+            waited += feedSlice();
         }
     }
 
-    // Decodes the next slice of bytes for the XML reader. The UTF-8 decoder keeps a character
-    // whose bytes straddle two slices whole.
-    void feedSlice()
+    // Reads and decodes the next slice of the file for the XML reader and returns its length
+    // in characters. The UTF-8 decoder keeps a character whose bytes straddle two slices whole.
+    qsizetype feedSlice()
     {
-        const QByteArrayView slice =
-            QByteArrayView(bytes).sliced(fed).first(std::min(SliceLength, bytes.size() - fed));
-        fed += slice.size();
-        xml.addData(utf8 ? utf8Decoder.decode(slice) : CodePage::windows1250().decode(slice));
+        slice.resize(SliceLength);
+        const qint64 count = source.read(slice.data(), slice.size());
+        if (count < 0)
+            readFault = source.errorString();
+        else if ((fed += count) > MaxKeyListSize)
+            readFault = tooLarge();
+        if (count <= 0 || !readFault.isEmpty()) {
+            sourceEnded = true;
+            return 0;
+        }
+        const QByteArrayView bytes = QByteArrayView(slice).first(count);
+        const QString text =
+            utf8 ? utf8Decoder.decode(bytes) : CodePage::windows1250().decode(bytes);
+        xml.addData(text);
         if (utf8Decoder.hasError())
             xml.raiseError(QStringLiteral("invalid UTF-8"));
+        return text.size();
     }
 
     // Moves to the next child of the current element; false at its end or on a fault.
@@ -424,13 +490,9 @@ private:
             case OwnerField:
                 row.Owner = fieldText(value, OwnerWidth);
                 break;
-            case GroupField: {
-                bool number = false;
-                const int group = value.toInt(&number);
-                if (number)
-                    row.Group = group;
+            case GroupField:
+                row.Group = groupOf(value);
                 break;
-            }
             case StatusField:
                 // Most rows share the one "Aktivan" text rather than holding copies.
                 row.Status = value == ActiveStatus ? ActiveStatus : fieldText(value, StatusWidth);
@@ -455,22 +517,35 @@ private:
         }
     }
 
-    const QByteArray& bytes;
+    QIODevice& source;
     const bool utf8;
+    QByteArray slice;
+    qint64 fed = 0;
+    bool sourceEnded = false;
+    QString readFault;
     QStringDecoder utf8Decoder{QStringDecoder::Utf8};
-    qsizetype fed = 0;
     QXmlStreamReader xml;
     bool declared[FieldCount] = {};
     QList<KeyRecord> rows;
     KeyListReadResult result;
 };
 
-KeyListReadResult refused(KeyListError error, const QString& detail)
+// Reads a key list from the source's current position to its end.
+KeyListReadResult readKeyList(QIODevice& source)
 {
-    KeyListReadResult result;
-    result.error = error;
-    result.detail = detail;
-    return result;
+    // The beginning tells the encoding. It holds any XML declaration that the reader would
+    // take: a longer one is refused as an overlong piece in either encoding.
+    QByteArray head(MaxTokenLength + SliceLength, Qt::Uninitialized);
+    const qint64 count = source.peek(head.data(), head.size());
+    if (count < 0)
+        return refused(KeyListError::CannotRead, source.errorString());
+    head.truncate(count);
+    if (head.isEmpty())
+        return refused(KeyListError::Empty, QStringLiteral("the file is empty"));
+    if (head.startsWith("\x96\x19\xE0\xBD"))
+        return refused(KeyListError::NotXml, QStringLiteral("a binary data packet"));
+    const bool utf8 = head.startsWith("\xEF\xBB\xBF") || declaresUtf8(head);
+    return KeyListParser(source, utf8).parse();
 }
 
 } // namespace
@@ -499,12 +574,10 @@ bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* re
 
 KeyListReadResult ParseKeyList(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return refused(KeyListError::Empty, QStringLiteral("the file is empty"));
-    if (bytes.startsWith("\x96\x19\xE0\xBD"))
-        return refused(KeyListError::NotXml, QStringLiteral("a binary data packet"));
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") || declaresUtf8(bytes);
-    return KeyListParser(bytes, utf8).parse();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readKeyList(buffer);
 }
 
 KeyListReadResult ReadKeyList(const QString& path)
@@ -516,10 +589,6 @@ KeyListReadResult ReadKeyList(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return refused(KeyListError::CannotRead, file.errorString());
     if (file.size() > MaxKeyListSize)
-        return refused(KeyListError::CannotRead,
-                       QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refused(KeyListError::CannotRead, file.errorString());
-    return ParseKeyList(bytes);
+        return refused(KeyListError::CannotRead, tooLarge());
+    return readKeyList(file);
 }

@@ -32,8 +32,8 @@ struct KeyListReadResult
     bool ok() const { return error == KeyListError::None; }
 };
 
-// Larger files are refused unread. At some 85 bytes a key this leaves room for 750,000 keys;
-// the device holds 512.
+// Larger files are refused: unread when their size tells it, else when the reading passes it.
+// At some 85 bytes a key this leaves room for 750,000 keys; the device holds 512.
 constexpr qint64 MaxKeyListSize = 64 * 1024 * 1024;
 
 // Reads a key-list file.
