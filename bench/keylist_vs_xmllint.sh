@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Times a full key-list load (reading, decoding, parsing, records) beside `xmllint --noout` on
-# the same 100,000-row file, best wall time of several runs of each, and prints the ratio.
-# Usage: bench/keylist_vs_xmllint.sh [build folder]   (default: build)
+# the same 100,000-row file, best wall time of several runs of each, and prints the ratio. The
+# runs alternate, so that a change in the machine's load meets both programs alike.
+# Usage: bench/keylist_vs_xmllint.sh [build folder] [runs]   (default: build, 7)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 build=${1:-build}
+runs=${2:-7}
 load="$build/bench/bench_keylist_load"
 rows=100000
-runs=7
+
+# Only an optimised build without sanitizers tells the load's speed.
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+type=$(setting CMAKE_BUILD_TYPE)
+sanitize=$(setting ZELVO_SANITIZE)
+if [[ "$type" != Release && "$type" != RelWithDebInfo ]] || [[ "${sanitize^^}" =~ ^(ON|TRUE|YES|Y|1)$ ]]; then
+    echo "$build: build type '$type', sanitizers '$sanitize'; configure it with" \
+        "-DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF" >&2
+    exit 1
+fi
+cmake --build "$build" -j2 --target bench_keylist_load >/dev/null
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -14,22 +27,22 @@ file="$dir/keys.zvk"
 "$load" generate "$file" "$rows"
 xmllint --noout "$file" # the file must parse to its end for the comparison to hold
 
-best_us() {
-    local best=""
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        local us=$(((end - start) / 1000))
-        if [[ -z "$best" || "$us" -lt "$best" ]]; then best=$us; fi
-    done
-    echo "$best"
+wall_us() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
 }
 
-ours=$(best_us "$load" "$file")
-theirs=$(best_us xmllint --noout "$file")
-echo "file: $rows rows, $(stat -c %s "$file") bytes"
+ours="" theirs=""
+for _ in $(seq "$runs"); do
+    us=$(wall_us "$load" "$file")
+    if [[ -z "$ours" || "$us" -lt "$ours" ]]; then ours=$us; fi
+    us=$(wall_us xmllint --noout "$file")
+    if [[ -z "$theirs" || "$us" -lt "$theirs" ]]; then theirs=$us; fi
+done
+echo "file: $rows rows, $(stat -c %s "$file") bytes; $type build; best of $runs runs each"
 echo "ReadKeyList, in process: $("$load" "$file")"
 awk -v o="$ours" -v t="$theirs" 'BEGIN {
     printf "ours (whole process):  %8.1f ms\n", o / 1000
