@@ -1,26 +1,53 @@
+#include "app/Pictures.h"
+
+#include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTest>
 
-// The pictures live in a static library, so their resources must be registered by hand.
-static void registerPictures()
+// The key picture is drawn from its SVG resource at run time.
+static void registerKeyPicture()
 {
-    Q_INIT_RESOURCE(icons);
     Q_INIT_RESOURCE(keys);
 }
 
+namespace {
+
+const QString IconSources = QStringLiteral(ZELVO_SOURCE_DIR "/src/app/icons");
+const QString ProgramIconSource = QStringLiteral(ZELVO_SOURCE_DIR "/contrib/icons/zelvo40dx.svg");
+
+const QStringList Commands = {"actConnect",       "actDisconnect",      "actChangeIdentification",
+                              "actSettings",      "actChangeMasters",   "actChangePassword",
+                              "actKeysAddNew",    "actKeysEditOwner",   "actKeysDeleteOne",
+                              "actKeysDeleteAll", "actKeyChangeStatus", "actWriteKeysTable",
+                              "actFileImport",    "actFileExport",      "actFileExit",
+                              "actHelpAbout"};
+
 // What the SVG renderer complains about (an element it cannot draw, a broken reference) would
 // show as a hole in the picture, although the file still counts as valid.
-static QStringList rendererComplaints;
+QStringList rendererComplaints;
 
-static void collectRendererComplaints(QtMsgType type, const QMessageLogContext& context,
-                                      const QString& message)
+void collectRendererComplaints(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message)
 {
     if (type != QtDebugMsg && QByteArray(context.category).startsWith("qt.svg"))
         rendererComplaints << message;
 }
+
+QImage render(QSvgRenderer& renderer, int size)
+{
+    QImage image(renderer.defaultSize().scaled(size, size, Qt::KeepAspectRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+} // namespace
 
 class TestIcons : public QObject
 {
@@ -29,68 +56,89 @@ class TestIcons : public QObject
 private slots:
     void initTestCase()
     {
-        registerPictures();
+        registerKeyPicture();
         qInstallMessageHandler(collectRendererComplaints);
     }
 
     void init() { rendererComplaints.clear(); }
 
-    void everyResourcePictureRenders_data()
+    void everySvgPictureRenders_data()
     {
         QTest::addColumn<QString>("path");
-        for (const QString& folder : {QStringLiteral(":/icons"), QStringLiteral(":/keys")}) {
-            QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                QTest::newRow(qPrintable(path)) << path;
-            }
+        QDirIterator sources(IconSources, {QStringLiteral("*.svg")}, QDir::Files);
+        while (sources.hasNext()) {
+            const QString path = sources.next();
+            QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
         }
+        QTest::newRow("program icon") << ProgramIconSource;
+        QTest::newRow("iButton picture") << QStringLiteral(":/keys/iButtonExplane.svg");
     }
 
-    void everyResourcePictureRenders()
+    void everySvgPictureRenders()
     {
         QFETCH(QString, path);
         QSvgRenderer renderer(path);
         QVERIFY(renderer.isValid());
         QVERIFY(!renderer.viewBoxF().isEmpty());
-        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
+        render(renderer, 64);
         QVERIFY2(rendererComplaints.isEmpty(), qPrintable(rendererComplaints.join(u'\n')));
     }
 
     void everyCommandHasItsToolBarPicture_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* command :
-             {"actConnect", "actDisconnect", "actChangeIdentification", "actSettings",
-              "actChangeMasters", "actChangePassword", "actKeysAddNew", "actKeysEditOwner",
-              "actKeysDeleteOne", "actKeysDeleteAll", "actKeyChangeStatus", "actWriteKeysTable",
-              "actFileImport", "actFileExport", "actFileExit", "actHelpAbout"})
-            QTest::newRow(command) << QString::fromLatin1(command);
+        for (const QString& command : Commands)
+            QTest::newRow(qPrintable(command)) << command;
     }
 
     void everyCommandHasItsToolBarPicture()
     {
         QFETCH(QString, command);
-        const QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(command));
+        const QSvgRenderer renderer(IconSources + QLatin1Char('/') + command +
+                                    QStringLiteral(".svg"));
         QVERIFY(renderer.isValid());
         // Drawn on a 32 by 32 grid so that lines fall on whole pixels on the tool bar.
         QCOMPARE(renderer.viewBoxF(), QRectF(0, 0, 32, 32));
+        QCOMPARE(CommandPicture(command).pixmap(32).size(), QSize(32, 32));
     }
 
-    void programIconAndKeyPictureArePresent_data()
+    // The pictures drawn at build time are, pixel for pixel, those that the SVG sources give
+    // at each size: the tool bar looks as if it drew the SVG pictures itself.
+    void builtPicturesMatchTheirSources_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("program icon") << QStringLiteral(":/icons/zelvo40dx.svg");
-        QTest::newRow("iButton picture") << QStringLiteral(":/keys/iButtonExplane.svg");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("size");
+        for (const QString& command : Commands) {
+            const QString source =
+                IconSources + QLatin1Char('/') + command + QStringLiteral(".svg");
+            const QString picture = QStringLiteral(":/icons/") + command;
+            QTest::newRow(qPrintable(command)) << source << picture + QStringLiteral(".png") << 32;
+            QTest::newRow(qPrintable(command + QStringLiteral("@2x")))
+                << source << picture + QStringLiteral("@2x.png") << 64;
+        }
+        for (const int size : {16, 32, 64, 128})
+            QTest::newRow(qPrintable(QStringLiteral("program icon %1").arg(size)))
+                << ProgramIconSource << QStringLiteral(":/icons/zelvo40dx-%1.png").arg(size)
+                << size;
     }
 
-    void programIconAndKeyPictureArePresent()
+    void builtPicturesMatchTheirSources()
     {
-        QFETCH(QString, path);
-        QVERIFY(QSvgRenderer(path).isValid());
+        QFETCH(QString, source);
+        QFETCH(QString, picture);
+        QFETCH(int, size);
+        QSvgRenderer renderer(source);
+        const QImage expected = render(renderer, size);
+        QImage built = QImageReader(picture, "png").read().convertToFormat(expected.format());
+        built.setDevicePixelRatio(1); // the reader reads "@2x" in the name as a ratio of 2
+        QCOMPARE(built, expected);
+    }
+
+    void programIconHasEverySize()
+    {
+        const QList<QSize> sizes = ProgramIcon().availableSizes();
+        QCOMPARE(sizes, QList<QSize>({{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "app/InstanceWindow.h"
+#include "app/Pictures.h"
 #include "app/StartupProbe.h"
 #include "app/about.h"
 #include "device/GetPassword.h"
@@ -14,7 +15,6 @@
 #include "settings/config.h"
 
 #include <QApplication>
-#include <QIcon>
 
 ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     : feedback_(feedback), link_(backend, feedback), mainForm_(link_, feedback)
@@ -60,10 +60,9 @@ void ProgramWindows::showMainWindow()
 
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
 {
-    Q_INIT_RESOURCE(icons);
     app.setApplicationName(name);
     app.setApplicationDisplayName(ApplicationTitle);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo40dx.svg")));
+    app.setWindowIcon(ProgramIcon());
 }
 
 std::optional<int> ProgramStart::CheckPreviousInstance()

@@ -1,8 +1,9 @@
 #include "app/about.h"
 
+#include "app/Pictures.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,8 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 
     auto* programIcon = new QLabel(this);
     programIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    programIcon->setPixmap(
-        QIcon(QStringLiteral(":/icons/zelvo40dx.svg")).pixmap(IconSize, IconSize));
+    programIcon->setPixmap(ProgramIcon().pixmap(IconSize, IconSize));
     programIcon->setFixedSize(IconSize, IconSize);
 
     auto* texts = new QGridLayout;

@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/Pictures.h"
 #include "app/QtFeedback.h"
 #include "app/about.h"
 #include "device/Access.h"
@@ -107,17 +108,11 @@ public:
     }
 };
 
-QIcon commandIcon(const char* name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 } // namespace
 
 TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     : QMainWindow(parent), link_(link), feedback_(feedback)
 {
-    Q_INIT_RESOURCE(icons); // the pictures live in this static library
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(ApplicationTitle);
     setEnabled(false);
@@ -158,7 +153,7 @@ QString TmainForm::GetMyDocumentsFolder()
 QAction* TmainForm::newCommand(const char* name, const QString& caption, const QString& category,
                                const QString& hint, const QKeySequence& shortcut)
 {
-    auto* command = new QAction(commandIcon(name), caption, this);
+    auto* command = new QAction(CommandPicture(QLatin1String(name)), caption, this);
     command->setObjectName(QLatin1String(name));
     command->setProperty("category", category);
     command->setShortcut(shortcut);
