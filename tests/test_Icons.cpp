@@ -1,3 +1,4 @@
+#include "app/DeferredIconStyle.h"
 #include "app/Pictures.h"
 
 #include <QDir>
@@ -5,6 +6,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTest>
 
@@ -46,6 +49,22 @@ QImage render(QSvgRenderer& renderer, int size)
     renderer.render(&painter);
     return image;
 }
+
+// Counts the standard pictures asked of the style underneath.
+class CountingStyle : public QProxyStyle
+{
+public:
+    CountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap picture, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        ++lookUps;
+        return QProxyStyle::standardIcon(picture, option, widget);
+    }
+
+    mutable int lookUps = 0;
+};
 
 } // namespace
 
@@ -139,6 +158,41 @@ private slots:
     {
         const QList<QSize> sizes = ProgramIcon().availableSizes();
         QCOMPARE(sizes, QList<QSize>({{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    }
+
+    void standardPicturesAreLookedUpWhenFirstDrawn_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("picture");
+        QTest::addColumn<bool>("withPlainOption");
+        QTest::newRow("tool bar overflow") << QStyle::SP_ToolBarHorizontalExtensionButton << true;
+        QTest::newRow("cancel button") << QStyle::SP_DialogCancelButton << false;
+        QTest::newRow("warning box") << QStyle::SP_MessageBoxWarning << false;
+    }
+
+    void standardPicturesAreLookedUpWhenFirstDrawn()
+    {
+        QFETCH(QStyle::StandardPixmap, picture);
+        QFETCH(bool, withPlainOption);
+        auto* counting = new CountingStyle;
+        DeferredIconStyle style(counting);
+        const QStyleOption option;
+        const QIcon icon = style.standardIcon(picture, withPlainOption ? &option : nullptr);
+        QCOMPARE(counting->lookUps, 0);
+        const QImage drawn = icon.pixmap(32).toImage();
+        QCOMPARE(counting->lookUps, 1);
+        icon.pixmap(16);
+        QCOMPARE(counting->lookUps, 1);
+        QCOMPARE(drawn, counting->standardIcon(picture, nullptr, nullptr).pixmap(32).toImage());
+    }
+
+    // Other kinds of option cannot be kept for later, so the picture is looked up at once.
+    void standardPictureWithAButtonOptionIsLookedUpAtOnce()
+    {
+        auto* counting = new CountingStyle;
+        DeferredIconStyle style(counting);
+        const QStyleOptionButton option;
+        style.standardIcon(QStyle::SP_DialogOkButton, &option);
+        QCOMPARE(counting->lookUps, 1);
     }
 };
 

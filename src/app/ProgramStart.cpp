@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/DeferredIconStyle.h"
 #include "app/InstanceWindow.h"
 #include "app/Pictures.h"
 #include "app/StartupProbe.h"
@@ -63,6 +64,7 @@ ProgramStart::ProgramStart(QApplication& app, const QString& name)
     app.setApplicationName(name);
     app.setApplicationDisplayName(ApplicationTitle);
     app.setWindowIcon(ProgramIcon());
+    app.setStyle(new DeferredIconStyle);
 }
 
 std::optional<int> ProgramStart::CheckPreviousInstance()
