@@ -582,7 +582,9 @@ private slots:
         QVERIFY(!picture.isVisible());
         const auto* image = picture.findChild<QLabel*>("imgiButton");
         QCOMPARE(image->size(), QSize(209, 185));
+        picture.show(); // the picture is drawn when first shown
         QVERIFY(!image->pixmap().isNull());
+        picture.hide();
         QCOMPARE(picture.findChild<QLabel*>("lblExplanation")->text(),
                  "primer kako se cita ID kljuca:");
         const auto* example = picture.findChild<QLabel*>("lblExample");

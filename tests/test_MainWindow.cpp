@@ -605,14 +605,17 @@ private slots:
         window->setAboutBox(&about);
         QString title;
         bool productBold = false;
+        QSize iconSize;
         QTimer::singleShot(0, &about, [&] {
             title = about.windowTitle();
             productBold = about.findChild<QLabel*>(QStringLiteral("ProductName"))->font().bold();
+            iconSize = about.findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().size();
             QTest::keyClick(&about, Qt::Key_Return); // OK is the default button
         });
         window->actHelpAbout->trigger();
         QCOMPARE(title, QStringLiteral("About"));
         QVERIFY(productBold);
+        QCOMPARE(iconSize, QSize(64, 64));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("ProductName"))->text(),
                  QStringLiteral("ZELVO-40DX DEVICE MENAGEMENT"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Version"))->text(),

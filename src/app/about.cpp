@@ -29,10 +29,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
 
-    auto* programIcon = new QLabel(this);
-    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    programIcon->setPixmap(ProgramIcon().pixmap(IconSize, IconSize));
-    programIcon->setFixedSize(IconSize, IconSize);
+    programIcon_ = new QLabel(this);
+    programIcon_->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon_->setFixedSize(IconSize, IconSize);
 
     auto* texts = new QGridLayout;
     texts->setHorizontalSpacing(12);
@@ -43,7 +42,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 
     auto* panel = new QHBoxLayout;
     panel->setSpacing(16);
-    panel->addWidget(programIcon, 0, Qt::AlignTop);
+    panel->addWidget(programIcon_, 0, Qt::AlignTop);
     panel->addLayout(texts);
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
@@ -57,4 +56,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     layout->addLayout(panel);
     layout->addWidget(okButton, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    if (programIcon_->pixmap().isNull())
+        programIcon_->setPixmap(ProgramIcon().pixmap(IconSize, IconSize));
+    QDialog::showEvent(event);
 }

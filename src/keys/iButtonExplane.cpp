@@ -42,10 +42,9 @@ TfrmiButtonExplane::TfrmiButtonExplane(QWidget* parent)
     setWindowTitle(QStringLiteral("iButton ID Code"));
     setFixedSize(ClientWidth, ClientHeight);
 
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("imgiButton"));
-    picture->setFixedSize(PictureWidth, PictureHeight);
-    picture->setPixmap(keyPicture(devicePixelRatioF()));
+    imgiButton_ = new QLabel(this);
+    imgiButton_->setObjectName(QStringLiteral("imgiButton"));
+    imgiButton_->setFixedSize(PictureWidth, PictureHeight);
 
     auto* explanation = new QLabel(QStringLiteral("primer kako se cita ID kljuca:"), this);
     explanation->setObjectName(QStringLiteral("lblExplanation"));
@@ -65,11 +64,18 @@ TfrmiButtonExplane::TfrmiButtonExplane(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    layout->addWidget(imgiButton_, 0, Qt::AlignHCenter);
     layout->addWidget(explanation);
     layout->addWidget(example);
     layout->addStretch();
     layout->addWidget(close, 0, Qt::AlignHCenter);
+}
+
+void TfrmiButtonExplane::showEvent(QShowEvent* event)
+{
+    if (imgiButton_->pixmap().isNull())
+        imgiButton_->setPixmap(keyPicture(devicePixelRatioF()));
+    QDialog::showEvent(event);
 }
 
 void TfrmiButtonExplane::showCentredOn(QWidget* owner)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 // The picture that shows how a key identifier is read off an iButton key: where the check
 // byte, serial number and family code are engraved, with an example. Created once at program
 // start and shown modally from the key owner dialog.
@@ -18,4 +20,11 @@ public:
 
     // Shows the picture modally, centred on `owner`, until "Zatvori" or the close box.
     void showCentredOn(QWidget* owner);
+
+protected:
+    // The picture is drawn when the window is first shown: most runs never show it.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* imgiButton_;
 };
