@@ -1,10 +1,10 @@
 #include "keys/iButtonExplane.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 // The pictures live in a static library, so their resources are registered by hand.
@@ -19,15 +19,22 @@ constexpr int PictureWidth = 209;
 constexpr int PictureHeight = 185;
 
 // The picture drawn into the box, as large as its proportions allow, sharp on every screen.
+// It is read through the SVG image plugin, so that the SVG module is loaded only once the
+// picture is first shown, not with the program.
 QPixmap keyPicture(qreal pixelRatio)
 {
-    QSvgRenderer renderer(QStringLiteral(":/keys/iButtonExplane.svg"));
-    QPixmap pixmap(QSize(PictureWidth, PictureHeight) * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
+    const QSize box = QSize(PictureWidth, PictureHeight) * pixelRatio;
+    QImageReader reader(QStringLiteral(":/keys/iButtonExplane.svg"), "svg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(reader.size().scaled(box, Qt::KeepAspectRatio));
+    const QImage drawn = reader.read();
+    if (drawn.isNull())
+        return {};
+    QPixmap pixmap(box);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&painter, QRectF(0, 0, PictureWidth, PictureHeight));
+    QPainter(&pixmap).drawImage((box.width() - drawn.width()) / 2,
+                                (box.height() - drawn.height()) / 2, drawn);
+    pixmap.setDevicePixelRatio(pixelRatio);
     return pixmap;
 }
 
