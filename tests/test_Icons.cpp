@@ -163,26 +163,33 @@ private slots:
     void standardPicturesAreLookedUpWhenFirstDrawn_data()
     {
         QTest::addColumn<QStyle::StandardPixmap>("picture");
-        QTest::addColumn<bool>("withPlainOption");
-        QTest::newRow("tool bar overflow") << QStyle::SP_ToolBarHorizontalExtensionButton << true;
-        QTest::newRow("cancel button") << QStyle::SP_DialogCancelButton << false;
-        QTest::newRow("warning box") << QStyle::SP_MessageBoxWarning << false;
+        QTest::addColumn<int>("optionKind");
+        QTest::newRow("tool bar overflow")
+            << QStyle::SP_ToolBarHorizontalExtensionButton << int(QStyleOption::SO_Default);
+        QTest::newRow("line edit clear button")
+            << QStyle::SP_LineEditClearButton << int(QStyleOption::SO_Frame);
+        QTest::newRow("cancel button") << QStyle::SP_DialogCancelButton << -1;
+        QTest::newRow("warning box") << QStyle::SP_MessageBoxWarning << -1;
     }
 
     void standardPicturesAreLookedUpWhenFirstDrawn()
     {
         QFETCH(QStyle::StandardPixmap, picture);
-        QFETCH(bool, withPlainOption);
+        QFETCH(int, optionKind);
         auto* counting = new CountingStyle;
         DeferredIconStyle style(counting);
-        const QStyleOption option;
-        const QIcon icon = style.standardIcon(picture, withPlainOption ? &option : nullptr);
+        const QStyleOption plain;
+        const QStyleOptionFrame frame;
+        const QStyleOption* option = optionKind == QStyleOption::SO_Default ? &plain
+                                     : optionKind == QStyleOption::SO_Frame ? &frame
+                                                                            : nullptr;
+        const QIcon icon = style.standardIcon(picture, option);
         QCOMPARE(counting->lookUps, 0);
         const QImage drawn = icon.pixmap(32).toImage();
         QCOMPARE(counting->lookUps, 1);
         icon.pixmap(16);
         QCOMPARE(counting->lookUps, 1);
-        QCOMPARE(drawn, counting->standardIcon(picture, nullptr, nullptr).pixmap(32).toImage());
+        QCOMPARE(drawn, counting->standardIcon(picture, option, nullptr).pixmap(32).toImage());
     }
 
     // Other kinds of option cannot be kept for later, so the picture is looked up at once.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -68,25 +69,37 @@ private:
     std::optional<QIcon> icon_;
 };
 
+// A copy of the option for the lookup later, of the whole option: the plain kind, which
+// tool bars ask with, and the frame kind, which line edits ask with for their clear button.
+// No value for other kinds.
+std::optional<std::shared_ptr<const QStyleOption>> keptOption(const QStyleOption* option)
+{
+    if (!option)
+        return std::shared_ptr<const QStyleOption>();
+    if (option->type == QStyleOption::SO_Default)
+        return std::make_shared<const QStyleOption>(*option);
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
+        return std::make_shared<const QStyleOptionFrame>(*frame);
+    return std::nullopt;
+}
+
 } // namespace
 
 QIcon DeferredIconStyle::standardIcon(StandardPixmap picture, const QStyleOption* option,
                                       const QWidget* widget) const
 {
-    // An option lives only as long as this call. A plain one is kept as a copy; a picture asked
-    // for with an option of a derived kind, which would not survive copying, is looked up now.
-    if (option && option->type != QStyleOption::SO_Default)
+    // An option lives only as long as this call: a picture asked for with one that cannot be
+    // kept is looked up now.
+    const auto kept = keptOption(option);
+    if (!kept)
         return QProxyStyle::standardIcon(picture, option, widget);
-    const std::optional<QStyleOption> keptOption =
-        option ? std::optional<QStyleOption>(*option) : std::nullopt;
     // The icon may outlive the style and the widget; QPointer watches both (it takes no
     // pointer to const, hence the casts: neither is changed).
     return QIcon(
         new DeferredIconEngine([style = QPointer(const_cast<DeferredIconStyle*>(this)), picture,
-                                keptOption, widget = QPointer(const_cast<QWidget*>(widget))] {
+                                option = *kept, widget = QPointer(const_cast<QWidget*>(widget))] {
             if (!style)
                 return QIcon();
-            return style->QProxyStyle::standardIcon(picture, keptOption ? &*keptOption : nullptr,
-                                                    widget);
+            return style->QProxyStyle::standardIcon(picture, option.get(), widget);
         }));
 }
