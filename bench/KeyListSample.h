@@ -16,10 +16,7 @@ inline QList<KeyRecord> SampleKeyList(int count, bool plain)
     QList<KeyRecord> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        RomCode rom{0x01};
-        for (int b = 1; b < 7; ++b)
-            rom[b] = static_cast<std::uint8_t>(i >> (8 * (b - 1)));
-        rom[7] = RomCrc8(rom.data());
+        const RomCode rom = RomWithCheckByte(0x01, std::uint64_t(i));
         QString owner = QString::fromUtf8(first[i % 6]) + u' ' +
                         QString::fromUtf8(plain ? plainLast[i % 5] : last[i % 5]);
         if (i % 7 == 0)

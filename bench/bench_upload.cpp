@@ -39,8 +39,7 @@ QList<KeyRecord> fullTable()
 {
     QList<KeyRecord> rows;
     for (int i = 0; i < KeyTableCapacity; ++i) {
-        RomCode rom{0x01, std::uint8_t(i & 0xFF), std::uint8_t(i >> 8), 0x12, 0x34, 0x56, 0, 0};
-        rom[7] = RomCrc8(rom.data());
+        const RomCode rom = RomWithCheckByte(0x01, 0x0056'3412'0000ULL | std::uint64_t(i));
         rows << KeyRecord{KeyIdFromRom(rom), QStringLiteral("Vlasnik br. %1").arg(i), i % 251,
                           i % 5 ? ActiveStatus : QString()};
     }

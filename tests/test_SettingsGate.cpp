@@ -25,16 +25,6 @@
 
 namespace {
 
-RomCode validRom(std::uint64_t serial, std::uint8_t family)
-{
-    RomCode rom{};
-    rom[0] = family;
-    for (int i = 0; i < 6; ++i)
-        rom[1 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
-    rom[7] = RomCrc8(rom.data());
-    return rom;
-}
-
 template <class Dialog> Dialog* openedDialog()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -93,7 +83,7 @@ private slots:
     void init()
     {
         device = sim::Device();
-        device.masters[0] = validRom(0x1B81C, 0x02);
+        device.masters[0] = RomWithCheckByte(0x02, 0x1B81C);
         device.identification = "Ulaz A";
         device.authorised = true;
         boxes.clear();
@@ -170,7 +160,7 @@ private slots:
         QVERIFY(dialog);
         auto* save = control<QPushButton>(dialog, "btnSaveMasters");
         QTRY_VERIFY(save->isEnabled()); // the read on showing
-        const QString id = KeyIdFromRom(validRom(0x800012345678ULL, 0x01));
+        const QString id = KeyIdFromRom(RomWithCheckByte(0x01, 0x800012345678ULL));
         QTest::keyClicks(control<QLineEdit>(dialog, "ledtCRC2"), id.left(2));
         QTest::keyClicks(control<QLineEdit>(dialog, "ledtSerial2"), id.mid(3, 12));
         QTest::keyClicks(control<QLineEdit>(dialog, "ledtFW2"), id.right(2));

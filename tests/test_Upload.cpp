@@ -37,8 +37,7 @@ const QString UploadErrorLine = QStringLiteral("message: ") + UploadErrorText;
 // Row i of a generated table: its own serial, a mix of statuses, owners and groups.
 KeyRecord generatedRow(int i)
 {
-    RomCode rom{0x01, std::uint8_t(i & 0xFF), std::uint8_t(i >> 8), 0x12, 0x34, 0x56, 0x00, 0};
-    rom[7] = RomCrc8(rom.data());
+    const RomCode rom = RomWithCheckByte(0x01, 0x0056'3412'0000ULL | std::uint64_t(i));
     const QString owner = i % 7 == 0 ? QString() : QStringLiteral("Vlasnik %1").arg(999 - i);
     return {KeyIdFromRom(rom), owner, i % 251, i % 3 == 0 ? QString() : ActiveStatus};
 }

@@ -29,9 +29,7 @@ bool holdsKey(int slot)
 
 RomCode keyOfSlot(int slot)
 {
-    RomCode rom{0x01, std::uint8_t(slot & 0xFF), std::uint8_t(slot >> 8), 0x40, 0x30, 0x20, 0, 0};
-    rom[7] = RomCrc8(rom.data());
-    return rom;
+    return RomWithCheckByte(0x01, 0x0020'3040'0000ULL | std::uint64_t(slot));
 }
 
 // Windows-1250 letters, an empty name and one of the full 30 bytes among them.

@@ -64,6 +64,7 @@ private slots:
         QCOMPARE(*KeyIdToRom(QStringLiteral("af-000000598e15-01")), rom);
         QCOMPARE(KeyIdFromRom(rom), QStringLiteral("AF-000000598E15-01"));
         QCOMPARE(PlainKeyDigits(rom), QStringLiteral("AF000000598E1501"));
+        QCOMPARE(RomWithCheckByte(0x01, 0x598E15), rom);
         const RomCode ff{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         QCOMPARE(KeyIdFromRom(ff), EmptyMasterId);
         QCOMPARE(*KeyIdToRom(EmptyMasterId), ff);

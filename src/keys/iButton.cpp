@@ -110,6 +110,16 @@ std::optional<RomCode> KeyIdToRom(const QString& text)
     return rom;
 }
 
+RomCode RomWithCheckByte(std::uint8_t family, std::uint64_t serial)
+{
+    RomCode rom{};
+    rom[0] = family;
+    for (int i = 0; i < 6; ++i)
+        rom[1 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    rom[7] = RomCrc8(rom.data());
+    return rom;
+}
+
 QString PlainKeyDigits(const RomCode& rom)
 {
     QString text;

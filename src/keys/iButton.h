@@ -29,5 +29,9 @@ QString KeyIdFromRom(const RomCode& rom);
 // hexadecimal or the text is not 18 characters long. The dashes themselves are not checked.
 std::optional<RomCode> KeyIdToRom(const QString& text);
 
+// The ROM code of a key with the given family code and 48-bit serial number, its check byte
+// computed.
+RomCode RomWithCheckByte(std::uint8_t family, std::uint64_t serial);
+
 // The plain 16-digit form (byte 7 first, byte 0 last) that the reader and the master list use.
 QString PlainKeyDigits(const RomCode& rom);

@@ -15,12 +15,7 @@ namespace {
 // The dashed identifier of a key of the given family and serial number, with its check byte.
 QString sampleKey(std::uint8_t family, std::uint64_t serial)
 {
-    RomCode rom{};
-    rom[0] = family;
-    for (int i = 0; i < 6; ++i)
-        rom[1 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
-    rom[7] = RomCrc8(rom.data());
-    return KeyIdFromRom(rom);
+    return KeyIdFromRom(RomWithCheckByte(family, serial));
 }
 
 QJsonObject sampleSlot(int index, std::uint64_t serial, const QString& owner, int group)

@@ -70,10 +70,5 @@ struct SettingsFixture
 // A ROM code with a correct check byte.
 inline RomCode ValidRom(std::uint64_t serial, std::uint8_t family)
 {
-    RomCode rom{};
-    rom[0] = family;
-    for (int i = 0; i < 6; ++i)
-        rom[1 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
-    rom[7] = RomCrc8(rom.data());
-    return rom;
+    return RomWithCheckByte(family, serial);
 }
