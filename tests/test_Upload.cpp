@@ -1,15 +1,21 @@
 #include "app/main.h"
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
+#include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
+#include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
+#include "keys/ModalImportKeys.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 #include "support/SimulatedKeys.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -140,19 +146,76 @@ class TestUpload : public QObject
 
     // The upload dialog over a connected main window whose key table holds `rows`.
     std::unique_ptr<TmainForm> window;
-    QTemporaryDir documents;
+    std::unique_ptr<QTemporaryDir> documents;
     QPointer<TfrmWriteDevice> dialog;
+
+    void createWindow()
+    {
+        if (window)
+            return;
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(documents->path());
+    }
 
     void openDialog(const QList<KeyRecord>& rows)
     {
-        if (!window) {
-            window = std::make_unique<TmainForm>(*link, feedback);
-            window->FormCreate(documents.path());
-        }
+        createWindow();
         window->keysTable().replaceAll(rows);
         window->enterConnectedState(!rows.isEmpty());
         window->actWriteKeysTable->setEnabled(true); // the table was changed
-        dialog = new TfrmWriteDevice(*window);
+        dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+    }
+
+    // The operator's session: a connect to a device holding `onDevice` in slots 0, 1 ...,
+    // then the table edited into `typed`, and the upload dialog opened on it.
+    void connectAndType(const QList<KeyRecord>& onDevice, const QList<KeyRecord>& typed)
+    {
+        createWindow();
+        for (int slot = 0; slot < onDevice.size(); ++slot)
+            PutKey(device, slot, onDevice[slot]);
+        window->actConnectExecute();
+        QCOMPARE(window->keysTable().records(), onDevice);
+        window->keysTable().replaceAll(typed);
+        window->KeyTableChanged();
+        feedback.lines.clear();
+        dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+    }
+
+    // The one file of the backup folder whose name starts with `prefix` and "_"; empty when
+    // there is none or more than one.
+    QString snapshot(const QString& prefix) const
+    {
+        const QDir folder(window->BackupFolder());
+        const QStringList names =
+            folder.entryList({prefix + QStringLiteral("_*.zvk")}, QDir::Files);
+        return names.size() == 1 ? folder.filePath(names.first()) : QString();
+    }
+
+    QList<KeyRecord> snapshotRows(const QString& prefix) const
+    {
+        const KeyListReadResult file = ReadKeyList(snapshot(prefix));
+        return file.ok() ? file.rows : QList<KeyRecord>{KeyRecord{"unreadable", {}, {}, {}}};
+    }
+
+    // The journal's lines after its byte-order mark, each split into its fields.
+    QList<QStringList> journal() const
+    {
+        QFile file(window->BackupFolder() + QStringLiteral("/Dnevnik upisa.csv"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return {{"no byte-order mark"}};
+        QList<QStringList> lines;
+        for (const QString& line :
+             QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lines.append(line.split(u';'));
+        return lines;
+    }
+
+    static QString snapshotBox(const QString& path)
+    {
+        return QStringLiteral("information: ") + SnapshotKeptText(path);
     }
 
     QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(name); }
@@ -172,8 +235,10 @@ class TestUpload : public QObject
 
     UploadRun upload(const QList<KeyRecord>& rows, const std::function<bool()>& mayStart = {})
     {
-        return UploadKeyTable(
-            *link, feedback, rows, [this](int percent) { progress << percent; }, mayStart);
+        UploadSteps steps;
+        steps.progress = [this](int percent) { progress << percent; };
+        steps.mayStart = mayStart;
+        return UploadKeyTable(*link, feedback, rows, steps);
     }
 
     QList<KeyRecord> readBack()
@@ -194,6 +259,7 @@ private slots:
 
     void init()
     {
+        documents = std::make_unique<QTemporaryDir>();
         device = Device();
         feedback = RecordingFeedback();
         uploadFrames.clear();
@@ -484,7 +550,9 @@ private slots:
 
         QCOMPARE(buttonsWhileWriting, QStringList({"0", "0"}));
         QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
-        QCOMPARE(feedback.processEventsCalls, 2); // before the first frame, and at the end
+        // Before the first frame, before the read-back and after each of its 64 key blocks,
+        // and at the end.
+        QCOMPARE(feedback.processEventsCalls, 1 + 1 + 64 + 1);
         QVERIFY(dialogClosed());
         QVERIFY(window->isEnabled());
         QVERIFY(!window->actWriteKeysTable->isEnabled());
@@ -559,8 +627,8 @@ private slots:
         device.plugged = false;
         openDialog(generatedRows(9));
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
-        QCOMPARE(feedback.lines,
-                 QStringList({"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
+        QCOMPARE(feedback.lines, QStringList({"warning: Uredjaj nije prikljucen na racunar!",
+                                              "beep", snapshotBox(snapshot("Upis"))}));
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
         QVERIFY(window->isEnabled());
@@ -575,13 +643,15 @@ private slots:
             feedback.lines.clear();
             device.plug();
             openDialog(rows);
+            QDir(window->BackupFolder()).removeRecursively(); // one snapshot per run
             const int modelRead = backend->exchanges() + 1;
             backend->addFault({Fault::Kind::Unplug, modelRead + frame});
             QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
 
             const QString run = QStringLiteral("frame %1").arg(frame);
-            QVERIFY2(feedback.lines == QStringList({TransferLost, UploadErrorLine, "beep"}),
-                     qPrintable(run + ": " + feedback.lines.join(" | ")));
+            const QStringList lines{TransferLost, UploadErrorLine, "beep",
+                                    snapshotBox(snapshot("Upis"))};
+            QVERIFY2(feedback.lines == lines, qPrintable(run + ": " + feedback.lines.join(" | ")));
             QVERIFY2(backend->exchanges() == modelRead + frame, qPrintable(run));
             QVERIFY2(dialogClosed(), qPrintable(run));
             QVERIFY2(windowDisconnected(), qPrintable(run));
@@ -630,8 +700,9 @@ private slots:
         openDialog({});
         delete dialog;
         window->setEnabled(true);
-        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
-                                [this] { dialog = new TfrmWriteDevice(*window); });
+        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
+            dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+        });
         window->actWriteKeysTable->trigger();
         QVERIFY(dialog);
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);

@@ -538,6 +538,11 @@ void TmainForm::FormCreate(const QString& documentsFolder)
     makeFolder(keyListFolder_);
 }
 
+QString TmainForm::BackupFolder() const
+{
+    return dataFolder_.isEmpty() ? QString() : dataFolder_ + QLatin1Char('/') + BackupFolderName;
+}
+
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);

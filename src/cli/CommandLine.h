@@ -27,7 +27,9 @@ struct Invocation
     QString simulatedState; // the simulated device's state file; empty for the real device
     bool trace = false;
     bool passwordFromStdin = false;
-    bool verify = false; // upload: read the key memory back and compare
+    bool verify = false;   // upload: read the key memory back and compare
+    bool first512 = false; // upload: a longer list writes its first 512 rows
+    QString backupPath;    // upload: the device's key table is saved here before the upload
 };
 
 struct ParsedCommandLine

@@ -8,8 +8,11 @@
 
 class Feedback;
 
-// The file name proposed for a saved key list: "ListaKljuceva_<identification>_dd-mm-yyyy.zvk".
-// Characters that cannot stand in a file name become "_".
+// The text with every character that cannot stand in a file name replaced by "_".
+QString FileNameSafeText(const QString& text);
+
+// The file name proposed for a saved key list: "ListaKljuceva_<identification>_dd-mm-yyyy.zvk",
+// the identification made safe for a file name.
 QString DefaultKeyListName(const QString& identification, QDate date);
 
 // Writes the rows as a key-list file; when it cannot be written, the error box shows the path and
