@@ -11,6 +11,7 @@
 #include "keys/KeyListExport.h"
 #include "keys/ModalImportKeys.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -556,6 +557,15 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TmainForm::event(QEvent* event)

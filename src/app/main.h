@@ -169,6 +169,9 @@ public slots:
     void actHelpAboutExecute();
 
 protected:
+    // A disabled window takes no input: while a dialog or a connect keeps it disabled, a request
+    // to close it is ignored; that dialog is closed first.
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
