@@ -46,12 +46,12 @@ private slots:
             {"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
             {"A1-800012345678-01", QStringLiteral("a;b \"c\""), 0, ""},
             {"0A-000000000001-01", QStringLiteral("x\r\ny"), std::nullopt, ""}};
-        const QByteArray expected = Bom +
-                                    QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
-                                                   "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
-                                                   "A1-800012345678-01;\"a;b \"\"c\"\"\";0;\r\n"
-                                                   "0A-000000000001-01;\"x\r\ny\";;\r\n")
-                                        .toUtf8();
+        const QByteArray expected =
+            Bom + QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
+                                 "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                                 "A1-800012345678-01;\"a;b \"\"c\"\"\";0;\r\n"
+                                 "0A-000000000001-01;\"x\r\ny\";;\r\n")
+                      .toUtf8();
         QCOMPARE(KeyListCsvWriter::bytes(rows), expected);
     }
 
@@ -86,10 +86,11 @@ private slots:
             << windows1250(QStringLiteral("ID ključa\tVlasnik ključa\tStan br.\tStatus\r\n"
                                           "AF-000000598E15-01\tPetar Petrović\t12\tAktivan\r\n"
                                           "A1-800012345678-01\tĐurđa Šćekić\t0\t\r\n"));
-        QTest::newRow("columns swapped") << QStringLiteral("Status;Stan br.;ID ključa;Vlasnik ključa\r\n"
-                                                           "Aktivan;12;AF-000000598E15-01;Petar Petrović\r\n"
-                                                           ";0;A1-800012345678-01;Đurđa Šćekić\r\n")
-                                                .toUtf8();
+        QTest::newRow("columns swapped")
+            << QStringLiteral("Status;Stan br.;ID ključa;Vlasnik ključa\r\n"
+                              "Aktivan;12;AF-000000598E15-01;Petar Petrović\r\n"
+                              ";0;A1-800012345678-01;Đurđa Šćekić\r\n")
+                   .toUtf8();
         QTest::newRow("extra column, comma in a quoted owner elsewhere")
             << QStringLiteral("ID ključa;Napomena;Vlasnik ključa;Stan br.;Status\r\n"
                               "AF-000000598E15-01;\"ulaz; A\";Petar Petrović;12;Aktivan\r\n"
@@ -100,9 +101,10 @@ private slots:
                               "AF-000000598E15-01;Petar Petrović;12; AKTIVAN \r\n"
                               "A1-800012345678-01;Đurđa Šćekić;0;ne\r\n")
                    .toUtf8();
-        QTest::newRow("no header") << QStringLiteral("AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
-                                                     "A1-800012345678-01;Đurđa Šćekić\r\n")
-                                          .toUtf8();
+        QTest::newRow("no header")
+            << QStringLiteral("AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                              "A1-800012345678-01;Đurđa Šćekić\r\n")
+                   .toUtf8();
         QTest::newRow("blank lines, fields quoted, no last line end")
             << QStringLiteral("\r\n\"ID ključa\";\"Vlasnik ključa\";\"Stan br.\";\"Status\"\r\n"
                               "\r\n;;;\r\n"
@@ -138,30 +140,33 @@ private slots:
         const QByteArray good = "AF-000000598E15-01;Petar;12;Aktivan\r\n";
         QTest::newRow("empty") << QByteArray() << KeyListError::Empty
                                << QStringLiteral("datoteka je prazna");
-        QTest::newRow("only blank lines") << Bom + "\r\n;;\r\n" << KeyListError::Empty
-                                          << QStringLiteral("datoteka nema ni zaglavlje ni redove");
+        QTest::newRow("only blank lines")
+            << Bom + "\r\n;;\r\n"
+            << KeyListError::Empty << QStringLiteral("datoteka nema ni zaglavlje ni redove");
         QTest::newRow("quote not closed")
-            << header + good + "A1-800012345678-01;\"Đurđa;0;\r\n" + good << KeyListError::NotKeyList
-            << QStringLiteral("red 3: navodnici nisu zatvoreni");
+            << header + good + "A1-800012345678-01;\"Đurđa;0;\r\n" + good
+            << KeyListError::NotKeyList << QStringLiteral("red 3: navodnici nisu zatvoreni");
         QTest::newRow("text after the quotes")
-            << header + "\r\n" + good + "A1-800012345678-01;\"Đurđa\"x;0;\r\n" << KeyListError::NotKeyList
+            << header + "\r\n" + good + "A1-800012345678-01;\"Đurđa\"x;0;\r\n"
+            << KeyListError::NotKeyList
             << QStringLiteral("red 4: tekst posle zatvorenih navodnika");
         QTest::newRow("quote inside a field")
-            << header + "A1-800012345678-01;\"two\r\nlines\";0;\r\n" + "0A-000000000001-01;5\" disk;0;\r\n"
+            << header + "A1-800012345678-01;\"two\r\nlines\";0;\r\n" +
+                   "0A-000000000001-01;5\" disk;0;\r\n"
             << KeyListError::NotKeyList
             << QStringLiteral("red 4: navodnici u polju koje nije pod navodnicima");
         QTest::newRow("apartment not a number")
-            << header + good + good + "A1-800012345678-01;Đurđa;dvanaest;\r\n" << KeyListError::NotKeyList
-            << QStringLiteral("red 4: „Stan br.“ nije broj: dvanaest");
+            << header + good + good + "A1-800012345678-01;Đurđa;dvanaest;\r\n"
+            << KeyListError::NotKeyList << QStringLiteral("red 4: „Stan br.“ nije broj: dvanaest");
         QTest::newRow("header without the key column")
             << QByteArray("Vlasnik ključa;Stan br.\r\nPetar;12\r\n") << KeyListError::NotKeyList
             << QStringLiteral("red 1: zaglavlje nema kolonu „ID ključa“");
         QTest::newRow("neither header nor key")
             << QByteArray("\r\nIme;Prezime\r\nPetar;Petrović\r\n") << KeyListError::NotKeyList
             << QStringLiteral("red 2: nije ni zaglavlje ni red sa ID ključa");
-        QTest::newRow("key list XML") << QByteArray("<?xml version=\"1.0\"?><DATAPACKET/>")
-                                      << KeyListError::NotKeyList
-                                      << QStringLiteral("red 1: navodnici u polju koje nije pod navodnicima");
+        QTest::newRow("key list XML")
+            << QByteArray("<?xml version=\"1.0\"?><DATAPACKET/>") << KeyListError::NotKeyList
+            << QStringLiteral("red 1: navodnici u polju koje nije pod navodnicima");
         QTest::newRow("overlong line")
             << header + good + "AF-000000598E15-01;" + QByteArray(MaxCsvLineLength, 'x') + "\r\n"
             << KeyListError::NotKeyList << QStringLiteral("red 3: duži od 65536 znakova");

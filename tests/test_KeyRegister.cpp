@@ -36,14 +36,20 @@ QList<qsizetype> positionsInOrder(const QString& text, const QStringList& parts)
 }
 
 // The headings in apartment order, each followed by its keys in table order.
-const QStringList ExpectedOrder = {
-    QStringLiteral("Registar ključeva – Ulaz A"), QStringLiteral("Datum: 21.12.2026."),
-    QStringLiteral("Stan br. 3"), QStringLiteral("0A-000000000001-01"),
-    QStringLiteral("Đurđa Šćekić"), QStringLiteral("Aktivan"), QStringLiteral("Potpis: ___"),
-    QStringLiteral("0B-000000000002-01"), QStringLiteral("Neaktivan"),
-    QStringLiteral("Stan br. 12"), QStringLiteral("AF-000000598E15-01"),
-    QStringLiteral("Bez stana"), QStringLiteral("A1-800012345678-01"),
-    QStringLiteral("0C-000000000003-01")};
+const QStringList ExpectedOrder = {QStringLiteral("Registar ključeva – Ulaz A"),
+                                   QStringLiteral("Datum: 21.12.2026."),
+                                   QStringLiteral("Stan br. 3"),
+                                   QStringLiteral("0A-000000000001-01"),
+                                   QStringLiteral("Đurđa Šćekić"),
+                                   QStringLiteral("Aktivan"),
+                                   QStringLiteral("Potpis: ___"),
+                                   QStringLiteral("0B-000000000002-01"),
+                                   QStringLiteral("Neaktivan"),
+                                   QStringLiteral("Stan br. 12"),
+                                   QStringLiteral("AF-000000598E15-01"),
+                                   QStringLiteral("Bez stana"),
+                                   QStringLiteral("A1-800012345678-01"),
+                                   QStringLiteral("0C-000000000003-01")};
 
 QString pdfText(const QByteArray& pdf)
 {
@@ -54,8 +60,9 @@ QString pdfText(const QByteArray& pdf)
         return {};
     file.close();
     QProcess extractor;
-    extractor.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                  path, QStringLiteral("-")});
+    extractor.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                     path, QStringLiteral("-")});
     if (!extractor.waitForFinished(30000) || extractor.exitCode() != 0)
         return {};
     return QString::fromUtf8(extractor.readAllStandardOutput());

@@ -248,7 +248,8 @@ std::optional<ColumnPlaces> headerPlaces(const QStringList& fields)
     for (int i = 0; i < fields.size(); ++i) {
         const QString name = fields[i].trimmed();
         for (int column = 0; column < ColumnCount; ++column) {
-            if (places[column] < 0 && name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
+            if (places[column] < 0 &&
+                name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
                 places[column] = i;
                 any = true;
             }
@@ -274,14 +275,15 @@ public:
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
         if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
             if ((*header)[KeyIdColumn] < 0)
-                return refused(KeyListError::NotKeyList,
-                               lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
-                                                             .arg(ColumnTitles[KeyIdColumn])));
+                return refused(
+                    KeyListError::NotKeyList,
+                    lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
+                                                  .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
         } else if (!isKeyIdentifier(fields.constFirst().trimmed())) {
-            return refused(KeyListError::NotKeyList,
-                           lineFault(records.line(),
-                                     QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
+            return refused(
+                KeyListError::NotKeyList,
+                lineFault(records.line(), QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
         } else if (!appendRow(fields)) {
             return refused(KeyListError::NotKeyList, fault);
         }
@@ -320,8 +322,9 @@ private:
         bool number = true;
         const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
         if (!number) {
-            fault = lineFault(records.line(), QStringLiteral("„%1“ nije broj: %2")
-                                                  .arg(ColumnTitles[GroupColumn], group));
+            fault = lineFault(
+                records.line(),
+                QStringLiteral("„%1“ nije broj: %2").arg(ColumnTitles[GroupColumn], group));
             return false;
         }
         const bool active = fieldAt(fields, places[StatusColumn])

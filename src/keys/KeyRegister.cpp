@@ -66,10 +66,10 @@ void insertKeys(QTextCursor& cursor, const QList<KeyRecord>& keys)
     format.setCellSpacing(0);
     format.setHeaderRowCount(1);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 22),
-                                      QTextLength(QTextLength::PercentageLength, 33),
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25),
+                                      QTextLength(QTextLength::PercentageLength, 32),
                                       QTextLength(QTextLength::PercentageLength, 12),
-                                      QTextLength(QTextLength::PercentageLength, 33)});
+                                      QTextLength(QTextLength::PercentageLength, 31)});
     QTextTable* table = cursor.insertTable(int(keys.size()) + 1, 4, format);
     const QStringList titles = {QStringLiteral("ID ključa"), QStringLiteral("Vlasnik ključa"),
                                 QStringLiteral("Status"), QString()};
@@ -82,8 +82,16 @@ void insertKeys(QTextCursor& cursor, const QList<KeyRecord>& keys)
         const QStringList cells = {key.KeyID, key.Owner,
                                    isActive(key) ? ActiveStatus : QStringLiteral("Neaktivan"),
                                    SignatureLine};
-        for (int column = 0; column < cells.size(); ++column)
-            table->cellAt(row + 1, column).firstCursorPosition().insertText(cells[column], body);
+        for (int column = 0; column < cells.size(); ++column) {
+            QTextCursor cell = table->cellAt(row + 1, column).firstCursorPosition();
+            // An identifier is read digit by digit; its dashes must not break it over two lines.
+            if (column == 0) {
+                QTextBlockFormat unbroken;
+                unbroken.setNonBreakableLines(true);
+                cell.setBlockFormat(unbroken);
+            }
+            cell.insertText(cells[column], body);
+        }
     }
     cursor.movePosition(QTextCursor::End);
 }
@@ -99,7 +107,9 @@ QString registerTitle(const QString& identification)
 KeyRegister::KeyRegister(const QList<KeyRecord>& rows, const QString& identification, QDate date)
     : document_(std::make_shared<QTextDocument>()), title_(registerTitle(identification))
 {
-    document_->setDefaultFont(QFont(QString(), int(BodyPointSize)));
+    QFont font;
+    font.setPointSizeF(BodyPointSize);
+    document_->setDefaultFont(font);
     document_->setMetaInformation(QTextDocument::DocumentTitle, title_);
     QTextCursor cursor(document_.get());
     cursor.setBlockCharFormat(textFormat(16, true));
