@@ -1,6 +1,8 @@
 #include "keys/ImportRows.h"
 #include "keys/KeyListCsv.h"
+#include "keys/KeyListExport.h"
 #include "keys/KeyTable.h"
+#include "support/RecordingFeedback.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -182,6 +184,34 @@ private slots:
         QTEST(file.error, "error");
         QTEST(file.detail, "detail");
         QVERIFY(file.rows.isEmpty());
+    }
+
+    // The save command writes CSV when the chosen name ends in ".csv", else a key-list file.
+    void saveWritesTheFormOfTheChosenName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("csv") << "keys.csv" << true;
+        QTest::newRow("CSV in capitals") << "KEYS.CSV" << true;
+        QTest::newRow("key list") << "keys.zvk" << false;
+        QTest::newRow("no extension") << "keys" << false;
+    }
+
+    void saveWritesTheFormOfTheChosenName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, csv);
+        QTemporaryDir dir;
+        RecordingFeedback feedback;
+        feedback.fileNames = {dir.filePath(name)};
+        QVERIFY(ExportKeyList(feedback, sampleRows(), QStringLiteral("Ulaz A"), dir.path(),
+                              QDate(2026, 12, 21)));
+        QCOMPARE(feedback.lastFilter,
+                 QStringLiteral("Zelvo Key files (*.zvk);;CSV tabela (*.csv);;All files (*)"));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 csv ? KeyListCsvWriter::bytes(sampleRows()) : KeyListBytes(sampleRows()));
     }
 
     void readsOnlyRegularFiles()
