@@ -9,8 +9,9 @@
 // Key-list files (".zvk"): the key table as an XML data packet on one line, texts as
 // Windows-1250 bytes.
 
-// The filter list of the key-list file dialogs.
-inline const QString KeyListFilter = QStringLiteral("Zelvo Key files (*.zvk);;All files (*)");
+// The filter list of the key-list file dialogs; key tables are also saved and read as CSV.
+inline const QString KeyListFilter =
+    QStringLiteral("Zelvo Key files (*.zvk);;CSV tabela (*.csv);;All files (*)");
 
 // Why a file was refused. Every refusal is one load failure for the operator; the kinds and the
 // detail serve the command-line tool and the tests.
