@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -567,6 +570,45 @@ private slots:
         QCOMPARE(items.at(2)->isEnabled(), window->actKeysEditOwner->isEnabled());
         QCOMPARE(items.at(4)->isEnabled(), window->actKeysDeleteOne->isEnabled());
         menu->hide();
+    }
+
+    // The key register's print preview: in the keys menu and the grid's context menu, by
+    // Ctrl+Shift+P, while the key table holds a row.
+    void printCommandFollowsTheKeyTable()
+    {
+        QAction* print = window->actFilePrint;
+        QCOMPARE(print->text(), QStringLiteral("Štampaj listu…"));
+        QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+        auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupMenuKeys"));
+        QVERIFY(popup->actions().contains(print));
+        const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>();
+        const auto keysMenu = std::find_if(menus.begin(), menus.end(), [](const QMenu* menu) {
+            return menu->title() == QStringLiteral("Ključevi");
+        });
+        QVERIFY(keysMenu != menus.end() && (*keysMenu)->actions().contains(print));
+
+        enter(State::ConnectedEmpty);
+        QVERIFY(!print->isEnabled());
+        window->keysTable().append(sampleKey());
+        QVERIFY(print->isEnabled());
+
+        int pages = 0;
+        QString title;
+        showActive();
+        QTimer::singleShot(0, this, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            title = preview->windowTitle();
+            pages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
+            preview->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(title, QStringLiteral("Štampaj listu ključeva"));
+        QCOMPARE(pages, 1);
+
+        window->actDisconnectExecute();
+        QVERIFY(!print->isEnabled());
     }
 
     void controlsRunTheirCommand()

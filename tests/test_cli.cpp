@@ -1,7 +1,9 @@
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
+#include "support/SpecialFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -144,6 +146,14 @@ private slots:
         QTest::newRow("verify on diff")
             << QStringList{"device", "diff", "f", "--verify"} << "belong to";
         QTest::newRow("dump no file") << QStringList{"device", "dump"} << "dump: expected 1";
+        QTest::newRow("usb and simulated")
+            << QStringList{"device", "--usb", "1-1", "--simulated", "s.json", "info"}
+            << "the simulated device has none";
+        QTest::newRow("usb without path")
+            << QStringList{"device", "info", "--usb"} << "--usb needs";
+        QTest::newRow("register one") << QStringList{"register", "a.zvk"} << "register: expected 2";
+        QTest::newRow("devices with operand")
+            << QStringList{"devices", "x"} << "devices: expected 0";
     }
 
     void usageErrors()
@@ -285,6 +295,47 @@ private slots:
         QVERIFY(!saved.contains("Bez stana\" Group"));
     }
 
+    // A key list goes to a spreadsheet and back by the extensions of the paths.
+    void convertGoesBothWaysThroughCsv()
+    {
+        const QString in = writeKeyList("table.zvk", threeKeyRows());
+        const QString csv = path("table.csv");
+        const QString back = path("back.zvk");
+        QCOMPARE(run({"convert", in, csv}).exitCode, 0);
+        QCOMPARE(readFile(csv), KeyListCsvWriter::bytes(threeKeyRows()));
+        const Run listed = run({"list", csv});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out, run({"list", in}).out);
+        QCOMPARE(run({"convert", csv, back}).exitCode, 0);
+        QCOMPARE(readFile(back), readFile(in));
+    }
+
+    void brokenCsvNamesItsLine()
+    {
+        const QString in = writeFile("broken.csv", "ID ključa;Stan br.\r\n"
+                                                   "AF-000000598E15-01;12\r\n"
+                                                   "A1-800012345678-01;\"12\r\n");
+        const Run r = run({"list", in});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("error: Greška pri učitavanju: %1\nNemoguće je učitati "
+                                       "listu ključeva!\nred 3: navodnici nisu zatvoreni\n")
+                            .arg(in));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void registerWritesAPdf()
+    {
+        const QString out = path("register.pdf");
+        const Run r = run({"register", writeKeyList("register.zvk", threeKeyRows()), out,
+                           "--identification", "Ulaz A"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains("error"), qPrintable(r.err));
+        QVERIFY(readFile(out).startsWith("%PDF-"));
+        const Run none = run({"register", path("none.zvk"), path("none.pdf")});
+        QCOMPARE(none.exitCode, 1);
+        QVERIFY(!QFile::exists(path("none.pdf")));
+    }
+
     void convertReportsAnUnwritableTarget()
     {
         const QString in = writeKeyList("in.zvk", threeKeyRows());
@@ -292,6 +343,55 @@ private slots:
         const Run r = run({"convert", in, out});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith("error: " + out + "\n"), qPrintable(r.err));
+    }
+
+    // Devices and pipes are written into, as cp does, and stay what they are.
+    void outputsThatAreNoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("convert into a pipe") << "convert"
+                                             << "pipe";
+        QTest::newRow("dump into a pipe") << "dump"
+                                          << "pipe";
+        QTest::newRow("convert into a null device") << "convert"
+                                                    << "null";
+        QTest::newRow("dump to standard output") << "dump"
+                                                 << "stdout";
+        QTest::newRow("convert into a full device") << "convert"
+                                                    << "full";
+    }
+
+    void outputsThatAreNoRegularFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QTemporaryDir folder;
+        std::optional<PipeReader> pipe;
+        QString out = QStringLiteral("/dev/stdout");
+        if (target == "pipe")
+            pipe.emplace(out = folder.filePath("pipe"));
+        else if (target == "null" || target == "full")
+            out = CharacterDevice(folder.path(), qPrintable(target), 1, target == "null" ? 3 : 7);
+        const Run r = command == "convert"
+                          ? run({"convert", writeKeyList("through.zvk", threeKeyRows()), out})
+                          : run(device(writeFile("through.json", ThreeKeyState), {"dump", out}));
+        const QByteArray bytes = KeyListBytes(threeKeyRows());
+        if (target == "full") {
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.err, "error: " + out + "\nNo space left on device\n");
+        } else {
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        }
+        if (pipe) {
+            QCOMPARE(pipe->received(), bytes);
+            QVERIFY(IsPipe(out));
+        } else if (target == "stdout") {
+            QCOMPARE(r.out, QString::fromUtf8(bytes));
+        } else {
+            QVERIFY(IsCharacterDevice(out));
+        }
     }
 
     void deviceInfo()
