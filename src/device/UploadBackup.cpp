@@ -1,6 +1,7 @@
 #include "device/UploadBackup.h"
 
 #include "device/Feedback.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 
@@ -13,33 +14,22 @@ namespace {
 
 const QString BeforePrefix = QStringLiteral("Pre_upisa");
 const QString WrittenPrefix = QStringLiteral("Upis");
-constexpr char Separator = ';';
-const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
 // keeps it text (the identification comes from the device).
-bool startsLikeAFormula(const QString& field)
+QString asText(const QString& field)
 {
-    return !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front());
-}
-
-QString csvField(QString field)
-{
-    if (startsLikeAFormula(field))
-        field.prepend(u'\'');
-    if (field.contains(QLatin1Char(Separator)) || field.contains(u'"') || field.contains(u'\r') ||
-        field.contains(u'\n'))
-        return u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field;
+    const bool formula = !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front());
+    return formula ? u'\'' + field : field;
 }
 
 QByteArray csvLine(const QStringList& fields)
 {
-    QStringList quoted;
+    QStringList texts;
     for (const QString& field : fields)
-        quoted.append(csvField(field));
-    return quoted.join(QLatin1Char(Separator)).toUtf8() + LineEnd;
+        texts.append(asText(field));
+    return CsvLine(texts).toUtf8();
 }
 
 // The local time with its offset from UTC, so that a line stays unambiguous across a clock
