@@ -1,6 +1,7 @@
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "support/RecordingFeedback.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,6 +281,41 @@ private slots:
             QCOMPARE(read.error, KeyListError::CannotRead);
             QVERIFY(!read.detail.isEmpty());
         }
+    }
+
+    // A device node or a pipe at the chosen path is written into and stays what it is; a full
+    // device gives the system's reason.
+    void writesIntoWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("null device") << "null";
+        QTest::newRow("full device") << "full";
+    }
+
+    void writesIntoWhatIsNoRegularFile()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        const QList<KeyRecord> rows = threeKeys();
+        QString reason;
+        if (target == "pipe") {
+            const QString path = dir.filePath(QStringLiteral("lista.zvk"));
+            PipeReader pipe(path);
+            QVERIFY2(WriteKeyList(path, rows, &reason), qPrintable(reason));
+            QCOMPARE(pipe.received(), KeyListBytes(rows));
+            QVERIFY(IsPipe(path));
+        } else if (target == "null") {
+            const QString path = CharacterDevice(dir.path(), "null", 1, 3);
+            QVERIFY2(WriteKeyList(path, rows, &reason), qPrintable(reason));
+            QVERIFY(IsCharacterDevice(path));
+        } else {
+            const QString path = CharacterDevice(dir.path(), "full", 1, 7);
+            QVERIFY(!WriteKeyList(path, rows, &reason));
+            QCOMPARE(reason, qt_error_string(ENOSPC));
+            QVERIFY(IsCharacterDevice(path));
+        }
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
     void proposesAName_data()

@@ -1,6 +1,7 @@
 #include "keys/KeyListFile.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
+#include "support/SpecialFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -291,6 +292,55 @@ private slots:
         const Run r = run({"convert", in, out});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith("error: " + out + "\n"), qPrintable(r.err));
+    }
+
+    // Devices and pipes are written into, as cp does, and stay what they are.
+    void outputsThatAreNoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("convert into a pipe") << "convert"
+                                             << "pipe";
+        QTest::newRow("dump into a pipe") << "dump"
+                                          << "pipe";
+        QTest::newRow("convert into a null device") << "convert"
+                                                    << "null";
+        QTest::newRow("dump to standard output") << "dump"
+                                                 << "stdout";
+        QTest::newRow("convert into a full device") << "convert"
+                                                    << "full";
+    }
+
+    void outputsThatAreNoRegularFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QTemporaryDir folder;
+        std::optional<PipeReader> pipe;
+        QString out = QStringLiteral("/dev/stdout");
+        if (target == "pipe")
+            pipe.emplace(out = folder.filePath("pipe"));
+        else if (target == "null" || target == "full")
+            out = CharacterDevice(folder.path(), qPrintable(target), 1, target == "null" ? 3 : 7);
+        const Run r = command == "convert"
+                          ? run({"convert", writeKeyList("through.zvk", threeKeyRows()), out})
+                          : run(device(writeFile("through.json", ThreeKeyState), {"dump", out}));
+        const QByteArray bytes = KeyListBytes(threeKeyRows());
+        if (target == "full") {
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.err, "error: " + out + "\nNo space left on device\n");
+        } else {
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        }
+        if (pipe) {
+            QCOMPARE(pipe->received(), bytes);
+            QVERIFY(IsPipe(out));
+        } else if (target == "stdout") {
+            QCOMPARE(r.out, QString::fromUtf8(bytes));
+        } else {
+            QVERIFY(IsCharacterDevice(out));
+        }
     }
 
     void deviceInfo()

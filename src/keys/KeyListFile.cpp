@@ -1,12 +1,12 @@
 #include "keys/KeyListFile.h"
 
+#include "keys/FileOutput.h"
 #include "keys/KeyTable.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -193,17 +193,6 @@ void appendRow(QByteArray& out, const KeyRecord& row)
     }
     appendAttribute(out, "Status", row.Status);
     out += "/>";
-}
-
-bool writeAll(QIODevice& device, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 count = device.write(bytes.constData() + done, bytes.size() - done);
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
 }
 
 // --- reading ---
@@ -562,14 +551,7 @@ QByteArray KeyListBytes(const QList<KeyRecord>& rows)
 
 bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* reason)
 {
-    // Unbuffered, so that a write cut short (a full disk, a file size limit) shows here and
-    // the next write gives the system's reason; an unfinished save file is never committed.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         writeAll(file, KeyListBytes(rows)) && file.commit();
-    if (!written && reason)
-        *reason = file.errorString();
-    return written;
+    return WriteOutputFile(path, KeyListBytes(rows), reason);
 }
 
 KeyListReadResult ParseKeyList(const QByteArray& bytes)

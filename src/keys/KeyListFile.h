@@ -43,6 +43,7 @@ KeyListReadResult ParseKeyList(const QByteArray& bytes);
 
 // The bytes of a key-list file holding these rows, in this order.
 QByteArray KeyListBytes(const QList<KeyRecord>& rows);
-// Writes the rows as a key-list file, replacing any file at the path only when the whole file
-// has been written. On failure returns false with the system's reason in reason.
+// Writes the rows as a key-list file through WriteOutputFile: a regular file at the path is
+// replaced only when the whole file has been written, a device or a pipe is written into. On
+// failure returns false with the system's reason in reason.
 bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* reason = nullptr);

@@ -1,11 +1,11 @@
 #include "sim/StateFile.h"
 
+#include "keys/FileOutput.h"
 #include "sim/Device.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -199,13 +199,8 @@ bool loadDeviceState(const QString& path, Device& device, QString* error)
 
 bool saveDeviceState(const QString& path, const Device& device, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    file.write(QJsonDocument(deviceToJson(device)).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return WriteOutputFile(
+        path, QJsonDocument(deviceToJson(device)).toJson(QJsonDocument::Indented), error);
 }
 
 } // namespace sim
