@@ -23,7 +23,7 @@ for f in usr/bin/zelvo40dx usr/bin/zelvo40dx-cli \
     status=1
   fi
 done
-for lib in libqt6widgets6 libqt6svg6 libusb-1.0-0 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6printsupport6 libqt6svg6 libusb-1.0-0 qt6-qpa-plugins; do
   case "$depends" in
     *"$lib"*) ;;
     *) echo "package does not depend on $lib: $depends"; status=1 ;;

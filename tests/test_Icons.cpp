@@ -27,7 +27,7 @@ const QStringList Commands = {"actConnect",       "actDisconnect",      "actChan
                               "actKeysAddNew",    "actKeysEditOwner",   "actKeysDeleteOne",
                               "actKeysDeleteAll", "actKeyChangeStatus", "actWriteKeysTable",
                               "actFileImport",    "actFileExport",      "actFileExit",
-                              "actHelpAbout"};
+                              "actHelpAbout",     "actFilePrint"};
 
 // What the SVG renderer complains about (an element it cannot draw, a broken reference) would
 // show as a hole in the picture, although the file still counts as valid.

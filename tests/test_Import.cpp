@@ -1,6 +1,7 @@
 #include "app/main.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 #include "keys/ModalImportKeys.h"
@@ -458,6 +459,25 @@ private slots:
         QCOMPARE(feedback_.lastFolder, folder_.path());
         QCOMPARE(dialog_->importTable().records(), (QList{E, A, C}));
         QVERIFY(dialog_->importTable().sortOrder().isEmpty());
+    }
+
+    // A spreadsheet's table loads as a key list does; a broken line is named in the box.
+    void loadReadsCsvTables()
+    {
+        QVERIFY(
+            loadFile(writeBytes("table.csv", KeyListCsvWriter::bytes({E, A, withGroup(C, 0)}))));
+        QCOMPARE(feedback_.lines, QStringList{OpenLine});
+        QCOMPARE(dialog_->importTable().records(), (QList{E, A, withGroup(C, 0)}));
+
+        const QString broken = writeBytes("broken.CSV", "AF-000000598E15-01;Petar;12\r\n"
+                                                        "A1-800012345678-01;Ana;tri\r\n");
+        feedback_.lines.clear();
+        QVERIFY(!loadFile(broken));
+        QCOMPARE(feedback_.lines,
+                 (QStringList{OpenLine, "error: Greška pri učitavanju: " + broken +
+                                            "\rNemoguće je učitati listu ključeva!"
+                                            "\rred 2: „Stan br.“ nije broj: tri"}));
+        QCOMPARE(dialog_->importTable().rowCount(), 0);
     }
 
     void loadStopsWithoutAFileOrAFolder()

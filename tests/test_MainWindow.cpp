@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -528,6 +530,11 @@ private slots:
                                        << "Sačuvaj listu" << none << "File"
                                        << "Sačuvaj"
                                        << "Sačuvaj listu ključeva";
+        QTest::newRow("actFilePrint")
+            << "actFilePrint"
+            << "Štampaj listu…" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) << "File"
+            << "Štampaj"
+            << "Štampaj registar ključeva po stanovima";
         QTest::newRow("actFileExit") << "actFileExit"
                                      << "Izlaz" << QKeySequence(Qt::CTRL | Qt::Key_Q) << "File"
                                      << "Izlaz"
@@ -551,7 +558,7 @@ private slots:
         QTEST(action->statusTip(), "longHint");
     }
 
-    void commandsAreTheSixteen()
+    void everyCommandIsInTheTable()
     {
         QStringList names;
         for (const QAction* action :
@@ -561,7 +568,7 @@ private slots:
         }
         names.removeAll(QString());
         names.sort();
-        QStringList expected = CommandNames;
+        QStringList expected = CommandNames + QStringList{"actFilePrint"};
         expected.sort();
         QCOMPARE(names, expected);
     }
@@ -589,7 +596,7 @@ private slots:
                      "Ključevi: &Dodaj novi (actKeysAddNew), Izm&eni (actKeysEditOwner), &Izbriši "
                      "jedan (actKeysDeleteOne), Izbriši &sve (actKeysDeleteAll), -, Promena "
                      "statusa (actKeyChangeStatus), -, Uvezi ključeve u listu (actFileImport), "
-                     "Sačuvaj listu ključeva (actFileExport)",
+                     "Sačuvaj listu ključeva (actFileExport), Štampaj listu… (actFilePrint)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
         QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),
                  QStringLiteral("File related commands"));
@@ -832,6 +839,45 @@ private slots:
         QCOMPARE(items.at(2)->isEnabled(), window->actKeysEditOwner->isEnabled());
         QCOMPARE(items.at(4)->isEnabled(), window->actKeysDeleteOne->isEnabled());
         menu->hide();
+    }
+
+    // The key register's print preview: in the keys menu and the grid's context menu, by
+    // Ctrl+Shift+P, while the key table holds a row.
+    void printCommandFollowsTheKeyTable()
+    {
+        QAction* print = window->actFilePrint;
+        QCOMPARE(print->text(), QStringLiteral("Štampaj listu…"));
+        QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+        auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupMenuKeys"));
+        QVERIFY(popup->actions().contains(print));
+        const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>();
+        const auto keysMenu = std::find_if(menus.begin(), menus.end(), [](const QMenu* menu) {
+            return menu->title() == QStringLiteral("Ključevi");
+        });
+        QVERIFY(keysMenu != menus.end() && (*keysMenu)->actions().contains(print));
+
+        enter(State::ConnectedEmpty);
+        QVERIFY(!print->isEnabled());
+        window->keysTable().append(sampleKey());
+        QVERIFY(print->isEnabled());
+
+        int pages = 0;
+        QString title;
+        showActive();
+        QTimer::singleShot(0, this, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            title = preview->windowTitle();
+            pages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
+            preview->reject();
+        });
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(title, QStringLiteral("Štampaj listu ključeva"));
+        QCOMPARE(pages, 1);
+
+        window->actDisconnectExecute();
+        QVERIFY(!print->isEnabled());
     }
 
     void controlsRunTheirCommand()

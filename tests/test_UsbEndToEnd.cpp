@@ -1,6 +1,7 @@
 #include "app/ConnectSequence.h"
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
+#include "device/Commands.h"
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
@@ -10,6 +11,7 @@
 #include "support/SimulatedKeys.h"
 #include "support/UmockdevUsbDevice.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <linux/usbdevice_fs.h>
@@ -112,6 +114,52 @@ struct Rig
     }
 };
 
+// Two installed devices at two entrances, one straight on the bus and one behind a hub, each
+// answering for itself.
+struct TwoEntrances
+{
+    sim::Device first = entrance("Ulaz A");
+    sim::Device second = entrance("Ulaz B");
+    UmockdevUsbDevice firstUsb{
+        [this](const std::uint8_t* data, int length) { return first.handleRequest(data, length); },
+        UmockdevUsbDevice::Transfers::Interrupt,
+        {"1-1", 2}};
+    UmockdevUsbDevice secondUsb{
+        [this](const std::uint8_t* data, int length) { return second.handleRequest(data, length); },
+        UmockdevUsbDevice::Transfers::Interrupt,
+        {"1-2.3", 4}};
+
+    static sim::Device entrance(const QByteArray& identification)
+    {
+        sim::Device device = InstalledDevice();
+        device.identification = identification;
+        device.authorised = true;
+        return device;
+    }
+};
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The command-line tool, run under the same testbed: umockdev's preload library and testbed
+// folder reach it through the environment, and its transfers come to this process's handlers.
+CliRun runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZELVO_CLI), arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 // A whole connect and a whole upload through libusb, the kernel's usbdevfs interface as
@@ -184,6 +232,52 @@ private slots:
         QCOMPARE(rig->tree.text(SummaryTree::KeyCount),
                  InstalledSummaryTexts(1, int(rows.size())).last());
         QCOMPARE(rig->feedback.lines, QStringList{"beep"});
+    }
+
+    // Several devices at once: each is found by where it is plugged in, and a device command
+    // that could reach more than one refuses to choose.
+    void devicesAreChosenByTheirUsbPath()
+    {
+        rig.reset();
+        TwoEntrances entrances;
+        LibusbBackend backend;
+        QCOMPARE(backend.devicePaths(Link::DeviceSelector),
+                 (std::vector<std::string>{"1-1", "1-2.3"}));
+        backend.restrictToPath("1-2.3");
+        QCOMPARE(backend.deviceCount(Link::DeviceSelector), 1);
+        RecordingFeedback feedback;
+        Link link(backend, feedback);
+        QString identification;
+        QVERIFY(link.ReopenLink(0) && ReadIdentification(link, identification));
+        link.CloseLink();
+        QCOMPARE(identification, QStringLiteral("Ulaz B"));
+        backend.restrictToPath("1-4");
+        QCOMPARE(backend.deviceCount(Link::DeviceSelector), 0);
+
+        const CliRun listed = runCli({"devices"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out, QStringLiteral("1-1\tZELVO-40DX\t1.8\tUlaz A\n"
+                                            "1-2.3\tZELVO-40DX\t1.8\tUlaz B\n"));
+
+        const CliRun chosen = runCli({"device", "--usb", "1-2.3", "info"});
+        QCOMPARE(chosen.exitCode, 0);
+        QVERIFY2(chosen.out.contains(QStringLiteral("identification: Ulaz B\n")),
+                 qPrintable(chosen.out + chosen.err));
+
+        const CliRun refused = runCli({"device", "info"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.out, QString());
+        QCOMPARE(refused.err, QStringLiteral("Priključeno je više uređaja ZELVO-40DX; izaberite "
+                                             "jedan sa --usb PATH:\n1-1\n1-2.3\n"));
+    }
+
+    void noDeviceIsListedAsNone()
+    {
+        rig.reset();
+        const CliRun listed = runCli({"devices"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out, QString());
+        QCOMPARE(listed.err, QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen.\n"));
     }
 
     void failureDuringKeyMemory_data()

@@ -1,3 +1,4 @@
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
@@ -144,6 +145,14 @@ private slots:
         QTest::newRow("verify on diff")
             << QStringList{"device", "diff", "f", "--verify"} << "belong to";
         QTest::newRow("dump no file") << QStringList{"device", "dump"} << "dump: expected 1";
+        QTest::newRow("usb and simulated")
+            << QStringList{"device", "--usb", "1-1", "--simulated", "s.json", "info"}
+            << "the simulated device has none";
+        QTest::newRow("usb without path")
+            << QStringList{"device", "info", "--usb"} << "--usb needs";
+        QTest::newRow("register one") << QStringList{"register", "a.zvk"} << "register: expected 2";
+        QTest::newRow("devices with operand")
+            << QStringList{"devices", "x"} << "devices: expected 0";
     }
 
     void usageErrors()
@@ -283,6 +292,47 @@ private slots:
                                row("0A-000000000001-01", QStringLiteral("Bez stana"), {}, {})}));
         QVERIFY(saved.contains("<ROW KeyID=\"0A-000000000001-01\" Owner=\"Bez stana\""));
         QVERIFY(!saved.contains("Bez stana\" Group"));
+    }
+
+    // A key list goes to a spreadsheet and back by the extensions of the paths.
+    void convertGoesBothWaysThroughCsv()
+    {
+        const QString in = writeKeyList("table.zvk", threeKeyRows());
+        const QString csv = path("table.csv");
+        const QString back = path("back.zvk");
+        QCOMPARE(run({"convert", in, csv}).exitCode, 0);
+        QCOMPARE(readFile(csv), KeyListCsvWriter::bytes(threeKeyRows()));
+        const Run listed = run({"list", csv});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out, run({"list", in}).out);
+        QCOMPARE(run({"convert", csv, back}).exitCode, 0);
+        QCOMPARE(readFile(back), readFile(in));
+    }
+
+    void brokenCsvNamesItsLine()
+    {
+        const QString in = writeFile("broken.csv", "ID ključa;Stan br.\r\n"
+                                                   "AF-000000598E15-01;12\r\n"
+                                                   "A1-800012345678-01;\"12\r\n");
+        const Run r = run({"list", in});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("error: Greška pri učitavanju: %1\nNemoguće je učitati "
+                                       "listu ključeva!\nred 3: navodnici nisu zatvoreni\n")
+                            .arg(in));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void registerWritesAPdf()
+    {
+        const QString out = path("register.pdf");
+        const Run r = run({"register", writeKeyList("register.zvk", threeKeyRows()), out,
+                           "--identification", "Ulaz A"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains("error"), qPrintable(r.err));
+        QVERIFY(readFile(out).startsWith("%PDF-"));
+        const Run none = run({"register", path("none.zvk"), path("none.pdf")});
+        QCOMPARE(none.exitCode, 1);
+        QVERIFY(!QFile::exists(path("none.pdf")));
     }
 
     void convertReportsAnUnwritableTarget()

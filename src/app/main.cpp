@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/KeyRegisterPreview.h"
 #include "app/Pictures.h"
 #include "app/QtFeedback.h"
 #include "app/SummaryTreeFit.h"
@@ -10,6 +11,7 @@
 #include "keys/ImportRows.h"
 #include "keys/KeyGrid.h"
 #include "keys/KeyListExport.h"
+#include "keys/KeyRegister.h"
 #include "keys/ModalImportKeys.h"
 
 #include <QDir>
@@ -219,6 +221,12 @@ void TmainForm::createCommands()
                                fileCategory, QStringLiteral("Open|Open a file"));
     actFileExport = newCommand("actFileExport", QStringLiteral("Sačuvaj listu"), fileCategory,
                                QStringLiteral("Sačuvaj|Sačuvaj listu ključeva"));
+    actFilePrint = newCommand("actFilePrint", QStringLiteral("Štampaj listu…"), fileCategory,
+                              QStringLiteral("Štampaj|Štampaj registar ključeva po stanovima"),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    actFilePrint->setEnabled(false);
+    connect(&cdsKeysTable, &KeyTable::rowCountChanged, actFilePrint,
+            [this](int rows) { actFilePrint->setEnabled(rows > 0); });
     actFileExit =
         newCommand("actFileExit", QStringLiteral("Izlaz"), fileCategory,
                    QStringLiteral("Izlaz|Izlaz iz programa"), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -241,6 +249,7 @@ void TmainForm::createCommands()
     connect(actKeyChangeStatus, &QAction::triggered, this, &TmainForm::actKeyChangeStatusExecute);
     connect(actFileImport, &QAction::triggered, this, &TmainForm::actFileImportExecute);
     connect(actFileExport, &QAction::triggered, this, &TmainForm::actFileExportExecute);
+    connect(actFilePrint, &QAction::triggered, this, &TmainForm::actFilePrintExecute);
     connect(actFileExit, &QAction::triggered, this, &TmainForm::actFileExitExecute);
     connect(actHelpAbout, &QAction::triggered, this, &TmainForm::actHelpAboutExecute);
 }
@@ -336,6 +345,7 @@ void TmainForm::createMenus()
     keys->addAction(actFileImport);
     keys->addAction(
         controlFor(actFileExport, "menu", {QStringLiteral("Sačuvaj listu ključeva"), {}, {}}));
+    keys->addAction(actFilePrint);
 
     QMenu* help = MainMenu1->addMenu(QStringLiteral("&Pomoć"));
     help->addAction(actHelpAbout);
@@ -351,6 +361,8 @@ void TmainForm::createMenus()
         controlFor(actKeysDeleteOne, "popup", {QStringLiteral("&Izbrisi (Delete)"), {}, {}}));
     PopupMenuKeys->addAction(controlFor(actKeysDeleteAll, "popup",
                                         {QStringLiteral("Izbrisi &sve (Delete All)"), {}, {}}));
+    PopupMenuKeys->addSeparator();
+    PopupMenuKeys->addAction(actFilePrint);
     connect(PopupMenuKeys, &QMenu::aboutToShow, this, &TmainForm::PopupMenuKeysPopup);
 }
 
@@ -748,6 +760,12 @@ void TmainForm::actFileExportExecute()
 {
     ExportKeyList(feedback_, cdsKeysTable.records(), deviceSession_.Identification, keyListFolder_,
                   QDate::currentDate());
+}
+
+void TmainForm::actFilePrintExecute()
+{
+    ShowKeyRegisterPreview(this, KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
+                                             QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()

@@ -124,6 +124,8 @@ public:
     QAction* actWriteKeysTable;
     QAction* actFileImport;
     QAction* actFileExport;
+    // Prints the key register; available while the key table holds a row.
+    QAction* actFilePrint;
     QAction* actFileExit;
     QAction* actHelpAbout;
 
@@ -158,6 +160,8 @@ public slots:
     void actFileImportExecute();
     // Saves the key table to a key-list file chosen in the key-list folder.
     void actFileExportExecute();
+    // Shows the key register in the print preview.
+    void actFilePrintExecute();
     void actFileExitExecute();
     void actHelpAboutExecute();
 

@@ -36,7 +36,8 @@ constexpr DeviceSubcommand DeviceSubcommands[] = {
     {u"diff", Command::DeviceDiff, 1},
 };
 
-// device [--simulated STATE] [--trace] [--password-stdin] SUBCOMMAND OPERANDS [--yes] [--verify]
+// device [--simulated STATE | --usb PATH] [--trace] [--password-stdin] SUBCOMMAND OPERANDS
+// [--yes] [--verify]
 // Options may stand anywhere after "device".
 ParsedCommandLine parseDevice(const QStringList& arguments)
 {
@@ -53,6 +54,10 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
                 invocation.simulatedState = argument.mid(simulated.size() + 1);
             if (invocation.simulatedState.isEmpty())
                 return refuse(QStringLiteral("--simulated needs a state file"));
+        } else if (argument == u"--usb") {
+            if (++i >= arguments.size() || arguments.at(i).isEmpty())
+                return refuse(QStringLiteral("--usb needs a USB path, as devices lists them"));
+            invocation.usbPath = arguments.at(i);
         } else if (argument == u"--trace") {
             invocation.trace = true;
         } else if (argument == u"--password-stdin") {
@@ -69,6 +74,8 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
     }
     if (words.isEmpty())
         return refuse(QStringLiteral("device: missing subcommand"));
+    if (!invocation.usbPath.isEmpty() && !invocation.simulatedState.isEmpty())
+        return refuse(QStringLiteral("--usb chooses a USB device; the simulated device has none"));
 
     const QString subcommand = words.takeFirst();
     if (subcommand == u"upload") {
@@ -85,6 +92,26 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         }
     }
     return refuse(QStringLiteral("unknown device subcommand %1").arg(subcommand));
+}
+
+// register IN OUT [--identification TEXT]
+ParsedCommandLine parseRegister(const QStringList& arguments)
+{
+    Invocation invocation;
+    invocation.command = Command::Register;
+    QStringList files;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--identification") {
+            if (++i >= arguments.size())
+                return refuse(QStringLiteral("--identification needs a text"));
+            invocation.identification = arguments.at(i);
+        } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
+            return refuse(QStringLiteral("unknown option %1").arg(arguments.at(i)));
+        } else {
+            files.append(arguments.at(i));
+        }
+    }
+    return withOperands(invocation, files, 2, QStringLiteral("register"));
 }
 
 } // namespace
@@ -114,6 +141,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         invocation.command = Command::Convert;
         return withOperands(invocation, rest, 2, command);
     }
+    if (command == u"register")
+        return parseRegister(rest);
+    if (command == u"devices") {
+        invocation.command = Command::Devices;
+        return withOperands(invocation, rest, 0, command);
+    }
     if (command == u"device")
         return parseDevice(rest);
     return refuse(QStringLiteral("unknown command %1").arg(command));
@@ -126,17 +159,23 @@ QString UsageText()
         "  zelvo40dx-cli check-id ID...\n"
         "  zelvo40dx-cli list FILE\n"
         "  zelvo40dx-cli convert IN OUT\n"
+        "  zelvo40dx-cli register IN OUT.pdf [--identification TEXT]\n"
+        "  zelvo40dx-cli devices\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] info\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
         "--yes [--verify]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
+        "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
         "  zelvo40dx-cli --help\n"
         "\n"
         "Commands:\n"
         "  check-id         tells for each key identifier whether it is valid\n"
         "  list             prints the rows of a key-list file: KeyID, Owner, Group, Status\n"
-        "  convert          reads a key-list file and writes it in the program's own form\n"
+        "  convert          reads a key list and writes it in the program's own form; IN and\n"
+        "                   OUT are key-list files (.zvk) or CSV tables (.csv), by extension\n"
+        "  register         writes the printed key register of a key list as a PDF file\n"
+        "  devices          lists the attached devices: USB path, model, firmware, identification\n"
         "  device info      connects and prints what the device reports about itself\n"
         "  device dump      connects and saves the device's key table to a key-list file\n"
         "  device upload    writes the rows of a key-list file into the device's key memory\n"
@@ -144,6 +183,8 @@ QString UsageText()
         "\n"
         "Options:\n"
         "  --simulated STATE  use the simulated device kept in the JSON state file STATE\n"
+        "  --usb PATH         use the USB device at PATH (as devices lists it); needed when more\n"
+        "                     than one is attached\n"
         "  --trace            print every frame sent and received on standard error\n"
         "  --password-stdin   answer the device's password request with one line of input\n"
         "  --yes              confirm that upload may overwrite the device's key memory\n"

@@ -14,6 +14,8 @@ struct Invocation
         CheckId,
         List,
         Convert,
+        Register,
+        Devices,
         DeviceInfo,
         DeviceDump,
         DeviceUpload,
@@ -23,8 +25,12 @@ struct Invocation
     Command command = Command::Help;
     QStringList operands; // key identifiers or file paths, in the order given
 
+    // register: the device's identification in the register's title.
+    QString identification;
+
     // Device commands.
     QString simulatedState; // the simulated device's state file; empty for the real device
+    QString usbPath;        // the USB device at this bus and port path ("1-2.3"); empty for any
     bool trace = false;
     bool passwordFromStdin = false;
     bool verify = false; // upload: read the key memory back and compare

@@ -181,6 +181,29 @@ int runSimulated(const Invocation& invocation, Feedback& feedback)
     return status;
 }
 
+// What a device tells about itself before any authorisation: model, firmware version,
+// identification; nothing when it cannot be read. Control characters show as "?", so that a
+// line stays one line of tab-separated fields.
+QStringList description(UsbBackend& backend, Feedback& feedback)
+{
+    Link link(backend, feedback);
+    QString model, firmware, identification;
+    const bool read = link.ReopenLink(0) && ReadModelName(link, model) &&
+                      ReadFirmwareVersion(link, firmware) &&
+                      ReadIdentification(link, identification);
+    link.CloseLink();
+    if (!read)
+        return {};
+    QStringList fields = {model, firmware, identification};
+    for (QString& field : fields) {
+        for (QChar& c : field) {
+            if (c.category() == QChar::Other_Control)
+                c = u'?';
+        }
+    }
+    return fields;
+}
+
 } // namespace
 
 int RunDeviceCommand(const Invocation& invocation)
@@ -189,5 +212,31 @@ int RunDeviceCommand(const Invocation& invocation)
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
     LibusbBackend backend;
+    if (invocation.usbPath.isEmpty()) {
+        if (const auto paths = backend.devicePaths(Link::DeviceSelector); paths.size() > 1) {
+            printErr(QStringLiteral("Priključeno je više uređaja ZELVO-40DX; izaberite jedan "
+                                    "sa --usb PATH:"));
+            for (const std::string& path : paths)
+                printErr(QString::fromStdString(path));
+            return 1;
+        }
+    }
+    backend.restrictToPath(invocation.usbPath.toStdString());
     return runCommand(backend, invocation, feedback);
+}
+
+int RunListDevices()
+{
+    ConsoleFeedback feedback;
+    const std::vector<std::string> paths = LibusbBackend().devicePaths(Link::DeviceSelector);
+    if (paths.empty())
+        printErr(QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen."));
+    for (const std::string& path : paths) {
+        LibusbBackend backend;
+        backend.restrictToPath(path);
+        const QStringList fields =
+            QStringList{QString::fromStdString(path)} + description(backend, feedback);
+        printOut(fields.join(u'\t'));
+    }
+    return 0;
 }

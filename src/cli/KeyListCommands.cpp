@@ -2,7 +2,9 @@
 
 #include "cli/ConsoleFeedback.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
+#include "keys/KeyRegister.h"
 #include "keys/iButton.h"
 
 namespace {
@@ -30,7 +32,8 @@ std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& p
 {
     KeyListReadResult file = LoadKeyListFile(feedback, path);
     if (!file.ok()) {
-        if (!file.detail.isEmpty())
+        // A CSV table's fault is named in the load error already.
+        if (!file.detail.isEmpty() && !IsCsvPath(path))
             printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(path, file.detail));
         return std::nullopt;
     }
@@ -53,4 +56,14 @@ int RunConvert(const QString& inPath, const QString& outPath)
     ConsoleFeedback feedback;
     const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
     return rows && SaveKeyListFile(feedback, outPath, *rows) ? 0 : 1;
+}
+
+int RunRegister(const QString& inPath, const QString& outPath, const QString& identification)
+{
+    ConsoleFeedback feedback;
+    const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
+    if (!rows)
+        return 1;
+    const KeyRegister keyRegister(*rows, identification, QDate::currentDate());
+    return SaveOutputFile(feedback, outPath, keyRegister.pdfBytes()) ? 0 : 1;
 }

@@ -16,8 +16,12 @@ class Feedback;
 int RunCheckId(const QStringList& keyIds);
 // One line per row in file order: KeyID, Owner, Group, Status, separated by tabs.
 int RunList(const QString& path);
-// Reads a key-list file and writes its rows as the program saves them.
+// Reads a key list and writes its rows as the program saves them; each path is a key-list file,
+// or a CSV table when it ends in ".csv".
 int RunConvert(const QString& inPath, const QString& outPath);
+// Writes the printed key register of a key list as a PDF file, dated today. Needs the GUI
+// application (its fonts), though no window is shown.
+int RunRegister(const QString& inPath, const QString& outPath, const QString& identification);
 
 // The rows of a key-list file as the import reads them; on a refusal the import's load error
 // (and the reader's reason) is shown and there is no value.

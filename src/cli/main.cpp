@@ -4,12 +4,31 @@
 #include "cli/KeyListCommands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The key register is laid out in fonts, which only the GUI application has; it runs on the
+// offscreen platform, so that it needs no display.
+std::unique_ptr<QCoreApplication> application(int& argc, char* argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "register") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace
 
 // zelvo40dx-cli: the program's key-list and device functions without a window, for scripts.
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    const ParsedCommandLine parsed = ParseCommandLine(application.arguments().mid(1));
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
+    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments().mid(1));
     if (!parsed.invocation) {
         printErr(QStringLiteral("zelvo40dx-cli: ") + parsed.error + u'\n');
         printErr(UsageText());
@@ -26,6 +45,11 @@ int main(int argc, char* argv[])
         return RunList(invocation.operands.at(0));
     case Invocation::Command::Convert:
         return RunConvert(invocation.operands.at(0), invocation.operands.at(1));
+    case Invocation::Command::Register:
+        return RunRegister(invocation.operands.at(0), invocation.operands.at(1),
+                           invocation.identification);
+    case Invocation::Command::Devices:
+        return RunListDevices();
     default:
         return RunDeviceCommand(invocation);
     }

@@ -128,6 +128,17 @@ unsigned boundedTimeout(int timeoutMs)
     return timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : MinimumTimeoutMs;
 }
 
+// "1-2.3": the bus number, then the port numbers from the root hub down.
+std::string pathOf(libusb_device* device)
+{
+    std::uint8_t ports[8];
+    const int count = libusb_get_port_numbers(device, ports, int(sizeof ports));
+    std::string path = std::to_string(libusb_get_bus_number(device));
+    for (int i = 0; i < count; ++i)
+        path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    return path;
+}
+
 // The device list of one enumeration; frees the list and its references when it goes.
 class DeviceList
 {
@@ -147,14 +158,16 @@ public:
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
 
-    // The devices with this vendor and product, in enumeration order.
-    std::vector<libusb_device*> matching(DeviceId id) const
+    // The devices with this vendor and product, in enumeration order; only the one at `path`
+    // when a path is given.
+    std::vector<libusb_device*> matching(DeviceId id, const std::string& path = {}) const
     {
         std::vector<libusb_device*> found;
         for (ssize_t i = 0; i < count_; ++i) {
             libusb_device_descriptor descriptor{};
             if (libusb_get_device_descriptor(list_[i], &descriptor) == 0 &&
-                descriptor.idVendor == id.vendor && descriptor.idProduct == id.product)
+                descriptor.idVendor == id.vendor && descriptor.idProduct == id.product &&
+                (path.empty() || pathOf(list_[i]) == path))
                 found.push_back(list_[i]);
         }
         return found;
@@ -320,6 +333,7 @@ struct LibusbBackend::Private
     std::map<int, Pipe> pipes;
     int nextHandle = 1;
     int error = 0;
+    std::string onlyPath;
 };
 
 LibusbBackend::LibusbBackend() : d(std::make_unique<Private>()) {}
@@ -330,7 +344,7 @@ int LibusbBackend::deviceCount(const char* selector)
     const auto id = parseSelector(selector);
     if (!id)
         return 0;
-    return static_cast<int>(DeviceList(d->usb()).matching(*id).size());
+    return static_cast<int>(DeviceList(d->usb()).matching(*id, d->onlyPath).size());
 }
 
 int LibusbBackend::open(int instance, const char* selector, const char* endpoint, int direction,
@@ -345,7 +359,7 @@ int LibusbBackend::open(int instance, const char* selector, const char* endpoint
     if (!d->usb())
         return -1;
     const DeviceList list(d->usb());
-    const auto devices = list.matching(*id);
+    const auto devices = list.matching(*id, d->onlyPath);
     if (instance >= static_cast<int>(devices.size())) {
         d->error = errorCode(LIBUSB_ERROR_NOT_FOUND);
         return -1;
@@ -419,4 +433,30 @@ void LibusbBackend::close(int handle)
 int LibusbBackend::lastError() const
 {
     return d->error;
+}
+
+std::vector<std::string> LibusbBackend::devicePaths(const char* selector)
+{
+    // In the order of the buses and ports, as lsusb -t shows them; libusb lists the newest first.
+    std::vector<std::pair<std::vector<int>, std::string>> found;
+    if (const auto id = parseSelector(selector)) {
+        for (libusb_device* device : DeviceList(d->usb()).matching(*id)) {
+            std::uint8_t ports[8];
+            const int count =
+                std::max(libusb_get_port_numbers(device, ports, int(sizeof ports)), 0);
+            std::vector<int> place{libusb_get_bus_number(device)};
+            place.insert(place.end(), ports, ports + count);
+            found.emplace_back(std::move(place), pathOf(device));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [place, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+void LibusbBackend::restrictToPath(const std::string& path)
+{
+    d->onlyPath = path;
 }

@@ -3,6 +3,8 @@
 #include "device/UsbBackend.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // The real device through libusb. The selector "vid_XXXX&pid_YYYY" names vendor and product
 // (hexadecimal, any case); the endpoint "\MCHP_EPn" is endpoint n of interface 0, OUT for
@@ -24,6 +26,14 @@ public:
     // Harmless for -1 and for handles that are not open.
     void close(int handle) override;
     int lastError() const override;
+
+    // Where each attached device that matches the selector is plugged in, in enumeration
+    // order: the bus number, "-", and the port numbers from the root hub down joined by "."
+    // ("1-2.3"), as lsusb -t and the kernel's device names show them.
+    std::vector<std::string> devicePaths(const char* selector);
+    // From now on only the device at this path is seen: deviceCount counts it alone and
+    // instance 0 is that device. An empty path lifts the restriction.
+    void restrictToPath(const std::string& path);
 
 private:
     struct Private;

@@ -1,6 +1,7 @@
 #include "keys/ImportRows.h"
 
 #include "device/Feedback.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyTable.h"
 
 #include <QFileInfo>
@@ -97,10 +98,15 @@ QString ImportSelectedSummary(const ImportResult& result)
 
 KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path)
 {
-    KeyListReadResult file = ReadKeyList(path);
+    const bool csv = IsCsvPath(path);
+    KeyListReadResult file = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
     if (!file.ok()) {
-        feedback.error(QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
-                       QStringLiteral("Nemoguće je učitati listu ključeva!"));
+        // A spreadsheet file's fault is the operator's to mend, so the box names its line.
+        QString text = QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
+                       QStringLiteral("Nemoguće je učitati listu ključeva!");
+        if (csv && !file.detail.isEmpty())
+            text += u'\r' + file.detail;
+        feedback.error(text);
     }
     return file;
 }

@@ -38,8 +38,9 @@ ImportResult ImportRows(KeyTable& importTable, KeyTable& keyTable, bool makeActi
 QString ImportAllSummary(const ImportResult& result);
 QString ImportSelectedSummary(const ImportResult& result);
 
-// Reads a key-list file for the load; a file that cannot be read or is not a key list gets the
-// load error box, and the result says why.
+// Reads a key-list file, or a CSV table when the path ends in ".csv", for the load; a file that
+// cannot be read or is not a key list gets the load error box (for a CSV table with the line
+// and what is wrong with it), and the result says why.
 KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path);
 
 // The load command up to the import dialog: beeps and stops when the key-list folder is

@@ -1,6 +1,8 @@
 #include "keys/KeyListExport.h"
 
 #include "device/Feedback.h"
+#include "keys/FileOutput.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 
 #include <QFileInfo>
@@ -25,13 +27,19 @@ QString DefaultKeyListName(const QString& identification, QDate date)
            date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".zvk");
 }
 
-bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
+bool SaveOutputFile(Feedback& feedback, const QString& path, const QByteArray& bytes)
 {
     QString reason;
-    if (WriteKeyList(path, rows, &reason))
+    if (WriteOutputFile(path, bytes, &reason))
         return true;
     feedback.error(path + u'\r' + reason);
     return false;
+}
+
+bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
+{
+    return SaveOutputFile(feedback, path,
+                          IsCsvPath(path) ? KeyListCsvWriter::bytes(rows) : KeyListBytes(rows));
 }
 
 bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QString& identification,

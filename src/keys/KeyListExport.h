@@ -2,6 +2,7 @@
 
 #include "keys/KeyRecord.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -12,8 +13,12 @@ class Feedback;
 // Characters that cannot stand in a file name become "_".
 QString DefaultKeyListName(const QString& identification, QDate date);
 
-// Writes the rows as a key-list file; when it cannot be written, the error box shows the path and
-// the system's reason and the result is false.
+// Writes the bytes as the file at the path (WriteOutputFile); when it cannot be written, the error
+// box shows the path and the system's reason and the result is false.
+bool SaveOutputFile(Feedback& feedback, const QString& path, const QByteArray& bytes);
+
+// Writes the rows as a key-list file, or as a CSV table when the path ends in ".csv", through
+// SaveOutputFile.
 bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows);
 
 // Saves the key table to a key-list file that the operator chooses in the save dialog, opened in

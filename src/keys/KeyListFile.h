@@ -9,8 +9,9 @@
 // Key-list files (".zvk"): the key table as an XML data packet on one line, texts as
 // Windows-1250 bytes.
 
-// The filter list of the key-list file dialogs.
-inline const QString KeyListFilter = QStringLiteral("Zelvo Key files (*.zvk);;All files (*)");
+// The filter list of the key-list file dialogs; key tables are also saved and read as CSV.
+inline const QString KeyListFilter =
+    QStringLiteral("Zelvo Key files (*.zvk);;CSV tabela (*.csv);;All files (*)");
 
 // Why a file was refused. Every refusal is one load failure for the operator; the kinds and the
 // detail serve the command-line tool and the tests.
@@ -33,8 +34,13 @@ struct KeyListReadResult
 };
 
 // Larger files are refused: unread when their size tells it, else when the reading passes it.
-// At some 85 bytes a key this leaves room for 750,000 keys; the device holds 512.
-constexpr qint64 MaxKeyListSize = 64 * 1024 * 1024;
+// At some 85 bytes a key this leaves room for 190,000 keys; the device holds 512. The XML
+// reader needs some 2 s for 64 MiB of text dense with references; up to this cap every file is
+// read or refused within a second (bench/keylist_hostile.sh).
+constexpr qint64 MaxKeyListSize = 16 * 1024 * 1024;
+// Files of more rows are refused; those that the program writes stay below it up to the cap,
+// while tiny rows would take memory far beyond the file's size.
+constexpr qsizetype MaxKeyListRows = 300000;
 
 // Reads a key-list file.
 KeyListReadResult ReadKeyList(const QString& path);

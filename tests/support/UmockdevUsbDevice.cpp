@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -17,10 +18,9 @@
 
 namespace {
 
-constexpr const char* DevNode = "/dev/bus/usb/001/002";
-constexpr const char* SysPath = "/sys/devices/1-1";
 constexpr unsigned char OutEndpoint = 0x01;
 constexpr unsigned char InEndpoint = 0x81;
+constexpr int UsbDeviceMajor = 189;
 
 // Device descriptor, then configuration 1 with one vendor interface and two endpoints of 64
 // bytes, as the kernel shows them in sysfs.
@@ -40,32 +40,94 @@ std::vector<std::uint8_t> descriptors(UmockdevUsbDevice::Transfers type)
     // clang-format on
 }
 
+// A hub of another maker: one hub interface with its status endpoint.
+std::vector<std::uint8_t> hubDescriptors()
+{
+    // clang-format off
+    return {
+        0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40, 0xE3, 0x05, 0x08, 0x06, 0x00, 0x01,
+        0x00, 0x01, 0x00, 0x01,                                      // device
+        0x09, 0x02, 0x19, 0x00, 0x01, 0x01, 0x00, 0xE0, 0x32,        // configuration
+        0x09, 0x04, 0x00, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00,        // hub interface 0
+        0x07, 0x05, 0x81, 0x03, 0x01, 0x00, 0x0C,                    // status endpoint
+    };
+    // clang-format on
+}
+
+int busOf(const std::string& name)
+{
+    return std::stoi(name.substr(0, name.find('-')));
+}
+
+std::string devNodeName(const std::string& name, int deviceNumber)
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "bus/usb/%03d/%03d", busOf(name), deviceNumber);
+    return node;
+}
+
 // The device as umockdev-record writes it: attribute values end with a line break like the
 // kernel's, and "N:" with a "dev" attribute makes the device node.
-std::string description(UmockdevUsbDevice::Transfers type)
+std::string description(const std::string& name, int deviceNumber, const std::string& vendor,
+                        const std::string& product, const std::vector<std::uint8_t>& bytes)
 {
-    std::string text = "P: /devices/1-1\n"
-                       "N: bus/usb/001/002\n"
-                       "E: SUBSYSTEM=usb\n"
-                       "E: DEVTYPE=usb_device\n"
-                       "E: DEVNAME=/dev/bus/usb/001/002\n"
-                       "E: PRODUCT=4d8/9789/100\n"
-                       "A: idVendor=04d8\\n\n"
-                       "A: idProduct=9789\\n\n"
-                       "A: bcdDevice=0100\\n\n"
-                       "A: busnum=1\\n\n"
-                       "A: devnum=2\\n\n"
-                       "A: speed=12\\n\n"
-                       "A: bConfigurationValue=1\\n\n"
-                       "A: bNumConfigurations=1\\n\n"
-                       "A: dev=189:1\\n\n"
-                       "H: descriptors=";
+    const int bus = busOf(name);
+    const std::string node = devNodeName(name, deviceNumber);
+    std::string text =
+        "P: /devices/" + name + "\n" + "N: " + node + "\n" +
+        "E: SUBSYSTEM=usb\n"
+        "E: DEVTYPE=usb_device\n"
+        "E: DEVNAME=/dev/" +
+        node + "\n" + "A: idVendor=" + vendor + "\\n\n" + "A: idProduct=" + product + "\\n\n" +
+        "A: bcdDevice=0100\\n\n"
+        "A: busnum=" +
+        std::to_string(bus) + "\\n\n" + "A: devnum=" + std::to_string(deviceNumber) + "\\n\n" +
+        "A: speed=12\\n\n"
+        "A: bConfigurationValue=1\\n\n"
+        "A: bNumConfigurations=1\\n\n"
+        "A: dev=" +
+        std::to_string(UsbDeviceMajor) + ":" + std::to_string((bus - 1) * 128 + deviceNumber - 1) +
+        "\\n\n" + "H: descriptors=";
     static const char digits[] = "0123456789ABCDEF";
-    for (const std::uint8_t byte : descriptors(type)) {
+    for (const std::uint8_t byte : bytes) {
         text += digits[byte >> 4];
         text += digits[byte & 0x0F];
     }
     return text + "\n";
+}
+
+// One testbed for all devices that live at the same time; umockdev keeps one per process.
+std::shared_ptr<UMockdevTestbed> sharedTestbed()
+{
+    static std::weak_ptr<UMockdevTestbed> current;
+    if (auto testbed = current.lock())
+        return testbed;
+    std::shared_ptr<UMockdevTestbed> testbed(umockdev_testbed_new(), g_object_unref);
+    current = testbed;
+    return testbed;
+}
+
+void addDevice(UMockdevTestbed* testbed, const std::string& text)
+{
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed, text.c_str(), &error)) {
+        g_warning("cannot add the device: %s", error->message);
+        g_clear_error(&error);
+    }
+}
+
+// The hub that a device behind one stands on ("1-2" for "1-2.3"), added once per testbed.
+void addParentHub(UMockdevTestbed* testbed, const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return;
+    const std::string hub = name.substr(0, dot);
+    const std::string sysPath =
+        std::string(umockdev_testbed_get_sys_dir(testbed)) + "/devices/" + hub;
+    if (!g_file_test(sysPath.c_str(), G_FILE_TEST_EXISTS))
+        addDevice(testbed,
+                  description(hub, 100 + int(hub.size()), "05e3", "0608", hubDescriptors()));
 }
 
 usbdevfs_urb* urbOf(UMockdevIoctlData* data)
@@ -86,8 +148,10 @@ UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::siz
 struct UmockdevUsbDevice::Private
 {
     RequestHandler handler;
-    UMockdevTestbed* testbed = nullptr;
+    std::shared_ptr<UMockdevTestbed> testbed;
     UMockdevIoctlBase* ioctl = nullptr;
+    std::string devNode;
+    std::string sysPath;
 
     // Set by the test thread, read by the worker thread.
     std::mutex lock;
@@ -251,20 +315,21 @@ struct UmockdevUsbDevice::Private
     }
 };
 
-UmockdevUsbDevice::UmockdevUsbDevice(RequestHandler handler, Transfers type)
+UmockdevUsbDevice::UmockdevUsbDevice(RequestHandler handler, Transfers type, UmockdevPlace place)
     : d(std::make_unique<Private>())
 {
     d->handler = std::move(handler);
-    d->testbed = umockdev_testbed_new();
-    GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(d->testbed, description(type).c_str(), &error)) {
-        g_warning("cannot add the device: %s", error->message);
-        g_clear_error(&error);
-    }
+    d->testbed = sharedTestbed();
+    d->devNode = "/dev/" + devNodeName(place.name, place.deviceNumber);
+    d->sysPath = "/sys/devices/" + place.name;
+    addParentHub(d->testbed.get(), place.name);
+    addDevice(d->testbed.get(),
+              description(place.name, place.deviceNumber, "04d8", "9789", descriptors(type)));
     d->ioctl = umockdev_ioctl_base_new();
     g_signal_connect(d->ioctl, "handle-ioctl", G_CALLBACK(Private::onIoctl), d.get());
     g_signal_connect(d->ioctl, "client-connected", G_CALLBACK(Private::onConnected), d.get());
-    if (!umockdev_testbed_attach_ioctl(d->testbed, DevNode, d->ioctl, &error)) {
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(d->testbed.get(), d->devNode.c_str(), d->ioctl, &error)) {
         g_warning("cannot attach the ioctl handler: %s", error->message);
         g_clear_error(&error);
     }
@@ -273,10 +338,11 @@ UmockdevUsbDevice::UmockdevUsbDevice(RequestHandler handler, Transfers type)
 UmockdevUsbDevice::~UmockdevUsbDevice()
 {
     GError* error = nullptr;
-    umockdev_testbed_detach_ioctl(d->testbed, DevNode, &error);
+    umockdev_testbed_detach_ioctl(d->testbed.get(), d->devNode.c_str(), &error);
     g_clear_error(&error);
     g_object_unref(d->ioctl);
-    g_object_unref(d->testbed);
+    if (!d->unplugged)
+        umockdev_testbed_remove_device(d->testbed.get(), d->sysPath.c_str());
 }
 
 bool UmockdevUsbDevice::inTestbed()
@@ -299,8 +365,9 @@ void UmockdevUsbDevice::unplug(int transferStatus)
         d->unplugged = true;
         d->unpluggedStatus = transferStatus;
     }
-    umockdev_testbed_uevent(d->testbed, SysPath, "remove"); // what libusb's hotplug monitor hears
-    umockdev_testbed_remove_device(d->testbed, SysPath);
+    // what libusb's hotplug monitor hears
+    umockdev_testbed_uevent(d->testbed.get(), d->sysPath.c_str(), "remove");
+    umockdev_testbed_remove_device(d->testbed.get(), d->sysPath.c_str());
 }
 
 int UmockdevUsbDevice::opens() const

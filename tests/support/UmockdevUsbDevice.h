@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A USB device of vendor 04D8, product 9789 in a umockdev testbed, for running the real libusb
@@ -14,6 +15,17 @@
 //
 // The handler is called on the testbed's worker thread while the libusb caller waits for its
 // transfer, so the two never run at the same time.
+//
+// Devices that live at the same time share one testbed, each at its own place: its kernel name
+// ("1-1": bus 1, port 1; "1-2.3": port 3 of a hub at port 2 of bus 1, the hub added with it) and
+// its device number on the bus.
+// Where an emulated device is plugged in: its kernel name and its device number on the bus.
+struct UmockdevPlace
+{
+    std::string name = "1-1";
+    int deviceNumber = 2;
+};
+
 class UmockdevUsbDevice
 {
 public:
@@ -25,7 +37,8 @@ public:
         Bulk
     };
 
-    explicit UmockdevUsbDevice(RequestHandler handler, Transfers type = Transfers::Interrupt);
+    explicit UmockdevUsbDevice(RequestHandler handler, Transfers type = Transfers::Interrupt,
+                               UmockdevPlace place = {});
     ~UmockdevUsbDevice();
     UmockdevUsbDevice(const UmockdevUsbDevice&) = delete;
     UmockdevUsbDevice& operator=(const UmockdevUsbDevice&) = delete;

@@ -1,0 +1,395 @@
+#include "keys/KeyListCsv.h"
+
+#include "keys/KeyTable.h"
+#include "keys/iButton.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+
+enum Column
+{
+    KeyIdColumn,
+    OwnerColumn,
+    GroupColumn,
+    StatusColumn,
+    ColumnCount
+};
+
+// The grid's column titles, which the header line carries.
+const std::array<QString, ColumnCount> ColumnTitles = {
+    QStringLiteral("ID ključa"), QStringLiteral("Vlasnik ključa"), QStringLiteral("Stan br."),
+    QStringLiteral("Status")};
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr QChar WrittenSeparator = u';';
+const QString LineEnd = QStringLiteral("\r\n");
+
+// --- writing ---
+
+void appendField(QString& line, const QString& field)
+{
+    const bool quoted = field.contains(WrittenSeparator) || field.contains(u'"') ||
+                        field.contains(u'\r') || field.contains(u'\n');
+    if (!quoted) {
+        line += field;
+        return;
+    }
+    line += u'"';
+    for (const QChar c : field) {
+        if (c == u'"')
+            line += u'"';
+        line += c;
+    }
+    line += u'"';
+}
+
+void appendLine(QString& out, const std::array<QString, ColumnCount>& fields)
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column > 0)
+            out += WrittenSeparator;
+        appendField(out, fields[column]);
+    }
+    out += LineEnd;
+}
+
+// --- reading ---
+
+KeyListReadResult refused(KeyListError error, const QString& detail)
+{
+    KeyListReadResult result;
+    result.error = error;
+    result.detail = detail;
+    return result;
+}
+
+QString lineFault(int line, const QString& what)
+{
+    return QStringLiteral("red %1: %2").arg(line).arg(what);
+}
+
+// UTF-8 after a byte-order mark or when the bytes are valid UTF-8, else Windows-1250.
+QString decodedText(const QByteArray& bytes)
+{
+    if (bytes.startsWith(ByteOrderMark))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QStringDecoder("windows-1250").decode(bytes);
+}
+
+bool isKeyIdentifier(const QString& field)
+{
+    return field.size() == KeyIdWidth && field[2] == u'-' && field[15] == u'-' &&
+           KeyIdToRom(field).has_value();
+}
+
+bool isBlank(const QStringList& fields)
+{
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const QString& field) { return field.trimmed().isEmpty(); });
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Splits the text into records of fields as RFC 4180 has them, with the separator that the
+// first line uses.
+class CsvRecords
+{
+public:
+    explicit CsvRecords(QStringView text) : text(text), separator(separatorOfFirstLine(text)) {}
+
+    // The next record, or false at the end of the text or on a fault (then fault() is set).
+    bool next(QStringList& fields)
+    {
+        fields.clear();
+        if (pos >= text.size() || !fault_.isEmpty())
+            return false;
+        line_ = nextLine;
+        limit = pos + MaxCsvLineLength;
+        for (bool last = false; !last;) {
+            QString field;
+            if (!readField(field, last))
+                return false;
+            fields.append(field);
+        }
+        return true;
+    }
+
+    // The line on which the last record began.
+    int line() const { return line_; }
+    const QString& fault() const { return fault_; }
+
+private:
+    // The first of ";", "," and tab outside quotes on the first line that is not empty; ";"
+    // when there is none.
+    static QChar separatorOfFirstLine(QStringView text)
+    {
+        bool quoted = false;
+        bool filled = false;
+        for (const QChar c : text) {
+            if (c == u'"')
+                quoted = !quoted;
+            else if (!quoted && (c == u';' || c == u',' || c == u'\t'))
+                return c;
+            else if (!quoted && isLineBreak(c) && filled)
+                break;
+            filled = filled || !isLineBreak(c);
+        }
+        return WrittenSeparator;
+    }
+
+    bool fail(const QString& what)
+    {
+        fault_ = lineFault(line_, what);
+        return false;
+    }
+
+    bool tooLong() const { return pos > limit; }
+
+    bool failTooLong() { return fail(QStringLiteral("duži od %1 znakova").arg(MaxCsvLineLength)); }
+
+    bool readField(QString& field, bool& last)
+    {
+        if (pos < text.size() && text[pos] == u'"') {
+            if (!readQuoted(field))
+                return false;
+        } else {
+            const qsizetype start = pos;
+            while (pos < text.size() && text[pos] != separator && !isLineBreak(text[pos])) {
+                if (text[pos] == u'"')
+                    return fail(QStringLiteral("navodnici u polju koje nije pod navodnicima"));
+                if (tooLong())
+                    return failTooLong();
+                ++pos;
+            }
+            field = text.sliced(start, pos - start).toString();
+        }
+        if (pos >= text.size()) {
+            last = true;
+        } else if (text[pos] == separator) {
+            ++pos;
+        } else if (isLineBreak(text[pos])) {
+            skipLineBreak();
+            last = true;
+        } else {
+            return fail(QStringLiteral("tekst posle zatvorenih navodnika"));
+        }
+        return !tooLong() || failTooLong();
+    }
+
+    bool readQuoted(QString& field)
+    {
+        ++pos;
+        for (;;) {
+            if (pos >= text.size())
+                return fail(QStringLiteral("navodnici nisu zatvoreni"));
+            if (tooLong())
+                return failTooLong();
+            const QChar c = text[pos];
+            if (c == u'"') {
+                if (pos + 1 < text.size() && text[pos + 1] == u'"') {
+                    field += c;
+                    pos += 2;
+                    continue;
+                }
+                ++pos;
+                return true;
+            }
+            if (isLineBreak(c)) {
+                const qsizetype start = pos;
+                skipLineBreak();
+                field += text.sliced(start, pos - start);
+                continue;
+            }
+            field += c;
+            ++pos;
+        }
+    }
+
+    // CR LF, CR or LF: one line break.
+    void skipLineBreak()
+    {
+        if (text[pos] == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n')
+            ++pos;
+        ++pos;
+        ++nextLine;
+    }
+
+    QStringView text;
+    const QChar separator;
+    qsizetype pos = 0;
+    qsizetype limit = 0;
+    int line_ = 1;
+    int nextLine = 1;
+    QString fault_;
+};
+
+// Where each of the four fields stands in a line; -1 for one that the file lacks.
+using ColumnPlaces = std::array<int, ColumnCount>;
+
+constexpr ColumnPlaces WrittenPlaces = {0, 1, 2, 3};
+
+// The places that a header line names, or none when it names no column at all.
+std::optional<ColumnPlaces> headerPlaces(const QStringList& fields)
+{
+    ColumnPlaces places = {-1, -1, -1, -1};
+    bool any = false;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString name = fields[i].trimmed();
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (places[column] < 0 &&
+                name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
+                places[column] = i;
+                any = true;
+            }
+        }
+    }
+    return any ? std::optional(places) : std::nullopt;
+}
+
+QString fieldAt(const QStringList& fields, int place)
+{
+    return place >= 0 && place < fields.size() ? fields[place] : QString();
+}
+
+class CsvTableReader
+{
+public:
+    explicit CsvTableReader(QStringView text) : records(text) {}
+
+    KeyListReadResult read()
+    {
+        QStringList fields;
+        if (!nextFilledRecord(fields))
+            return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
+        if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
+            if ((*header)[KeyIdColumn] < 0)
+                return refused(
+                    KeyListError::NotKeyList,
+                    lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
+                                                  .arg(ColumnTitles[KeyIdColumn])));
+            places = *header;
+        } else if (!isKeyIdentifier(fields.constFirst().trimmed())) {
+            return refused(
+                KeyListError::NotKeyList,
+                lineFault(records.line(), QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
+        } else if (!appendRow(fields)) {
+            return refused(KeyListError::NotKeyList, fault);
+        }
+        while (nextFilledRecord(fields)) {
+            if (!appendRow(fields))
+                return refused(KeyListError::NotKeyList, fault);
+        }
+        if (!records.fault().isEmpty())
+            return refused(KeyListError::NotKeyList, records.fault());
+        KeyListReadResult result;
+        result.rows = std::move(rows);
+        return result;
+    }
+
+private:
+    // The next record that is not blank; false at the end or on a fault.
+    bool nextFilledRecord(QStringList& fields)
+    {
+        while (records.next(fields)) {
+            if (!isBlank(fields))
+                return true;
+        }
+        return false;
+    }
+
+    KeyListReadResult refusedOrEmpty(const QString& detail) const
+    {
+        if (!records.fault().isEmpty())
+            return refused(KeyListError::NotKeyList, records.fault());
+        return refused(KeyListError::Empty, detail);
+    }
+
+    bool appendRow(const QStringList& fields)
+    {
+        const QString group = fieldAt(fields, places[GroupColumn]).trimmed();
+        bool number = true;
+        const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
+        if (!number) {
+            fault = lineFault(
+                records.line(),
+                QStringLiteral("„%1“ nije broj: %2").arg(ColumnTitles[GroupColumn], group));
+            return false;
+        }
+        const bool active = fieldAt(fields, places[StatusColumn])
+                                .trimmed()
+                                .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
+        rows.append(normalisedRecord({fieldAt(fields, places[KeyIdColumn]).trimmed(),
+                                      fieldAt(fields, places[OwnerColumn]), apartment,
+                                      active ? ActiveStatus : QString()}));
+        return true;
+    }
+
+    CsvRecords records;
+    ColumnPlaces places = WrittenPlaces;
+    QList<KeyRecord> rows;
+    QString fault;
+};
+
+} // namespace
+
+bool IsCsvPath(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
+{
+    QString text;
+    text.reserve((rows.size() + 1) * 64);
+    appendLine(text, ColumnTitles);
+    for (const KeyRecord& row : rows) {
+        const QString group = row.Group ? QString::number(*row.Group) : QString();
+        appendLine(text, {row.KeyID, row.Owner, group, row.Status});
+    }
+    return ByteOrderMark + text.toUtf8();
+}
+
+KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return refused(KeyListError::Empty, QStringLiteral("datoteka je prazna"));
+    const QString text = decodedText(bytes);
+    return CsvTableReader(text).read();
+}
+
+KeyListReadResult KeyListCsvReader::read(const QString& path)
+{
+    // A device or a pipe could be read without end; a table is always a regular file.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return refused(KeyListError::CannotRead, QStringLiteral("nije obična datoteka"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(KeyListError::CannotRead, file.errorString());
+    const QString tooLarge = QStringLiteral("veća od %1 bajtova").arg(MaxKeyListSize);
+    if (file.size() > MaxKeyListSize)
+        return refused(KeyListError::CannotRead, tooLarge);
+    // Read in pieces, for a file that grows while it is read.
+    QByteArray bytes;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 count = 0;
+    while ((count = file.read(piece.data(), piece.size())) > 0) {
+        bytes.append(piece.constData(), count);
+        if (bytes.size() > MaxKeyListSize)
+            return refused(KeyListError::CannotRead, tooLarge);
+    }
+    if (count < 0)
+        return refused(KeyListError::CannotRead, file.errorString());
+    return parse(bytes);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "keys/KeyListFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
+// line per row, ";" between fields, quoted as RFC 4180 quotes them, UTF-8 with a byte-order
+// mark, CRLF line ends.
+
+// True when the path names a CSV file (its extension ".csv", in any letter case).
+bool IsCsvPath(const QString& path);
+
+// Longer lines (a quoted field with line breaks counts as one line) are refused; a row of the
+// four fields, quoted, takes a few hundred characters at most.
+constexpr qsizetype MaxCsvLineLength = 64 * 1024;
+
+// Writes the rows, in this order, as a CSV file.
+class KeyListCsvWriter
+{
+public:
+    static QByteArray bytes(const QList<KeyRecord>& rows);
+};
+
+// Reads what spreadsheet programs write: UTF-8 with or without a byte-order mark, or
+// Windows-1250 when the bytes are not UTF-8; ";", "," or tab between fields, as the first line
+// has it; the header names in any letter case and column order, extra columns ignored, or no
+// header when the first line begins with a key identifier; blank lines skipped. Texts come in
+// the key table's stored form. A refusal names the line and what is wrong with it.
+class KeyListCsvReader
+{
+public:
+    static KeyListReadResult read(const QString& path);
+    static KeyListReadResult parse(const QByteArray& bytes);
+};

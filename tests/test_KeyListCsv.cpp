@@ -1,0 +1,241 @@
+#include "keys/ImportRows.h"
+#include "keys/KeyListCsv.h"
+#include "keys/KeyListExport.h"
+#include "keys/KeyTable.h"
+#include "support/RecordingFeedback.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(KeyRecord)
+Q_DECLARE_METATYPE(KeyListError)
+
+namespace {
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+
+// Serbian letters, the separator and a quote in an owner, an empty status, a line break.
+QList<KeyRecord> sampleRows()
+{
+    return {{"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
+            {"A1-800012345678-01", QStringLiteral("Đurđa; \"Žika\" Šćekić"), 0, ""},
+            {"0A-000000000001-01", QStringLiteral("Čedomir\r\nLazić"), 250, ActiveStatus}};
+}
+
+// The rows that every spelling of readsSpreadsheetFiles holds.
+QList<KeyRecord> spreadsheetRows()
+{
+    return {{"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
+            {"A1-800012345678-01", QStringLiteral("Đurđa Šćekić"), 0, ""}};
+}
+
+QByteArray windows1250(const QString& text)
+{
+    return QStringEncoder("windows-1250").encode(text);
+}
+
+} // namespace
+
+class TestKeyListCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesTheSavedForm()
+    {
+        const QList<KeyRecord> rows = {
+            {"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
+            {"A1-800012345678-01", QStringLiteral("a;b \"c\""), 0, ""},
+            {"0A-000000000001-01", QStringLiteral("x\r\ny"), std::nullopt, ""}};
+        const QByteArray expected =
+            Bom + QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
+                                 "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                                 "A1-800012345678-01;\"a;b \"\"c\"\"\";0;\r\n"
+                                 "0A-000000000001-01;\"x\r\ny\";;\r\n")
+                      .toUtf8();
+        QCOMPARE(KeyListCsvWriter::bytes(rows), expected);
+    }
+
+    // What the save writes, the import dialog brings back unchanged.
+    void roundTripsThroughTheImport()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse(KeyListCsvWriter::bytes(sampleRows()));
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        KeyTable importTable;
+        importTable.replaceAll(file.rows);
+        KeyTable keyTable;
+        const ImportResult result = ImportRows(importTable, keyTable, false);
+        QCOMPARE(result.imported, 3);
+        QCOMPARE(keyTable.records(), sampleRows());
+    }
+
+    void readsSpreadsheetFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString saved = QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
+                                             "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                                             "A1-800012345678-01;Đurđa Šćekić;0;\r\n");
+        QTest::newRow("as saved, with BOM") << Bom + saved.toUtf8();
+        QTest::newRow("UTF-8 without BOM") << saved.toUtf8();
+        QTest::newRow("Windows-1250") << windows1250(saved);
+        QTest::newRow("comma") << QStringLiteral("ID ključa,Vlasnik ključa,Stan br.,Status\n"
+                                                 "AF-000000598E15-01,Petar Petrović,12,Aktivan\n"
+                                                 "A1-800012345678-01,Đurđa Šćekić,,\n")
+                                      .toUtf8();
+        QTest::newRow("tab, Windows-1250")
+            << windows1250(QStringLiteral("ID ključa\tVlasnik ključa\tStan br.\tStatus\r\n"
+                                          "AF-000000598E15-01\tPetar Petrović\t12\tAktivan\r\n"
+                                          "A1-800012345678-01\tĐurđa Šćekić\t0\t\r\n"));
+        QTest::newRow("columns swapped")
+            << QStringLiteral("Status;Stan br.;ID ključa;Vlasnik ključa\r\n"
+                              "Aktivan;12;AF-000000598E15-01;Petar Petrović\r\n"
+                              ";0;A1-800012345678-01;Đurđa Šćekić\r\n")
+                   .toUtf8();
+        QTest::newRow("extra column, comma in a quoted owner elsewhere")
+            << QStringLiteral("ID ključa;Napomena;Vlasnik ključa;Stan br.;Status\r\n"
+                              "AF-000000598E15-01;\"ulaz; A\";Petar Petrović;12;Aktivan\r\n"
+                              "A1-800012345678-01;;Đurđa Šćekić;0;Neaktivan\r\n")
+                   .toUtf8();
+        QTest::newRow("header in capitals, status in any case")
+            << QStringLiteral("ID KLJUČA;VLASNIK KLJUČA;STAN BR.;STATUS\r\n"
+                              "AF-000000598E15-01;Petar Petrović;12; AKTIVAN \r\n"
+                              "A1-800012345678-01;Đurđa Šćekić;0;ne\r\n")
+                   .toUtf8();
+        QTest::newRow("no header")
+            << QStringLiteral("AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                              "A1-800012345678-01;Đurđa Šćekić\r\n")
+                   .toUtf8();
+        QTest::newRow("blank lines, fields quoted, no last line end")
+            << QStringLiteral("\r\n\"ID ključa\";\"Vlasnik ključa\";\"Stan br.\";\"Status\"\r\n"
+                              "\r\n;;;\r\n"
+                              "\"AF-000000598E15-01\";\"Petar Petrović\";\"12\";\"Aktivan\"\r\n"
+                              " A1-800012345678-01 ;\"Đurđa Šćekić\";\"\";\"\"")
+                   .toUtf8();
+    }
+
+    void readsSpreadsheetFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows, spreadsheetRows());
+    }
+
+    // Widths are cut and letters the code page lacks become "?", as in the key table.
+    void keepsTheStoredForm()
+    {
+        const QByteArray bytes =
+            QStringLiteral("AF-000000598E15-01;Ω %1;7;Aktivan").arg(QString(40, u'x')).toUtf8();
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows.value(0).Owner, QStringLiteral("? ") + QString(29, u'x'));
+    }
+
+    void refusesBrokenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<KeyListError>("error");
+        QTest::addColumn<QString>("detail");
+        const QByteArray header = "ID ključa;Vlasnik ključa;Stan br.;Status\r\n";
+        const QByteArray good = "AF-000000598E15-01;Petar;12;Aktivan\r\n";
+        QTest::newRow("empty") << QByteArray() << KeyListError::Empty
+                               << QStringLiteral("datoteka je prazna");
+        QTest::newRow("only blank lines")
+            << Bom + "\r\n;;\r\n"
+            << KeyListError::Empty << QStringLiteral("datoteka nema ni zaglavlje ni redove");
+        QTest::newRow("quote not closed")
+            << header + good + "A1-800012345678-01;\"Đurđa;0;\r\n" + good
+            << KeyListError::NotKeyList << QStringLiteral("red 3: navodnici nisu zatvoreni");
+        QTest::newRow("text after the quotes")
+            << header + "\r\n" + good + "A1-800012345678-01;\"Đurđa\"x;0;\r\n"
+            << KeyListError::NotKeyList
+            << QStringLiteral("red 4: tekst posle zatvorenih navodnika");
+        QTest::newRow("quote inside a field")
+            << header + "A1-800012345678-01;\"two\r\nlines\";0;\r\n" +
+                   "0A-000000000001-01;5\" disk;0;\r\n"
+            << KeyListError::NotKeyList
+            << QStringLiteral("red 4: navodnici u polju koje nije pod navodnicima");
+        QTest::newRow("apartment not a number")
+            << header + good + good + "A1-800012345678-01;Đurđa;dvanaest;\r\n"
+            << KeyListError::NotKeyList << QStringLiteral("red 4: „Stan br.“ nije broj: dvanaest");
+        QTest::newRow("header without the key column")
+            << QByteArray("Vlasnik ključa;Stan br.\r\nPetar;12\r\n") << KeyListError::NotKeyList
+            << QStringLiteral("red 1: zaglavlje nema kolonu „ID ključa“");
+        QTest::newRow("neither header nor key")
+            << QByteArray("\r\nIme;Prezime\r\nPetar;Petrović\r\n") << KeyListError::NotKeyList
+            << QStringLiteral("red 2: nije ni zaglavlje ni red sa ID ključa");
+        QTest::newRow("key list XML")
+            << QByteArray("<?xml version=\"1.0\"?><DATAPACKET/>") << KeyListError::NotKeyList
+            << QStringLiteral("red 1: navodnici u polju koje nije pod navodnicima");
+        QTest::newRow("overlong line")
+            << header + good + "AF-000000598E15-01;" + QByteArray(MaxCsvLineLength, 'x') + "\r\n"
+            << KeyListError::NotKeyList << QStringLiteral("red 3: duži od 65536 znakova");
+        QTest::newRow("overlong quoted field")
+            << header + "AF-000000598E15-01;\"" + QByteArray(MaxCsvLineLength, '\n') + "\"\r\n"
+            << KeyListError::NotKeyList << QStringLiteral("red 2: duži od 65536 znakova");
+    }
+
+    void refusesBrokenFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QTEST(file.error, "error");
+        QTEST(file.detail, "detail");
+        QVERIFY(file.rows.isEmpty());
+    }
+
+    // The save command writes CSV when the chosen name ends in ".csv", else a key-list file.
+    void saveWritesTheFormOfTheChosenName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("csv") << "keys.csv" << true;
+        QTest::newRow("CSV in capitals") << "KEYS.CSV" << true;
+        QTest::newRow("key list") << "keys.zvk" << false;
+        QTest::newRow("no extension") << "keys" << false;
+    }
+
+    void saveWritesTheFormOfTheChosenName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, csv);
+        QTemporaryDir dir;
+        RecordingFeedback feedback;
+        feedback.fileNames = {dir.filePath(name)};
+        QVERIFY(ExportKeyList(feedback, sampleRows(), QStringLiteral("Ulaz A"), dir.path(),
+                              QDate(2026, 12, 21)));
+        QCOMPARE(feedback.lastFilter,
+                 QStringLiteral("Zelvo Key files (*.zvk);;CSV tabela (*.csv);;All files (*)"));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 csv ? KeyListCsvWriter::bytes(sampleRows()) : KeyListBytes(sampleRows()));
+    }
+
+    void readsOnlyRegularFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const KeyListReadResult folder = KeyListCsvReader::read(dir.path());
+        QCOMPARE(folder.error, KeyListError::CannotRead);
+        QCOMPARE(folder.detail, QStringLiteral("nije obična datoteka"));
+        QCOMPARE(KeyListCsvReader::read(QStringLiteral("/dev/zero")).error,
+                 KeyListError::CannotRead);
+        QCOMPARE(KeyListCsvReader::read(dir.filePath("missing.csv")).error,
+                 KeyListError::CannotRead);
+
+        const QString path = dir.filePath("keys.CSV");
+        QVERIFY(IsCsvPath(path));
+        QVERIFY(!IsCsvPath(dir.filePath("keys.zvk")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(KeyListCsvWriter::bytes(sampleRows()));
+        file.close();
+        QCOMPARE(KeyListCsvReader::read(path).rows, sampleRows());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyListCsv)
+#include "test_KeyListCsv.moc"
