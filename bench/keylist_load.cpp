@@ -8,6 +8,7 @@
 // For bench/keylist_vs_xmllint.sh:
 //   bench_keylist_load generate FILE ROWS   writes a plain sample key list
 //   bench_keylist_load FILE                 loads it and prints the rows and the time taken
+// (bench/keylist_hostile.sh times refusals with it too: they are printed, with exit status 1)
 int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "generate") {
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     const KeyListReadResult result = ReadKeyList(QString::fromLocal8Bit(argv[1]));
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!result.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(result.detail));
+        std::printf("refused in %.1f ms: %s\n", ms, qPrintable(result.detail));
         return 1;
     }
     std::printf("%lld rows in %.1f ms\n", static_cast<long long>(result.rows.size()), ms);

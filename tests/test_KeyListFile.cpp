@@ -1,3 +1,4 @@
+#include "keys/ImportRows.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "support/RecordingFeedback.h"
@@ -209,16 +210,23 @@ private slots:
         QTest::newRow("billion laughs") << "billion-laughs.zvk" << KeyListError::NotKeyList;
         QTest::newRow("external entity") << "external-entity.zvk" << KeyListError::NotKeyList;
         QTest::newRow("attribute defaults") << "attribute-defaults.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("late DOCTYPE") << "late-doctype.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("deep nesting") << "deep-nesting.zvk" << KeyListError::NotKeyList;
+        QTest::newRow("many attributes") << "many-attributes.zvk" << KeyListError::NotKeyList;
     }
 
+    // Each is refused with the load error, whatever its reason.
     void refusesWhatIsNoKeyList()
     {
         QFETCH(QString, file);
         QFETCH(KeyListError, error);
-        const KeyListReadResult read = ReadKeyList(fixture(file));
+        RecordingFeedback feedback;
+        const KeyListReadResult read = LoadKeyListFile(feedback, fixture(file));
         QCOMPARE(read.error, error);
         QVERIFY(!read.detail.isEmpty());
         QVERIFY(read.rows.isEmpty());
+        QCOMPARE(feedback.lines, QStringList{"error: Greška pri učitavanju: " + fixture(file) +
+                                             "\rNemoguće je učitati listu ključeva!"});
     }
 
     // The reader takes the text in slices; what lies across their seams must read whole.
@@ -235,36 +243,66 @@ private slots:
         QCOMPARE(read.rows, rows);
     }
 
-    void refusesHugeTags_data()
+    // Where a key list never comes near, the reader stops before its work grows without bound:
+    // one piece of text that runs on, a tag of many attributes (checked against each other in
+    // the square of their number) and elements nested deep.
+    void boundsTagsAndNesting_data()
     {
-        QTest::addColumn<int>("attributes");
-        QTest::addColumn<int>("ownerLength");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("long owner") << 0 << 40000 << true;
-        QTest::newRow("too long owner") << 0 << 100000 << false;
-        QTest::newRow("too many attributes") << 20000 << 0 << false;
+        QTest::addColumn<QByteArray>("rowData");
+        QTest::addColumn<KeyListError>("error");
+        const QByteArray row = "<ROW KeyID=\"AF-000000598E15-01\" Group=\"4\"";
+        const auto attributes = [](int count) {
+            QByteArray extra;
+            for (int i = 0; i < count; ++i)
+                extra += " a" + QByteArray::number(i) + "=\"\"";
+            return extra;
+        };
+        const auto nested = [](int levels) {
+            return QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels);
+        };
+        QTest::newRow("long owner")
+            << row + " Owner=\"" + QByteArray(40000, 'a') + "\"/>" << KeyListError::None;
+        QTest::newRow("too long owner")
+            << row + " Owner=\"" + QByteArray(100000, 'a') + "\"/>" << KeyListError::NotXml;
+        QTest::newRow("64 attributes") << row + attributes(62) + "/>" << KeyListError::None;
+        QTest::newRow("65 attributes") << row + attributes(63) + "/>" << KeyListError::NotKeyList;
+        QTest::newRow("20000 attributes")
+            << row + attributes(19998) + "/>" << KeyListError::NotKeyList;
+        // Below ROWDATA, at the second level.
+        QTest::newRow("32 levels") << row + "/>" + nested(30) << KeyListError::None;
+        QTest::newRow("33 levels") << row + "/>" + nested(31) << KeyListError::NotKeyList;
     }
 
-    // A tag of many thousands of attributes costs the XML reader time in the square of their
-    // number; such a tag is refused at a length that no key list comes near.
-    void refusesHugeTags()
+    void boundsTagsAndNesting()
     {
-        QFETCH(int, attributes);
-        QFETCH(int, ownerLength);
-        QFETCH(bool, accepted);
-        QByteArray row =
-            "<ROW KeyID=\"AF-000000598E15-01\" Owner=\"" + QByteArray(ownerLength, 'a') + '"';
-        for (int i = 0; i < attributes; ++i)
-            row += " a" + QByteArray::number(i) + "=\"\"";
-        row += "/>";
-        const QByteArray bytes = KeyListBytes({}).replace("<ROWDATA>", "<ROWDATA>" + row);
+        QFETCH(QByteArray, rowData);
+        QFETCH(KeyListError, error);
+        const QByteArray bytes = KeyListBytes({}).replace("<ROWDATA>", "<ROWDATA>" + rowData);
         const KeyListReadResult read = ParseKeyList(bytes);
-        QCOMPARE(read.ok(), accepted);
-        if (accepted)
-            QCOMPARE(read.rows, QList<KeyRecord>{key("AF-000000598E15-01", QString(31, u'a'),
-                                                     std::nullopt, "")});
-        else
-            QCOMPARE(read.error, KeyListError::NotXml);
+        QCOMPARE(read.error, error);
+        if (error != KeyListError::None)
+            return;
+        const QString owner = rowData.contains("Owner") ? QString(31, u'a') : QString();
+        QCOMPARE(read.rows, QList<KeyRecord>{key("AF-000000598E15-01", owner, 4, "")});
+    }
+
+    void boundsTheRows_data()
+    {
+        QTest::addColumn<qsizetype>("rows");
+        QTest::addColumn<KeyListError>("error");
+        QTest::newRow("as many as allowed") << MaxKeyListRows << KeyListError::None;
+        QTest::newRow("one more") << MaxKeyListRows + 1 << KeyListError::NotKeyList;
+    }
+
+    void boundsTheRows()
+    {
+        QFETCH(qsizetype, rows);
+        QFETCH(KeyListError, error);
+        const QByteArray bytes = KeyListBytes({}).replace(
+            "<ROWDATA>", "<ROWDATA>" + QByteArray("<ROW/>").repeated(rows));
+        const KeyListReadResult read = ParseKeyList(bytes);
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.rows.size(), error == KeyListError::None ? rows : 0);
     }
 
     // A folder, a device that never ends, a file too large to be a key list and one that fails

@@ -62,7 +62,7 @@ void ProgramWindows::showMainWindow()
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
 {
     app.setApplicationName(name);
-    app.setApplicationDisplayName(ApplicationTitle);
+    // No display name: the window system would add it to every window's caption.
     app.setWindowIcon(ProgramIcon());
     app.setStyle(new DeferredIconStyle);
 }

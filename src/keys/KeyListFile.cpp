@@ -245,6 +245,56 @@ std::optional<int> groupOf(QStringView value)
 constexpr qsizetype SliceLength = 16 * 1024;
 constexpr qsizetype MaxTokenLength = 4 * SliceLength;
 
+// A key list needs four levels of elements (DATAPACKET, ROWDATA, ROW); every level costs the
+// XML reader memory, so a file of unclosed elements would take it without bound.
+constexpr int MaxDepth = 32;
+// A ROW has four attributes and a FIELD three. The XML reader compares every attribute of a tag
+// with every other one before it hands the tag over, so tags are counted before it sees them.
+constexpr int MaxAttributes = 64;
+
+// Counts the attributes of the tags in the text on its way to the XML reader, never fewer than
+// the reader will find. A tag cannot hold a "<", not even in a value, so every attribute of the
+// tag that a "<" opens has its "=" before the next "<"; closing tags, comments and the like
+// ("</", "<!", "<?") are not counted.
+class AttributeCounter
+{
+public:
+    // False when a tag in the text has more than MaxAttributes; line is then the line it ends
+    // on, counted from 1.
+    bool passes(QStringView text)
+    {
+        for (const QChar c : text) {
+            switch (c.unicode()) {
+            case u'<':
+                afterOpening = true;
+                continue;
+            case u'=':
+                if (inTag && ++equalSigns > MaxAttributes)
+                    return false;
+                break;
+            case u'\n':
+                ++line;
+                break;
+            default:
+                break;
+            }
+            if (afterOpening) {
+                inTag = c != u'/' && c != u'!' && c != u'?';
+                equalSigns = 0;
+                afterOpening = false;
+            }
+        }
+        return true;
+    }
+
+    qint64 line = 1;
+
+private:
+    bool afterOpening = false; // the last character was a "<"
+    bool inTag = false;
+    int equalSigns = 0;
+};
+
 QString tooLarge()
 {
     return QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize);
@@ -282,6 +332,28 @@ public:
 private:
     QXmlStreamReader::TokenType next()
     {
+        const QXmlStreamReader::TokenType token = readToken();
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            // Key lists have none; refusing it keeps out entity and default-value bombs, also
+            // where the reader takes one after the outermost element has begun.
+            return refuseShape(xml.lineNumber(), QStringLiteral("a document type declaration"));
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth)
+                return refuseShape(xml.lineNumber(),
+                                   QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+        return token;
+    }
+
+    QXmlStreamReader::TokenType readToken()
+    {
         for (qsizetype waited = 0;;) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token != QXmlStreamReader::Invalid ||
@@ -313,6 +385,11 @@ private:
         const QByteArrayView bytes = QByteArrayView(slice).first(count);
         const QString text =
             utf8 ? utf8Decoder.decode(bytes) : CodePage::windows1250().decode(bytes);
+        if (!attributes.passes(text)) {
+            refuseShape(attributes.line,
+                        QStringLiteral("a tag with more than %1 attributes").arg(MaxAttributes));
+            return 0;
+        }
         xml.addData(text);
         if (utf8Decoder.hasError())
             xml.raiseError(QStringLiteral("invalid UTF-8"));
@@ -365,8 +442,21 @@ private:
         return false;
     }
 
+    // Ends the reading at a shape that no key list has and that would cost the XML reader time
+    // or memory without bound.
+    QXmlStreamReader::TokenType refuseShape(qint64 line, const QString& shape)
+    {
+        result.error = KeyListError::NotKeyList;
+        result.detail = QStringLiteral("line %1: %2").arg(line).arg(shape);
+        shapeRefused = true;
+        xml.raiseError(shape);
+        return QXmlStreamReader::Invalid;
+    }
+
     bool refuseXml()
     {
+        if (shapeRefused)
+            return false;
         result.error = KeyListError::NotXml;
         result.detail = QStringLiteral("line %1, column %2: %3")
                             .arg(xml.lineNumber())
@@ -381,10 +471,6 @@ private:
             switch (next()) {
             case QXmlStreamReader::StartElement:
                 return true;
-            case QXmlStreamReader::DTD:
-                // Key lists have none; refusing it keeps out entity and default-value bombs.
-                return refuse(KeyListError::NotKeyList,
-                              QStringLiteral("a document type declaration"));
             case QXmlStreamReader::EndDocument:
             case QXmlStreamReader::Invalid:
                 return refuse(KeyListError::NotXml, QStringLiteral("no element"));
@@ -457,8 +543,14 @@ private:
     void readRows()
     {
         while (readNextChild()) {
-            if (xml.name() == u"ROW")
+            if (xml.name() == u"ROW") {
+                if (rows.size() == MaxKeyListRows) {
+                    refuseShape(xml.lineNumber(),
+                                QStringLiteral("more than %1 rows").arg(MaxKeyListRows));
+                    return;
+                }
                 rows.append(readRow());
+            }
             skipCurrentElement();
         }
     }
@@ -513,7 +605,10 @@ private:
     bool sourceEnded = false;
     QString readFault;
     QStringDecoder utf8Decoder{QStringDecoder::Utf8};
+    AttributeCounter attributes;
     QXmlStreamReader xml;
+    int depth = 0;
+    bool shapeRefused = false;
     bool declared[FieldCount] = {};
     QList<KeyRecord> rows;
     KeyListReadResult result;

@@ -34,8 +34,13 @@ struct KeyListReadResult
 };
 
 // Larger files are refused: unread when their size tells it, else when the reading passes it.
-// At some 85 bytes a key this leaves room for 750,000 keys; the device holds 512.
-constexpr qint64 MaxKeyListSize = 64 * 1024 * 1024;
+// At some 85 bytes a key this leaves room for 190,000 keys; the device holds 512. The XML
+// reader needs some 2 s for 64 MiB of text dense with references; up to this cap every file is
+// read or refused within a second (bench/keylist_hostile.sh).
+constexpr qint64 MaxKeyListSize = 16 * 1024 * 1024;
+// Files of more rows are refused; those that the program writes stay below it up to the cap,
+// while tiny rows would take memory far beyond the file's size.
+constexpr qsizetype MaxKeyListRows = 300000;
 
 // Reads a key-list file.
 KeyListReadResult ReadKeyList(const QString& path);
