@@ -89,8 +89,13 @@ void DemoDevice::load()
 void DemoDevice::sync()
 {
     const QJsonObject state = deviceToJson(device_);
-    if (state == saved_)
+    const bool faultChanged = device_.armedUploadFault != shownFault_;
+    shownFault_ = device_.armedUploadFault;
+    if (state == saved_) {
+        if (faultChanged)
+            emit changed();
         return;
+    }
     QDir().mkpath(QFileInfo(statePath_).absolutePath());
     QString error;
     if (saveDeviceState(statePath_, device_, &error)) {

@@ -37,7 +37,8 @@ public:
     QString notice() const;
 
 public slots:
-    // Saves the state when it differs from the saved one and reports the change.
+    // Saves the state when it differs from the saved one and reports the change, also of the
+    // armed upload fault (which is not saved).
     void sync();
 
 signals:
@@ -49,6 +50,7 @@ private:
     Device device_;
     QString statePath_;
     QJsonObject saved_;
+    std::optional<Device::UploadFault> shownFault_; // the armed fault when last reported
     QString loadNotice_;
     QString saveError_;
     QTimer timer_;

@@ -62,6 +62,8 @@ int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, in
     *sent = length;
     replies_.clear();
     auto answer = device_.handleRequest(data, length);
+    if (!valid(outPipes_, handle))
+        return fail(InvalidHandle); // the device lost power as the frame arrived
     if (answer) {
         if (const Fault* f = faultAt(Fault::Kind::WrongEcho, exchanges_))
             (*answer)[0] = static_cast<std::uint8_t>(f->code);
