@@ -177,6 +177,18 @@ private slots:
             << KeyListError::NotKeyList << QStringLiteral("red 2: duži od 65536 znakova");
     }
 
+    void refusesTooManyRows()
+    {
+        QByteArray bytes = "ID ključa\r\n";
+        for (qsizetype row = 0; row <= MaxKeyListRows; ++row)
+            bytes += "AF-000000598E15-01\r\n";
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QCOMPARE(file.error, KeyListError::NotKeyList);
+        QCOMPARE(file.detail, QStringLiteral("red %1: tabela ima više od %2 redova")
+                                  .arg(MaxKeyListRows + 2)
+                                  .arg(MaxKeyListRows));
+    }
+
     void refusesBrokenFiles()
     {
         QFETCH(QByteArray, bytes);

@@ -347,6 +347,11 @@ private:
 
     bool appendRow(const Fields& fields)
     {
+        if (rows.size() >= MaxKeyListRows) {
+            fault = lineFault(records.line(),
+                              QStringLiteral("tabela ima više od %1 redova").arg(MaxKeyListRows));
+            return false;
+        }
         const QStringView group = fieldAt(fields, places[GroupColumn]).trimmed();
         bool number = true;
         const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
