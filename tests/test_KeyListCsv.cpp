@@ -123,6 +123,15 @@ private slots:
         QCOMPARE(file.rows, spreadsheetRows());
     }
 
+    // Without a header, an owner may well be called like a column.
+    void firstRowIsARowWhenItBeginsWithAKey()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse("AF-000000598E15-01;Status;12;Aktivan\r\n");
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows, (QList<KeyRecord>{{"AF-000000598E15-01", "Status", 12, ActiveStatus}}));
+    }
+
     // Widths are cut and letters the code page lacks become "?", as in the key table.
     void keepsTheStoredForm()
     {
