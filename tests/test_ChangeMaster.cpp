@@ -321,6 +321,9 @@ private slots:
                  (QStringList{"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
         QCOMPARE(row(1), (QStringList{"", "", ""}));
         QVERIFY(!button("btnSaveMasters")->isEnabled());
+        const QString readFirst =
+            QStringLiteral("Prvo pročitajte MASTER ključeve (Procitaj MASTER-e)");
+        QCOMPARE(button("btnSaveMasters")->toolTip(), readFirst);
         typeRow(3, rowOf(Master3));
         QCOMPARE(focusName(), QStringLiteral("ledtFW3")); // the disabled button takes no focus
         QTest::keyClick(field("ledtFW3"), Qt::Key_Return);
@@ -332,10 +335,12 @@ private slots:
         // A read that succeeds makes writing possible; one that fails afterwards again not.
         QTest::mouseClick(button("btnGetMasters"), Qt::LeftButton);
         QVERIFY(button("btnSaveMasters")->isEnabled());
+        QCOMPARE(button("btnSaveMasters")->toolTip(), QString()); // nothing to explain
         QCOMPARE(row(1), rowOf(Master1));
         f->device.unplug();
         QTest::mouseClick(button("btnGetMasters"), Qt::LeftButton);
         QVERIFY(!button("btnSaveMasters")->isEnabled());
+        QCOMPARE(button("btnSaveMasters")->toolTip(), readFirst);
         QCOMPARE(row(1), (QStringList{"", "", ""}));
         QCOMPARE(row(2), (QStringList{"", "", ""}));
     }

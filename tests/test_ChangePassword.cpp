@@ -2,6 +2,7 @@
 
 #include "device/Access.h"
 #include "support/SettingsFixture.h"
+#include "support/TypeText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,8 +45,8 @@ class TestChangePassword : public QObject
 
     void typeAndSave(const QString& first, const QString& second)
     {
-        QTest::keyClicks(entry(1), first);
-        QTest::keyClicks(entry(2), second);
+        TypeText(entry(1), first);
+        TypeText(entry(2), second);
         QTest::mouseClick(button("btnSavePassword"), Qt::LeftButton);
     }
 
@@ -124,6 +125,33 @@ private slots:
         QVERIFY(button("btnSavePassword")->isVisible());
     }
 
+    // The device keeps the low 8 bits of each character: "šifra" would be "aifra" there.
+    void lettersTheDeviceCannotKeepAreRefused_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("š") << QStringLiteral("šifra");
+        QTest::newRow("ž at the end") << QStringLiteral("lozinkaž");
+        QTest::newRow("č") << QStringLiteral("čuvar");
+        QTest::newRow("ć") << QStringLiteral("ćup123");
+        QTest::newRow("đ") << QStringLiteral("ključ1đ");
+        QTest::newRow("Cyrillic") << QStringLiteral("лозинка");
+    }
+
+    void lettersTheDeviceCannotKeepAreRefused()
+    {
+        QFETCH(QString, password);
+        openDialog();
+        f->feedback.confirmations = {true};
+        typeAndSave(password, password);
+        QCOMPARE(f->feedback.lines,
+                 QStringList{"warning: Lozinka ne sme da sadrži slova č, ć, đ, š, ž ni druge "
+                             "znakove koje uređaj ne može da sačuva!"});
+        QCOMPARE(f->backend.exchanges(), 0);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(button("btnSavePassword")->isVisible());
+        QCOMPARE(dialog->focusWidget(), entry(1));
+    }
+
     void writes_data()
     {
         QTest::addColumn<QString>("typed");
@@ -131,6 +159,7 @@ private slots:
         const QString longest(31, 'x');
         QTest::newRow("three characters") << "a#3" << QByteArray("a#3");
         QTest::newRow("blanks kept") << " ab " << QByteArray(" ab ");
+        QTest::newRow("8-bit letter") << "café" << QByteArray("caf\xe9");
         QTest::newRow("31 characters") << longest << longest.toLatin1();
         QTest::newRow("no 32nd character") << longest + "y" << longest.toLatin1();
     }

@@ -3,6 +3,7 @@
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
+#include "support/TypeText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -183,6 +184,19 @@ private slots:
         QTRY_VERIFY(prompt.isNull());
         QVERIFY(mainWindow->isVisible());
         QCOMPARE(lastWindow.count(), 0); // closing the prompt does not end the program
+    }
+
+    // A password set elsewhere reached the device as the low 8 bits of its characters; the
+    // prompt sends what is typed, so the device stays reachable.
+    void promptSendsWhatIsTyped()
+    {
+        device.password = "aifra"; // "šifra" as the device keeps it
+        QPointer<TfrmGetPasword> prompt = offerPrompt();
+        TypeText(field(prompt), QStringLiteral("šifra"));
+        button(prompt, "bbtnPasswordOK")->click();
+        QCOMPARE(feedback.lines, QStringList{"information: Autorizacija je uspesno izvrsena!"});
+        QVERIFY(device.authorised);
+        QTRY_VERIFY(prompt.isNull());
     }
 
     void abortTalksToNoDevice()

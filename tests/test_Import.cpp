@@ -8,11 +8,14 @@
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -221,10 +224,36 @@ private slots:
         for (const QSize size : {QSize(1000, 700), dialog_->minimumSize()}) {
             dialog_->resize(size);
             QCOMPARE(grid()->columnWidth(0), 160);
-            QCOMPARE(grid()->columnWidth(1), grid()->width() - 362);
+            QTRY_COMPARE(grid()->columnWidth(1), grid()->viewport()->width() - 320);
             QCOMPARE(grid()->columnWidth(2), 80);
             QCOMPARE(grid()->columnWidth(3), 80);
+            QCOMPARE(grid()->horizontalScrollBar()->maximum(), 0);
         }
+    }
+
+    // The grid of a full device's list: three-digit row numbers and a vertical scroll bar.
+    void fullListFitsTheGrid()
+    {
+        QList<KeyRecord> rows;
+        for (int row = 0; row < KeyTableCapacity; ++row)
+            rows << key(KeyIdFromRom(RomWithCheckByte(0x01, row + 1)), "Vlasnik", row % 250);
+        showWithRows(rows);
+        QTRY_VERIFY(grid()->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(grid()->columnWidth(1), grid()->viewport()->width() - 320);
+        QCOMPARE(grid()->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A screen reader adds a row to the selection through the table interface.
+    void rowSelectedByAScreenReaderIsCurrent()
+    {
+        showWithRows({A, B, D});
+        ctrlClickRow(0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(grid());
+        QVERIFY(accessible && accessible->tableInterface());
+        QVERIFY(accessible->tableInterface()->selectRow(2));
+        QCOMPARE(selectedRows(), (QList{0, 2}));
+        QCOMPARE(grid()->currentIndex().row(), 2);
+        QCOMPARE(dialog_->importTable().currentRow(), 2);
     }
 
     void importAll_data()

@@ -1,10 +1,13 @@
+#include "app/SummaryTreeFit.h"
 #include "app/about.h"
 #include "app/main.h"
 #include "device/mpusb.h"
+#include "keys/KeyGrid.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -346,31 +350,307 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 0);
     }
 
+    QList<int> columnWidthsByPosition() const
+    {
+        const QHeaderView* header = window->keysGrid()->horizontalHeader();
+        QList<int> widths;
+        for (int position = 0; position < header->count(); ++position)
+            widths << header->sectionSize(header->logicalIndex(position));
+        return widths;
+    }
+
+    // The owner takes what the other columns leave of the visible area, beside the row
+    // numbers and the vertical scroll bar; nothing scrolls sideways.
+    QList<int> fittingWidths() const
+    {
+        return {160, window->keysGrid()->viewport()->width() - 320, 80, 80};
+    }
+
+    void columnWidthsFollowTheWindow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("99 keys") << 99;
+        QTest::newRow("512 keys, three-digit row numbers and a scroll bar") << 512;
+    }
+
     void columnWidthsFollowTheWindow()
     {
+        QFETCH(int, rows);
+        QList<KeyRecord> records;
+        for (int row = 0; row < rows; ++row)
+            records << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, row + 1)),
+                                 QStringLiteral("Vlasnik %1").arg(row), row % 250, ActiveStatus};
+        window->keysTable().replaceAll(records);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTableView* grid = window->keysGrid();
-        QHeaderView* header = grid->horizontalHeader();
-        const auto widthsByPosition = [header] {
-            QList<int> widths;
-            for (int position = 0; position < header->count(); ++position)
-                widths << header->sectionSize(header->logicalIndex(position));
-            return widths;
-        };
         for (const QSize size : {window->minimumSize(), QSize(1300, 820), window->minimumSize()}) {
             window->resize(size);
             QTRY_COMPARE(window->size(), size);
-            QCOMPARE(widthsByPosition(), (QList<int>{160, grid->width() - 362, 80, 80}));
+            QTRY_COMPARE(columnWidthsByPosition(), fittingWidths());
+            QCOMPARE(grid->verticalScrollBar()->isVisible(), rows > 0);
+            QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(grid->horizontalHeader()->sectionViewportPosition(KeyTable::StatusColumn) +
+                        80 <=
+                    grid->viewport()->width()); // "Status" shows whole
             QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->width(),
                      window->statusBar()->width() - 100);
         }
         // A moved column takes the width of its new place.
+        QHeaderView* header = grid->horizontalHeader();
         header->moveSection(KeyTable::OwnerColumn, 0);
         window->resize(1200, 760);
         QTRY_COMPARE(window->width(), 1200);
-        QCOMPARE(widthsByPosition(), (QList<int>{160, grid->width() - 362, 80, 80}));
+        QTRY_COMPARE(columnWidthsByPosition(), fittingWidths());
         QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
+    }
+
+    void ownerColumnKeepsItsSmallestWidth()
+    {
+        QTableView grid;
+        grid.setModel(&window->keysTable());
+        KeepKeyGridColumnsFitted(grid);
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), 120);
+        QCOMPARE(grid.columnWidth(KeyTable::StatusColumn), 80);
+    }
+
+    // The longest summary a device can report: mode 2, times with two-digit days, three
+    // masters, 512 keys and an identification of 31 characters.
+    void summaryTreeShowsTheLongestTextsWhole_data()
+    {
+        QTest::addColumn<QString>("identification");
+        QTest::newRow("capital W") << QString(31, QLatin1Char('W'));
+        QTest::newRow("at signs") << QString(31, QLatin1Char('@'));
+        QTest::newRow("a place") << QStringLiteral("Ulaz A, zgrada 12, Bulevar 100M");
+    }
+
+    void summaryTreeShowsTheLongestTextsWhole()
+    {
+        QFETCH(QString, identification);
+        const OperatingSettings longest{OperatingSettings::ImpulseCancellable, 12959999, 16777215};
+        SummaryTree& summary = window->summaryTree();
+        for (int index = 0; index < SummaryTree::NodeCount; ++index)
+            summary.addNode(index, SummaryTree::fixedText(index));
+        summary.setText(SummaryTree::Model, SummaryTree::modelText(QStringLiteral("ZELVO-40DX")));
+        summary.setText(SummaryTree::Capacity, SummaryTree::capacityText(QStringLiteral("512")));
+        summary.setText(SummaryTree::Version, SummaryTree::versionText(QStringLiteral("1.8")));
+        summary.setText(SummaryTree::Identification,
+                        SummaryTree::identificationText(identification));
+        summary.setText(SummaryTree::MasterCount, SummaryTree::masterCountText(3));
+        summary.showSettings(longest);
+        RefreshKeyCount(summary, 512);
+        QCOMPARE(summary.text(SummaryTree::ModeLine),
+                 QStringLiteral("Nacin rada:                   Impulsni sa prekidom"));
+        QVERIFY(
+            summary.text(SummaryTree::PauseLine).endsWith(QLatin1String("19dana  10:02:01.500")));
+        window->expandTree();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        QTreeWidget* tree = window->treeView();
+        QVERIFY(tree->width() <= TmainForm::ClientWidth * 45 / 100); // the grid keeps its room
+        const QFontMetrics metrics(tree->font());
+        QTRY_COMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QRect place = tree->visualItemRect(*it);
+            QVERIFY2(place.left() + metrics.horizontalAdvance((*it)->text(0)) <=
+                         tree->viewport()->width(),
+                     qPrintable((*it)->text(0)));
+        }
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("shortHint"); // without a hint: the caption, as Qt shows it
+        QTest::addColumn<QString>("longHint");
+
+        const QKeySequence none;
+        QTest::newRow("actConnect")
+            << "actConnect"
+            << "Poveži" << QKeySequence(Qt::CTRL | Qt::Key_L) << "Connect"
+            << "Povezivanje"
+            << "Povezivanje sa uredjajem (uredjaj mora biti povezan USB kablom na racunar)";
+        QTest::newRow("actDisconnect") << "actDisconnect"
+                                       << "Oslobodi" << none << "Connect"
+                                       << "Oslobodi"
+                                       << "Prekini vezu sa uređajem";
+        QTest::newRow("actChangeIdentification") << "actChangeIdentification"
+                                                 << "Identifikacija" << none << "Connect"
+                                                 << "Identifikacija"
+                                                 << "";
+        QTest::newRow("actSettings") << "actSettings"
+                                     << "Podešavanja" << none << "Keys"
+                                     << "Podešavanja"
+                                     << "Podesavanje načina rada uredjaja";
+        QTest::newRow("actChangeMasters") << "actChangeMasters"
+                                          << "Promena mastera" << none << "Connect"
+                                          << "Promena mastera"
+                                          << "";
+        QTest::newRow("actChangePassword") << "actChangePassword"
+                                           << "Promena lozinke" << none << "Connect"
+                                           << "Promena lozinke"
+                                           << "";
+        QTest::newRow("actKeysAddNew") << "actKeysAddNew"
+                                       << "&Dodaj novi" << none << "Keys"
+                                       << "Dodaj novi"
+                                       << "Dodaj novi kljuc";
+        QTest::newRow("actKeysEditOwner") << "actKeysEditOwner"
+                                          << "Izm&eni" << none << "Keys"
+                                          << "Izmeni"
+                                          << "Izmeni podatke o vlasniku";
+        QTest::newRow("actKeysDeleteOne") << "actKeysDeleteOne"
+                                          << "&Izbrisi jedan" << none << "Keys"
+                                          << "Izbrisi jedan"
+                                          << "Izbrisi oznaceni kljuc";
+        QTest::newRow("actKeysDeleteAll") << "actKeysDeleteAll"
+                                          << "Izbrisi &sve" << none << "Keys"
+                                          << "Izbrisi sve"
+                                          << "";
+        QTest::newRow("actKeyChangeStatus") << "actKeyChangeStatus"
+                                            << "Promena statusa" << none << "Keys"
+                                            << "Promena statusa"
+                                            << "";
+        QTest::newRow("actWriteKeysTable") << "actWriteKeysTable"
+                                           << "Upiši u uređaj" << none << "Keys"
+                                           << "Upiši u uređaj"
+                                           << "";
+        QTest::newRow("actFileImport") << "actFileImport"
+                                       << "Uvezi ključeve u listu" << none << "File"
+                                       << "Open"
+                                       << "Open a file";
+        QTest::newRow("actFileExport") << "actFileExport"
+                                       << "Sačuvaj listu" << none << "File"
+                                       << "Sačuvaj"
+                                       << "Sačuvaj listu ključeva";
+        QTest::newRow("actFilePrint")
+            << "actFilePrint"
+            << "Štampaj listu…" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) << "File"
+            << "Štampaj"
+            << "Štampaj registar ključeva po stanovima";
+        QTest::newRow("actFileExit") << "actFileExit"
+                                     << "Izlaz" << QKeySequence(Qt::CTRL | Qt::Key_Q) << "File"
+                                     << "Izlaz"
+                                     << "Izlaz iz programa";
+        QTest::newRow("actHelpAbout")
+            << "actHelpAbout"
+            << "&O programu..." << none << "Help"
+            << "About"
+            << "Shows the program's icon, product name and version number";
+    }
+
+    void commands()
+    {
+        QFETCH(QString, name);
+        const QAction* action = command(name);
+        QVERIFY(action);
+        QTEST(action->text(), "caption");
+        QTEST(action->shortcut(), "shortcut");
+        QTEST(action->property("category").toString(), "category");
+        QTEST(action->toolTip(), "shortHint");
+        QTEST(action->statusTip(), "longHint");
+    }
+
+    void everyCommandIsInTheTable()
+    {
+        QStringList names;
+        for (const QAction* action :
+             window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!action->objectName().contains(QLatin1Char('_')) && !action->menu())
+                names << action->objectName();
+        }
+        names.removeAll(QString());
+        names.sort();
+        QStringList expected = CommandNames + QStringList{"actFilePrint"};
+        expected.sort();
+        QCOMPARE(names, expected);
+    }
+
+    // Each item as "caption (command)", a separator line as "-".
+    void menus()
+    {
+        QStringList shown;
+        for (const QAction* menuAction : window->menuBar()->actions()) {
+            QStringList items;
+            for (const QAction* item : menuAction->menu()->actions())
+                items << (item->isSeparator()
+                              ? QStringLiteral("-")
+                              : item->text() + QStringLiteral(" (") +
+                                    item->objectName().section(QLatin1Char('_'), 0, 0) +
+                                    QLatin1Char(')'));
+            shown << menuAction->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+        }
+        QCOMPARE(shown,
+                 (QStringList{
+                     "Aplikacija: Izlaz (actFileExit)",
+                     "Uređaj: Poveži (actConnect), Oslobodi (actDisconnect), -, Identifikacija "
+                     "(actChangeIdentification), Podešavanja (actSettings), Promena mastera "
+                     "(actChangeMasters), Promena lozinke (actChangePassword)",
+                     "Ključevi: &Dodaj novi (actKeysAddNew), Izm&eni (actKeysEditOwner), &Izbriši "
+                     "jedan (actKeysDeleteOne), Izbriši &sve (actKeysDeleteAll), -, Promena "
+                     "statusa (actKeyChangeStatus), -, Uvezi ključeve u listu (actFileImport), "
+                     "Sačuvaj listu ključeva (actFileExport), Štampaj listu… (actFilePrint)",
+                     "&Pomoć: &O programu... (actHelpAbout)"}));
+        QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),
+                 QStringLiteral("File related commands"));
+        const auto item = [this](const char* name) {
+            return window->findChild<QAction*>(QLatin1String(name));
+        };
+        QCOMPARE(item("actDisconnect_menu")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(item("actKeysDeleteOne_menu")->statusTip(),
+                 QStringLiteral("Izbriši označeni ključ"));
+        QCOMPARE(item("actSettings_menu")->statusTip(),
+                 QStringLiteral("Podešavanje parametara rada uređaja"));
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tree") << "TreeView"
+                              << "Uređaj";
+        QTest::newRow("grid") << "dbgrdKeysTable"
+                              << "Ključevi";
+        QTest::newRow("search field") << "edtSearch"
+                                      << "Pretraga:";
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, control);
+        auto* widget = window->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QTEST(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), "name");
+    }
+
+    // A screen reader selects a row through the table interface; the commands then act on it.
+    void rowSelectedByAScreenReaderIsCurrent()
+    {
+        QList<KeyRecord> records;
+        for (int row = 0; row < 5; ++row)
+            records << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, row + 1)),
+                                 QStringLiteral("Vlasnik %1").arg(row), row, ActiveStatus};
+        window->keysTable().replaceAll(records);
+        window->enterConnectedState(true);
+        showActive();
+        QTableView* grid = window->keysGrid();
+        grid->selectRow(1);
+        QCOMPARE(window->keysTable().currentRow(), 1);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(accessible && accessible->tableInterface());
+        QVERIFY(accessible->tableInterface()->selectRow(3));
+        QCOMPARE(window->keysTable().currentRow(), 3);
+        feedback.confirmations = {true};
+        window->actKeysDeleteOne->trigger();
+        QCOMPARE(window->keysTable().rowCount(), 4);
+        QCOMPARE(window->keysTable().findKeyId(records[3].KeyID, Qt::CaseSensitive), -1);
     }
 
     void searchFieldAboveTheGrid()
@@ -450,6 +730,17 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!window->isVisible());
         QVERIFY(feedback.lines.isEmpty());
+    }
+
+    // While a dialog or a connect keeps the window disabled, closing it is refused.
+    void closeRefusedWhileDisabled()
+    {
+        window->show();
+        window->setEnabled(false);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        window->setEnabled(true);
+        QVERIFY(window->close());
     }
 
     void disconnectEndsTheSession()

@@ -2,7 +2,11 @@
 // window's gate, on the program's own windows and message boxes, over a simulated device. A new
 // connect then shows what they wrote.
 
+#include "app/CheckPrevious.h"
+#include "app/InstanceWindow.h"
 #include "app/ProgramStart.h"
+#include "app/about.h"
+#include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
 #include "device/SpinField.h"
 #include "settings/ChangeMaster.h"
@@ -42,6 +46,17 @@ template <class Control> Control* control(QWidget* dialog, const char* name)
 void click(QWidget* dialog, const char* button)
 {
     QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
+}
+
+// The caption as a window manager shows it: the window system adds the application's display
+// name, when one is set, to every caption that does not end with it.
+QString titleShownByTheWindowSystem(const QWidget& window)
+{
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayName == QCoreApplication::applicationName() ||
+        window.windowTitle().endsWith(displayName))
+        return window.windowTitle();
+    return window.windowTitle() + QStringLiteral(" \u2014 ") + displayName;
 }
 
 } // namespace
@@ -177,6 +192,73 @@ private slots:
                  QStringLiteral("Aktivnih master ključeva:         2"));
     }
 
+    void captionsAreShownAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("commandName");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("settings") << "actSettings"
+                                  << "Podesavanja uredjaja:";
+        QTest::newRow("identification") << "actChangeIdentification"
+                                        << "Upisite novu identifikaciju uredjaja:";
+        QTest::newRow("masters") << "actChangeMasters"
+                                 << "Promena Master Kljuceva:";
+        QTest::newRow("password") << "actChangePassword"
+                                  << "Promena Lozinke:";
+    }
+
+    void captionsAreShownAsTheyStand()
+    {
+        QFETCH(QString, commandName);
+        QFETCH(QString, caption);
+        mainForm().findChild<QAction*>(commandName)->trigger();
+        auto* dialog = openedDialog<DeviceDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), caption);
+        QCOMPARE(titleShownByTheWindowSystem(*dialog), caption);
+        QCOMPARE(titleShownByTheWindowSystem(mainForm()),
+                 QStringLiteral("ZELVO-40DX Device Menagement"));
+        QCOMPARE(titleShownByTheWindowSystem(*mainForm().findChild<TAboutBox*>()),
+                 QStringLiteral("About"));
+        dialog->close();
+    }
+
+    // The device dropped the authorisation while the masters dialog was open: its read offers
+    // the modeless prompt, which hides the main window.
+    void mastersDialogComesBackInFrontAfterThePasswordPrompt()
+    {
+        mainForm().actChangeMasters->trigger();
+        auto* dialog = openedDialog<TfrmChangeMaster>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(control<QPushButton>(dialog, "btnSaveMasters")->isEnabled());
+        device.password = "tajna";
+        device.authorised = false;
+        click(dialog, "btnGetMasters");
+        auto* prompt = openedDialog<TfrmGetPasword>();
+        QVERIFY(prompt);
+        QVERIFY(!mainForm().isVisible());
+
+        // A second start of the program brings the prompt forward, not the hidden main window.
+        QTemporaryDir runtime;
+        CheckPrevious guard({}, runtime.path());
+        AttachMainWindow(guard, mainForm());
+        emit guard.activationRequested();
+        QVERIFY(!mainForm().isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), prompt);
+
+        QTest::keyClicks(control<QLineEdit>(prompt, "medtPassword"), "tajna");
+        click(prompt, "bbtnPasswordOK");
+        QTRY_VERIFY(!openedDialog<TfrmGetPasword>());
+        QVERIFY(mainForm().isVisible());
+        QVERIFY(!mainForm().isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QVERIFY(dialog->isEnabled());
+        // Now a second start brings the main window forward with the dialog in front of it.
+        QApplication::setActiveWindow(&mainForm());
+        emit guard.activationRequested();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        dialog->close();
+    }
+
     void password()
     {
         mainForm().actChangePassword->trigger();
@@ -204,6 +286,7 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    ProgramStart start(app, QStringLiteral("test_SettingsGate"));
     TestSettingsGate test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
+#include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
 #include "support/SpecialFiles.h"
@@ -810,6 +811,81 @@ private slots:
         QCOMPARE(r.outLines(), lines);
         // The read-back is a second pass over every key and owner block.
         QCOMPARE(r.traceLines(">").filter(QRegularExpression("^> 11 05 ")).size(), 320);
+    }
+
+    void uploadOfMoreRowsThanSlots_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("writtenSlots");
+        QTest::newRow("refused") << QStringList{} << 1 << QString()
+                                 << QString("lista ima 600 redova; uređaj prima najviše 512\n")
+                                 << 0;
+        QTest::newRow("--first-512")
+            << QStringList{"--first-512"} << 0
+            << QString("upisuje se prvih 512 redova; izostavljeno je 88\n")
+            << QString("information: Lista ključeva uspešno upisana u uređaj!\n") << 512;
+    }
+
+    // The device holds 512 keys; a longer list is cut only when asked to, as the window does.
+    void uploadOfMoreRowsThanSlots()
+    {
+        QFETCH(QStringList, options);
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 600; ++i)
+            rows << KeyRecord{
+                KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+        const QString state = writeFile("long.json", R"({"authorised": true})");
+        const Run r = run(device(
+            state, QStringList{"upload", writeKeyList("long.zvk", rows), "--yes"} + options));
+        QTEST(r.exitCode, "exitCode");
+        QTEST(r.out, "out");
+        QTEST(r.err, "err");
+        QFETCH(int, writtenSlots);
+        const sim::Device saved = loadState(state);
+        for (int slot : {0, 511}) {
+            const QString expected = writtenSlots > slot ? rows[slot].KeyID : EmptyMasterId;
+            QCOMPARE(KeyIdFromRom(saved.keys[slot]), expected);
+        }
+    }
+
+    void uploadWithBackup_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("backup written") << true;
+        QTest::newRow("backup cannot be written") << false;
+    }
+
+    // The device's table is saved before the first frame; without it nothing is sent.
+    void uploadWithBackup()
+    {
+        QFETCH(bool, writable);
+        const QString state = writeFile("backup.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString backup = writable ? path("backup.zvk") : dir_.path();
+        const Run r = run(device(state, {"--trace", "upload", writeKeyList("new.zvk", rows),
+                                         "--yes", "--backup", backup}));
+        const QStringList uploadFrames = r.traceLines(">").filter(QRegularExpression("^> 12 "));
+        if (!writable) {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains("error: " + dir_.path() + "\n"), qPrintable(r.err));
+            QCOMPARE(uploadFrames.size(), 0);
+            QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
+            return;
+        }
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(uploadFrames.size(), 640);
+        const KeyListReadResult saved = ReadKeyList(backup);
+        QVERIFY(saved.ok());
+        QCOMPARE(saved.rows,
+                 (QList<KeyRecord>{threeKeyRows()[0], threeKeyRows()[1], threeKeyRows()[2]}));
+        // The key memory was read before the first upload frame.
+        const QStringList sent = r.traceLines(">");
+        const qsizetype lastRead = sent.lastIndexOf(QRegularExpression("> 11 05 .*"));
+        QVERIFY(lastRead >= 0 && lastRead < sent.indexOf(uploadFrames.first()));
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
     }
 
     void diffComparesByKeyIdentifier()

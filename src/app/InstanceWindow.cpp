@@ -1,6 +1,8 @@
 #include "app/InstanceWindow.h"
 
 #include "app/CheckPrevious.h"
+#include "device/DeviceDialog.h"
+#include "device/GetPassword.h"
 
 #include <QWidget>
 
@@ -15,6 +17,13 @@ void BringWindowForward(QWidget& window)
 
 void AttachMainWindow(CheckPrevious& guard, QWidget& mainWindow)
 {
-    QObject::connect(&guard, &CheckPrevious::activationRequested, &mainWindow,
-                     [&mainWindow] { BringWindowForward(mainWindow); });
+    QObject::connect(&guard, &CheckPrevious::activationRequested, &mainWindow, [&mainWindow] {
+        auto* prompt = mainWindow.findChild<TfrmGetPasword*>();
+        if (prompt && prompt->isVisible()) {
+            BringWindowForward(*prompt);
+            return;
+        }
+        BringWindowForward(mainWindow);
+        DeviceDialog::raiseOpenDialog();
+    });
 }

@@ -5,6 +5,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QWidget>
 
 void ShowKeyRegisterPreview(QWidget* parent, const KeyRegister& keyRegister)
 {
@@ -15,6 +16,9 @@ void ShowKeyRegisterPreview(QWidget* parent, const KeyRegister& keyRegister)
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("dlgPrintKeyList"));
     preview.setWindowTitle(QStringLiteral("Štampaj listu ključeva"));
+    // As large as the main window, so that a page can be read without zooming first.
+    if (parent)
+        preview.resize(parent->window()->size());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&keyRegister](QPrinter* target) { keyRegister.print(*target); });
     preview.exec();

@@ -25,8 +25,9 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     aboutBox_ = new TAboutBox(&mainForm_);
     mainForm_.setAboutBox(aboutBox_);
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);
-    mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
-                              [this] { new TfrmWriteDevice(mainForm_); });
+    mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
+        new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+    });
     mainForm_.setImportDialog(
         new TfrmModalImportKeys(mainForm_.keysTable(), feedback_, &mainForm_));
 
@@ -62,7 +63,7 @@ void ProgramWindows::showMainWindow()
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
 {
     app.setApplicationName(name);
-    app.setApplicationDisplayName(ApplicationTitle);
+    // No display name: the window system would add it to every window's caption.
     app.setWindowIcon(ProgramIcon());
     app.setStyle(new DeferredIconStyle);
 }

@@ -3,6 +3,7 @@
 #include "app/KeyRegisterPreview.h"
 #include "app/Pictures.h"
 #include "app/QtFeedback.h"
+#include "app/SummaryTreeFit.h"
 #include "app/about.h"
 #include "device/Access.h"
 #include "device/Feedback.h"
@@ -13,6 +14,7 @@
 #include "keys/KeyRegister.h"
 #include "keys/ModalImportKeys.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -45,6 +47,8 @@ constexpr QSize ToolButtonSize(89, 52);
 constexpr int ToolIconSize = 32;
 constexpr int ToolSeparatorWidth = 8;
 constexpr int TreeWidth = 293;
+// The widest the tree gets for the longest summary, so that the key grid keeps its room.
+constexpr int TreeLargestWidth = 460;
 constexpr int TreeIndentation = 35;
 constexpr int GaugeHeight = 19;
 constexpr int ContentTop = 64; // the tree and the search field start here, below the tool bar
@@ -378,8 +382,10 @@ void TmainForm::createContent()
     auto* linesStyle = new TreeLinesStyle;
     linesStyle->setParent(TreeView);
     TreeView->setStyle(linesStyle);
-    TreeView->setFixedWidth(TreeWidth);
-    // Node texts are aligned with blanks; a long one scrolls rather than being cut short.
+    TreeView->setAccessibleName(QStringLiteral("Uređaj"));
+    FitSummaryTree(*TreeView, TreeWidth, TreeLargestWidth);
+    // Node texts are aligned with blanks; one longer than any the device reports scrolls
+    // rather than being cut short.
     TreeView->header()->setStretchLastSection(false);
     TreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(TreeView, &QTreeWidget::itemClicked, this, &TmainForm::TreeViewClick);
@@ -390,7 +396,7 @@ void TmainForm::createContent()
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
     Gauge->setTextVisible(false);
-    Gauge->setFixedSize(TreeWidth, GaugeHeight);
+    Gauge->setFixedSize(TreeView->width(), GaugeHeight);
 
     auto* lblSearch = new QLabel(QStringLiteral("Pretraga:"), content);
     lblSearch->setObjectName(QStringLiteral("lblSearch"));
@@ -404,6 +410,7 @@ void TmainForm::createContent()
 
     dbgrdKeysTable = new QTableView(content);
     dbgrdKeysTable->setObjectName(QStringLiteral("dbgrdKeysTable"));
+    dbgrdKeysTable->setAccessibleName(QStringLiteral("Ključevi"));
     dbgrdKeysTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdKeysTable->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdKeysTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -417,6 +424,8 @@ void TmainForm::createContent()
     connect(dbgrdKeysTable->horizontalHeader(), &QHeaderView::sectionClicked, &cdsKeysTable,
             &KeyTable::sortByColumn);
     connect(&keyFilter_, &KeyFilter::currentRowChanged, this, &TmainForm::selectCurrentKey);
+    KeepKeyGridColumnsFitted(*dbgrdKeysTable);
+    MakeSelectedRowCurrent(*dbgrdKeysTable);
     connect(dbgrdKeysTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 cdsKeysTable.setCurrentRow(keyFilter_.mapToSource(current).row());
@@ -550,6 +559,11 @@ void TmainForm::FormCreate(const QString& documentsFolder)
     makeFolder(keyListFolder_);
 }
 
+QString TmainForm::BackupFolder() const
+{
+    return dataFolder_.isEmpty() ? QString() : dataFolder_ + QLatin1Char('/') + BackupFolderName;
+}
+
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
@@ -563,6 +577,15 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TmainForm::event(QEvent* event)

@@ -6,10 +6,10 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
-#include "cli/KeyComparison.h"
 #include "cli/KeyListCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
+#include "device/KeyComparison.h"
 #include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
@@ -81,7 +81,7 @@ int deviceDiff(Link& link, const QString& path)
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    const QList<KeyDifference> differences = DiffKeyTable(device.table, *rows);
+    const QList<KeyDifference> differences = DiffKeyTable(device.table.records(), *rows);
     for (const QString& line : KeyDifferenceLines(differences))
         printOut(line);
     return differences.isEmpty() ? 0 : 1;
@@ -97,28 +97,39 @@ bool authorise(Link& link)
     return authorised;
 }
 
-// Reads the key memory back and reports every slot that differs from what was sent.
-int verifyUpload(Link& link, const QList<KeyRecord>& rows)
+// The rows the upload is to write: a list longer than the device's key memory is refused, or
+// with --first-512 cut to its first 512 rows.
+bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
 {
-    KeyMemoryImage read;
-    const bool readBack = link.ReopenLink(0) && ReadKeySlots(link, read, {});
-    link.CloseLink();
-    if (!readBack)
-        return 1;
-    const QList<SlotDifference> differences = CompareSlots(SlotsOfRows(rows), read);
-    for (const SlotDifference& difference : differences)
-        printOut(SlotDifferenceLine(difference));
-    if (!differences.isEmpty())
-        return 1;
-    printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
-    return 0;
+    if (rows.size() <= KeyTableCapacity)
+        return true;
+    if (!first512) {
+        printErr(QStringLiteral("lista ima %1 redova; uređaj prima najviše %2")
+                     .arg(rows.size())
+                     .arg(KeyTableCapacity));
+        return false;
+    }
+    printOut(QStringLiteral("upisuje se prvih %1 redova; izostavljeno je %2")
+                 .arg(KeyTableCapacity)
+                 .arg(rows.size() - KeyTableCapacity));
+    rows.resize(KeyTableCapacity);
+    return true;
 }
 
-int deviceUpload(Link& link, const QString& path, bool verify)
+// Saves the device's key table, as the connect reads it, to a key-list file.
+bool backUpKeyMemory(Link& link, const QString& path)
+{
+    KeyTable table;
+    const bool read = link.ReopenLink(0) && ReadKeyMemory(link, table, {});
+    link.CloseLink();
+    return read && SaveKeyListFile(link.feedback(), path, table.records());
+}
+
+int deviceUpload(Link& link, const Invocation& invocation)
 {
     Feedback& feedback = link.feedback();
-    std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, path);
-    if (!rows)
+    std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, invocation.operands.at(0));
+    if (!rows || !fitRowsToTheDevice(*rows, invocation.first512))
         return 1;
     for (KeyRecord& row : *rows)
         row.Group = row.Group.value_or(0);
@@ -133,10 +144,19 @@ int deviceUpload(Link& link, const QString& path, bool verify)
         feedback.error(DeviceGoneText);
         return 1;
     }
-    if (UploadKeyTable(link, feedback, *rows, {}).result != UploadResult::Written)
+    if (!invocation.backupPath.isEmpty() && !backUpKeyMemory(link, invocation.backupPath))
+        return 1;
+    UploadSteps steps;
+    steps.readBack = invocation.verify;
+    const UploadRun run = UploadKeyTable(link, feedback, *rows, steps);
+    for (const SlotDifference& difference : run.differences)
+        printOut(SlotDifferenceLine(difference));
+    if (run.result != UploadResult::Written)
         return 1;
     feedback.information(UploadSucceededText);
-    return verify ? verifyUpload(link, *rows) : 0;
+    if (invocation.verify)
+        printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
+    return 0;
 }
 
 int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
@@ -155,7 +175,7 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     case Command::DeviceDump:
         return deviceDump(link, invocation.operands.at(0));
     case Command::DeviceUpload:
-        return deviceUpload(link, invocation.operands.at(0), invocation.verify);
+        return deviceUpload(link, invocation);
     case Command::DeviceDiff:
         return deviceDiff(link, invocation.operands.at(0));
     default:

@@ -2,10 +2,15 @@
 
 #include "device/mpusb.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QWindow>
 
 namespace {
+
+// Room that a title bar takes beside its caption: the window's icon and its buttons.
+constexpr int TitleBarReserve = 100;
 
 Qt::WindowFlags titleBar(bool closeBox)
 {
@@ -30,6 +35,16 @@ DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
     }
 }
 
+void DeviceDialog::raiseOpenDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<DeviceDialog*>(window) && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
 void DeviceDialog::done(int result)
 {
     link_.CloseLink();
@@ -51,8 +66,16 @@ void DeviceDialog::showEvent(QShowEvent* event)
 // The size that the dialog fixed itself, or else the one its layout asks for.
 void DeviceDialog::fixSize()
 {
-    if (minimumSize() != maximumSize() && layout())
+    if (minimumSize() != maximumSize() && layout()) {
+        // The caption asks what the dialog is for; it stays whole in the title bar.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const int captionWidth =
+            QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarReserve;
+        layout()->addItem(
+            new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
         layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
     adjustSize();
 }
 

@@ -22,6 +22,10 @@ public:
 
     void done(int result) override;
 
+    // Brings the device dialog that is open, if one is, in front of the main window that it
+    // keeps disabled, and gives it the input.
+    static void raiseOpenDialog();
+
 protected:
     DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow, const QString& caption,
                  CloseBox closeBox = CloseBox::Shown);

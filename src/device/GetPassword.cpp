@@ -1,6 +1,7 @@
 #include "device/GetPassword.h"
 
 #include "device/Access.h"
+#include "device/DeviceDialog.h"
 #include "device/Feedback.h"
 #include "device/mpusb.h"
 
@@ -56,4 +57,7 @@ void TfrmGetPasword::FormClose()
 {
     if (mainWindow_)
         mainWindow_->show();
+    // Shown again, the main window comes in front of the dialog that asked for the password
+    // and keeps it disabled; that dialog is where the operator goes on.
+    DeviceDialog::raiseOpenDialog();
 }

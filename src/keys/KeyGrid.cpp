@@ -1,6 +1,8 @@
 #include "keys/KeyGrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include <iterator>
@@ -8,20 +10,59 @@
 namespace {
 
 constexpr int KeyIdColumnWidth = 160;
-constexpr int OwnerColumnMargin = 362;
 constexpr int GroupColumnWidth = 80;
 constexpr int StatusColumnWidth = 80;
+constexpr int OwnerColumnMinimumWidth = 120;
+
+class ColumnFitter : public QObject
+{
+public:
+    explicit ColumnFitter(QTableView& grid) : QObject(&grid), grid_(grid) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            FitKeyGridColumns(grid_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView& grid_;
+};
 
 } // namespace
 
 void FitKeyGridColumns(QTableView& grid)
 {
-    const int widths[] = {KeyIdColumnWidth, grid.width() - OwnerColumnMargin, GroupColumnWidth,
+    const int owner =
+        grid.viewport()->width() - KeyIdColumnWidth - GroupColumnWidth - StatusColumnWidth;
+    const int widths[] = {KeyIdColumnWidth, qMax(OwnerColumnMinimumWidth, owner), GroupColumnWidth,
                           StatusColumnWidth};
     const QHeaderView* header = grid.horizontalHeader();
     for (int position = 0; position < int(std::size(widths)); ++position) {
         const int column = header->logicalIndex(position);
         if (column >= 0)
-            grid.setColumnWidth(column, qMax(0, widths[position]));
+            grid.setColumnWidth(column, widths[position]);
     }
+}
+
+void KeepKeyGridColumnsFitted(QTableView& grid)
+{
+    grid.viewport()->installEventFilter(new ColumnFitter(grid));
+}
+
+void MakeSelectedRowCurrent(QTableView& grid)
+{
+    QItemSelectionModel* selection = grid.selectionModel();
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, &grid,
+                     [selection](const QItemSelection& selected) {
+                         const QModelIndex current = selection->currentIndex();
+                         if (selected.isEmpty() ||
+                             (current.isValid() && selected.contains(current.siblingAtColumn(0))))
+                             return;
+                         const QModelIndex first = selected.first().topLeft();
+                         const int column = qMax(0, selection->currentIndex().column());
+                         selection->setCurrentIndex(first.siblingAtColumn(column),
+                                                    QItemSelectionModel::NoUpdate);
+                     });
 }

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -91,10 +95,14 @@ bool isKeyIdentifier(const QString& field)
            KeyIdToRom(field).has_value();
 }
 
-bool isBlank(const QStringList& fields)
+// The fields of one record. They look into the text, or, for a quoted field with doubled
+// quotes, into the record's own copy of it; a file's fields are rarely copied at all.
+using Fields = std::vector<QStringView>;
+
+bool isBlank(const Fields& fields)
 {
     return std::all_of(fields.begin(), fields.end(),
-                       [](const QString& field) { return field.trimmed().isEmpty(); });
+                       [](QStringView field) { return field.trimmed().isEmpty(); });
 }
 
 bool isLineBreak(QChar c)
@@ -110,18 +118,23 @@ public:
     explicit CsvRecords(QStringView text) : text(text), separator(separatorOfFirstLine(text)) {}
 
     // The next record, or false at the end of the text or on a fault (then fault() is set).
-    bool next(QStringList& fields)
+    // The fields stay valid until the next call.
+    bool next(Fields& fields)
     {
         fields.clear();
+        unquoted.clear();
+        // Empty lines are skipped here, as they come, rather than as blank records.
+        while (pos < text.size() && isLineBreak(text[pos]))
+            skipLineBreak();
         if (pos >= text.size() || !fault_.isEmpty())
             return false;
         line_ = nextLine;
         limit = pos + MaxCsvLineLength;
         for (bool last = false; !last;) {
-            QString field;
+            QStringView field;
             if (!readField(field, last))
                 return false;
-            fields.append(field);
+            fields.push_back(field);
         }
         return true;
     }
@@ -159,7 +172,7 @@ private:
 
     bool failTooLong() { return fail(QStringLiteral("duži od %1 znakova").arg(MaxCsvLineLength)); }
 
-    bool readField(QString& field, bool& last)
+    bool readField(QStringView& field, bool& last)
     {
         if (pos < text.size() && text[pos] == u'"') {
             if (!readQuoted(field))
@@ -173,7 +186,7 @@ private:
                     return failTooLong();
                 ++pos;
             }
-            field = text.sliced(start, pos - start).toString();
+            field = text.sliced(start, pos - start);
         }
         if (pos >= text.size()) {
             last = true;
@@ -188,9 +201,12 @@ private:
         return !tooLong() || failTooLong();
     }
 
-    bool readQuoted(QString& field)
+    // A quoted field without doubled quotes is the text between its quotes; one with them is
+    // copied without the doubles.
+    bool readQuoted(QStringView& field)
     {
-        ++pos;
+        const qsizetype start = ++pos;
+        QString* copy = nullptr;
         for (;;) {
             if (pos >= text.size())
                 return fail(QStringLiteral("navodnici nisu zatvoreni"));
@@ -198,23 +214,25 @@ private:
                 return failTooLong();
             const QChar c = text[pos];
             if (c == u'"') {
-                if (pos + 1 < text.size() && text[pos + 1] == u'"') {
-                    field += c;
-                    pos += 2;
-                    continue;
-                }
-                ++pos;
-                return true;
-            }
-            if (isLineBreak(c)) {
-                const qsizetype start = pos;
-                skipLineBreak();
-                field += text.sliced(start, pos - start);
+                if (pos + 1 >= text.size() || text[pos + 1] != u'"')
+                    break;
+                if (!copy)
+                    copy = &unquoted.emplace_back(text.sliced(start, pos - start).toString());
+                *copy += c;
+                pos += 2;
                 continue;
             }
-            field += c;
-            ++pos;
+            const qsizetype from = pos;
+            if (isLineBreak(c))
+                skipLineBreak();
+            else
+                ++pos;
+            if (copy)
+                *copy += text.sliced(from, pos - from);
         }
+        field = copy ? QStringView(*copy) : text.sliced(start, pos - start);
+        ++pos;
+        return true;
     }
 
     // CR LF, CR or LF: one line break.
@@ -233,6 +251,7 @@ private:
     int line_ = 1;
     int nextLine = 1;
     QString fault_;
+    std::deque<QString> unquoted; // the copied fields of the current record
 };
 
 // Where each of the four fields stands in a line; -1 for one that the file lacks.
@@ -241,12 +260,12 @@ using ColumnPlaces = std::array<int, ColumnCount>;
 constexpr ColumnPlaces WrittenPlaces = {0, 1, 2, 3};
 
 // The places that a header line names, or none when it names no column at all.
-std::optional<ColumnPlaces> headerPlaces(const QStringList& fields)
+std::optional<ColumnPlaces> headerPlaces(const Fields& fields)
 {
     ColumnPlaces places = {-1, -1, -1, -1};
     bool any = false;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QString name = fields[i].trimmed();
+    for (int i = 0; i < int(fields.size()); ++i) {
+        const QStringView name = fields[i].trimmed();
         for (int column = 0; column < ColumnCount; ++column) {
             if (places[column] < 0 &&
                 name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
@@ -258,9 +277,19 @@ std::optional<ColumnPlaces> headerPlaces(const QStringList& fields)
     return any ? std::optional(places) : std::nullopt;
 }
 
-QString fieldAt(const QStringList& fields, int place)
+QStringView fieldAt(const Fields& fields, int place)
 {
-    return place >= 0 && place < fields.size() ? fields[place] : QString();
+    return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
+}
+
+// A field as the key table stores it (storedText); most fields have that form already.
+QString storedField(QStringView field, int width)
+{
+    const bool stored = field.size() <= width && !field.endsWith(u' ') &&
+                        std::all_of(field.begin(), field.end(), [](QChar c) {
+                            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+                        });
+    return stored ? field.toString() : storedText(field.toString(), width);
 }
 
 class CsvTableReader
@@ -270,7 +299,7 @@ public:
 
     KeyListReadResult read()
     {
-        QStringList fields;
+        Fields fields;
         if (!nextFilledRecord(fields))
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
         if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
@@ -280,7 +309,7 @@ public:
                     lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
                                                   .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
-        } else if (!isKeyIdentifier(fields.constFirst().trimmed())) {
+        } else if (!isKeyIdentifier(fields.front().trimmed().toString())) {
             return refused(
                 KeyListError::NotKeyList,
                 lineFault(records.line(), QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
@@ -300,7 +329,7 @@ public:
 
 private:
     // The next record that is not blank; false at the end or on a fault.
-    bool nextFilledRecord(QStringList& fields)
+    bool nextFilledRecord(Fields& fields)
     {
         while (records.next(fields)) {
             if (!isBlank(fields))
@@ -316,9 +345,9 @@ private:
         return refused(KeyListError::Empty, detail);
     }
 
-    bool appendRow(const QStringList& fields)
+    bool appendRow(const Fields& fields)
     {
-        const QString group = fieldAt(fields, places[GroupColumn]).trimmed();
+        const QStringView group = fieldAt(fields, places[GroupColumn]).trimmed();
         bool number = true;
         const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
         if (!number) {
@@ -330,9 +359,9 @@ private:
         const bool active = fieldAt(fields, places[StatusColumn])
                                 .trimmed()
                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
-        rows.append(normalisedRecord({fieldAt(fields, places[KeyIdColumn]).trimmed(),
-                                      fieldAt(fields, places[OwnerColumn]), apartment,
-                                      active ? ActiveStatus : QString()}));
+        rows.append({storedField(fieldAt(fields, places[KeyIdColumn]).trimmed(), KeyIdWidth),
+                     storedField(fieldAt(fields, places[OwnerColumn]), OwnerWidth), apartment,
+                     active ? ActiveStatus : QString()});
         return true;
     }
 
@@ -343,6 +372,17 @@ private:
 };
 
 } // namespace
+
+QString CsvLine(const QStringList& fields)
+{
+    QString line;
+    for (qsizetype column = 0; column < fields.size(); ++column) {
+        if (column > 0)
+            line += WrittenSeparator;
+        appendField(line, fields[column]);
+    }
+    return line + LineEnd;
+}
 
 bool IsCsvPath(const QString& path)
 {

@@ -42,6 +42,12 @@ void TfrmModalImportKeys::createContent()
     dbgrdKeysImportTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbgrdKeysImportTable->horizontalHeader()->setSectionsClickable(true);
     dbgrdKeysImportTable->horizontalHeader()->setHighlightSections(false);
+    KeepKeyGridColumnsFitted(*dbgrdKeysImportTable);
+    MakeSelectedRowCurrent(*dbgrdKeysImportTable);
+    connect(dbgrdKeysImportTable->selectionModel(), &QItemSelectionModel::currentRowChanged,
+            cdsKeysImportTable, [this](const QModelIndex& current) {
+                cdsKeysImportTable->setCurrentRow(current.row());
+            });
     connect(dbgrdKeysImportTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfrmModalImportKeys::dbgrdKeysImportTableTitleClick);
 
@@ -187,9 +193,9 @@ void TfrmModalImportKeys::finishImport(const ImportResult& result, const QList<i
         if (result.newRows.value(row, -1) >= 0)
             stillSelected.append(result.newRows[row]);
     }
+    selectRows(stillSelected);
     dbgrdKeysImportTable->selectionModel()->setCurrentIndex(cdsKeysImportTable->index(0, 0),
                                                             QItemSelectionModel::NoUpdate);
-    selectRows(stillSelected);
 
     if (result.imported > 0)
         emit keysImported(result.imported);

@@ -108,7 +108,7 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
     btnSaveMasters->setObjectName(QStringLiteral("btnSaveMasters"));
     btnSaveMasters->setDefault(true);
     // Nothing can be written before a read has shown what master 1 holds.
-    btnSaveMasters->setEnabled(false);
+    allowWrite(false);
     btnGetMasters = new QPushButton(QStringLiteral("Procitaj MASTER-e"), this);
     btnGetMasters->setObjectName(QStringLiteral("btnGetMasters"));
     btnCancel = new QPushButton(QStringLiteral("Odustani"), this);
@@ -177,15 +177,24 @@ void TfrmChangeMaster::clearFields()
     }
 }
 
+// The disabled button says why it cannot write yet.
+void TfrmChangeMaster::allowWrite(bool allowed)
+{
+    btnSaveMasters->setEnabled(allowed);
+    btnSaveMasters->setToolTip(
+        allowed ? QString()
+                : QStringLiteral("Prvo pročitajte MASTER ključeve (Procitaj MASTER-e)"));
+}
+
 void TfrmChangeMaster::btnGetMastersClick()
 {
     clearFields();
     reportedMaster1_.reset();
-    btnSaveMasters->setEnabled(false);
+    allowWrite(false);
     QString digits;
     if (OpenAuthorisedLink(link()) && ReadMasters(link(), digits)) {
         reportedMaster1_ = MasterIdFromDigits(digits, 1);
-        btnSaveMasters->setEnabled(true);
+        allowWrite(true);
         const MasterRows masters = MasterRowsFromDigits(digits);
         for (int r = 0; r < MasterKeyCount; ++r) {
             if (masters[r].isEmpty())

@@ -36,6 +36,7 @@ private:
     void arrangeTabOrder();
     void FormShow();
     void btnGetMastersClick();
+    void allowWrite(bool allowed);
     void btnSaveMastersClick();
     void btnClrClick(int row);
     // The automatic advance: a full field hands the focus on.

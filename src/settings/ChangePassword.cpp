@@ -94,6 +94,11 @@ void TfrmChangePassword::btnSavePasswordClick()
         feedback().message(
             QStringLiteral("Lozinka mora biti minimalno 3, maksimalno 31 znak duga!"));
         return;
+    case NewPassword::Unstorable:
+        feedback().warning(QStringLiteral("Lozinka ne sme da sadrži slova č, ć, đ, š, ž ni "
+                                          "druge znakove koje uređaj ne može da sačuva!"));
+        ledtPassword1->setFocus();
+        return;
     case NewPassword::Remove:
         if (!feedback().confirm(Feedback::Box::Plain, RemovalQuestion))
             return;

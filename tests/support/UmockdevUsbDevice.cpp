@@ -21,6 +21,8 @@ namespace {
 constexpr unsigned char OutEndpoint = 0x01;
 constexpr unsigned char InEndpoint = 0x81;
 constexpr int UsbDeviceMajor = 189;
+// Hubs get device numbers of their own, from here up, above those that tests give devices.
+constexpr int FirstHubDeviceNumber = 100;
 
 // Device descriptor, then configuration 1 with one vendor interface and two endpoints of 64
 // bytes, as the kernel shows them in sysfs.
@@ -123,11 +125,12 @@ void addParentHub(UMockdevTestbed* testbed, const std::string& name)
     if (dot == std::string::npos)
         return;
     const std::string hub = name.substr(0, dot);
-    const std::string sysPath =
-        std::string(umockdev_testbed_get_sys_dir(testbed)) + "/devices/" + hub;
+    g_autofree gchar* sysDir = umockdev_testbed_get_sys_dir(testbed);
+    const std::string sysPath = std::string(sysDir) + "/devices/" + hub;
+    static int hubs = 0;
     if (!g_file_test(sysPath.c_str(), G_FILE_TEST_EXISTS))
-        addDevice(testbed,
-                  description(hub, 100 + int(hub.size()), "05e3", "0608", hubDescriptors()));
+        addDevice(testbed, description(hub, FirstHubDeviceNumber + hubs++, "05e3", "0608",
+                                       hubDescriptors()));
 }
 
 usbdevfs_urb* urbOf(UMockdevIoctlData* data)

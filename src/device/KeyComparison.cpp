@@ -1,4 +1,4 @@
-#include "cli/KeyComparison.h"
+#include "device/KeyComparison.h"
 
 #include "cli/ConsoleFeedback.h"
 #include "keys/KeyTable.h"
@@ -64,6 +64,14 @@ KeySlot StoredSlot(const KeySlot& slot)
     return stored;
 }
 
+QList<KeyRecord> StoredRows(const QList<KeyRecord>& rows)
+{
+    QList<KeyRecord> stored;
+    for (const KeyRecord& row : rows.mid(0, KeyTableCapacity))
+        stored.append(storedRecord(row));
+    return stored;
+}
+
 QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read)
 {
     QList<SlotDifference> differences;
@@ -82,8 +90,10 @@ QString SlotDifferenceLine(const SlotDifference& difference)
              describeSlot(difference.read));
 }
 
-QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>& file)
+QList<KeyDifference> DiffKeyTable(const QList<KeyRecord>& deviceRows, const QList<KeyRecord>& file)
 {
+    KeyTable device;
+    device.replaceAll(deviceRows);
     KeyTable fileTable;
     fileTable.replaceAll(file);
     QList<KeyDifference> differences;
@@ -108,33 +118,47 @@ QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>
     return differences;
 }
 
-QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
+KeyChangeCounts CountKeyChanges(const QList<KeyDifference>& differences)
 {
-    QStringList lines;
-    int onlyInFile = 0;
-    int onlyOnDevice = 0;
-    int changed = 0;
+    KeyChangeCounts counts;
     for (const KeyDifference& difference : differences) {
         switch (difference.kind) {
         case KeyDifference::Kind::OnlyInFile:
-            ++onlyInFile;
+            ++counts.added;
+            break;
+        case KeyDifference::Kind::OnlyOnDevice:
+            ++counts.deleted;
+            break;
+        case KeyDifference::Kind::Changed:
+            ++counts.changed;
+            break;
+        }
+    }
+    return counts;
+}
+
+QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
+{
+    QStringList lines;
+    for (const KeyDifference& difference : differences) {
+        switch (difference.kind) {
+        case KeyDifference::Kind::OnlyInFile:
             lines.append(QStringLiteral("+ ") + describeRecord(difference.file));
             break;
         case KeyDifference::Kind::OnlyOnDevice:
-            ++onlyOnDevice;
             lines.append(QStringLiteral("- ") + describeRecord(difference.device));
             break;
         case KeyDifference::Kind::Changed:
-            ++changed;
             lines.append(
                 QStringLiteral("~ %1: %2")
                     .arg(difference.device.KeyID, changeLine(difference.device, difference.file)));
             break;
         }
     }
+    const KeyChangeCounts counts = CountKeyChanges(differences);
     lines.append(QStringLiteral("%1 only in file, %2 only on device, %3 different")
-                     .arg(onlyInFile)
-                     .arg(onlyOnDevice)
-                     .arg(changed));
+                     .arg(counts.added)
+                     .arg(counts.deleted)
+                     .arg(counts.changed));
     return lines;
 }
