@@ -30,15 +30,6 @@ void printErr(const QString& line)
     printTo(stderr, line);
 }
 
-QString printableText(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    }
-    return text;
-}
-
 ConsoleFeedback::ConsoleFeedback(bool passwordFromStdin) : passwordAvailable_(passwordFromStdin) {}
 
 void ConsoleFeedback::show(Box kind, const QString& text)

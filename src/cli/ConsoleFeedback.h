@@ -7,10 +7,6 @@
 void printOut(const QString& line);
 void printErr(const QString& line);
 
-// The text with every control character as "?", so that texts from a device or a file cannot
-// steer the terminal or break a line.
-QString printableText(QString text);
-
 // The feedback port of the command-line tool. Every box goes to standard error as its kind, a
 // colon, a blank and its text ("warning: Uredjaj nije prikljucen na racunar!"), line breaks as
 // in the box. Nobody is there to answer: confirmations answer No and file dialogs cancel. The

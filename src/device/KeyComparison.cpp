@@ -1,6 +1,6 @@
 #include "device/KeyComparison.h"
 
-#include "cli/ConsoleFeedback.h"
+#include "device/Feedback.h"
 #include "keys/KeyTable.h"
 
 #include <algorithm>
