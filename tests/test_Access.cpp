@@ -24,11 +24,13 @@ const RomCode Master = *KeyIdToRom(QStringLiteral("A2-00000001B81C-02"));
 // The device in one of its access states, or unplugged.
 enum class Setup
 {
-    Authorised,      // state 2: access granted earlier
-    Open,            // state 2: neither password nor master guards it
-    MasterExpected,  // state 1: only a master guards it
-    MasterAtReader,  // state 1 turned 2: its master is held at the reader
-    PasswordExpected // state 0: the password is "tajna"
+    Authorised,       // state 2: access granted earlier
+    Open,             // state 2: neither password nor master guards it
+    MasterExpected,   // state 1: only a master guards it
+    MasterAtReader,   // state 1 turned 2: its master is held at the reader
+    PasswordExpected, // state 0: the password is "tajna"
+    State3,           // authorised, the device answers 3
+    State255          // authorised, the device answers 255
 };
 
 void prepare(Device& device, Setup setup)
@@ -50,6 +52,12 @@ void prepare(Device& device, Setup setup)
     case Setup::PasswordExpected:
         device.password = "tajna";
         device.masters[0] = Master;
+        break;
+    case Setup::State3:
+    case Setup::State255:
+        device.password = "tajna";
+        device.authorised = true;
+        device.authorisedState = setup == Setup::State3 ? 3 : 255;
         break;
     }
 }
@@ -113,6 +121,10 @@ private slots:
             << Setup::Authorised << Passwords{} << none << true << QStringList{} << true << true;
         QTest::newRow("unguarded")
             << Setup::Open << Passwords{} << none << true << QStringList{} << true << false;
+        QTest::newRow("state 3") << Setup::State3 << Passwords{} << none << true << QStringList{}
+                                 << true << true;
+        QTest::newRow("state 255")
+            << Setup::State255 << Passwords{} << none << true << QStringList{} << true << true;
         QTest::newRow("master expected") << Setup::MasterExpected << Passwords{} << none << false
                                          << QStringList{MasterWarning} << true << false;
         QTest::newRow("master at the reader") << Setup::MasterAtReader << Passwords{} << none
@@ -163,6 +175,8 @@ private slots:
 
         const QList<Fault> none;
         QTest::newRow("authorised") << Setup::Authorised << none << true << QStringList{};
+        QTest::newRow("state 3") << Setup::State3 << none << true << QStringList{};
+        QTest::newRow("state 255") << Setup::State255 << none << true << QStringList{};
         QTest::newRow("master at the reader")
             << Setup::MasterAtReader << none << true << QStringList{};
         QTest::newRow("master expected")
@@ -244,6 +258,8 @@ private slots:
         const QList<Fault> none;
         QTest::newRow("authorised") << Setup::Authorised << false << none << true << QStringList{};
         QTest::newRow("unguarded") << Setup::Open << false << none << true << QStringList{};
+        QTest::newRow("state 3") << Setup::State3 << false << none << true << QStringList{};
+        QTest::newRow("state 255") << Setup::State255 << false << none << true << QStringList{};
         // States 0 and 1 refuse without a message of their own.
         QTest::newRow("password expected")
             << Setup::PasswordExpected << false << none << false << QStringList{};

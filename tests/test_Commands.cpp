@@ -5,6 +5,80 @@
 
 #include <QTest>
 
+namespace {
+
+// The device commands, each as its routine sends it.
+enum class Command
+{
+    AccessState,
+    Password,
+    ReaderKey,
+    Model,
+    Version,
+    Capacity,
+    Identification,
+    WriteIdentification,
+    Masters,
+    WriteMasters,
+    WritePassword,
+    Settings,
+    WriteSettings,
+    KeyBlock,
+    OwnerBlock,
+    UploadFirst,
+    UploadSecond
+};
+
+bool send(Link& link, Command command)
+{
+    QString text;
+    int number = 0;
+    bool flag = false;
+    FrameBuffer data{};
+    const UploadPayload payload{};
+    switch (command) {
+    case Command::AccessState:
+        return ExchangeAccessState(link, number);
+    case Command::Password:
+        return ExchangePassword(link, "tajna", flag);
+    case Command::ReaderKey:
+        return ReadReaderKey(link, flag, text);
+    case Command::Model:
+        return ReadModelName(link, text);
+    case Command::Version:
+        return ReadFirmwareVersion(link, text);
+    case Command::Capacity:
+        return ReadKeyCapacity(link, number);
+    case Command::Identification:
+        return ReadIdentification(link, text);
+    case Command::WriteIdentification:
+        return WriteIdentification(link, "Ulaz A");
+    case Command::Masters:
+        return ReadMasters(link, text);
+    case Command::WriteMasters:
+        return WriteMasters(link, EmptyMasterId, EmptyMasterId, EmptyMasterId);
+    case Command::WritePassword:
+        return WritePassword(link, "tajna");
+    case Command::Settings:
+        return ReadSettings(link, number, number, number);
+    case Command::WriteSettings:
+        return WriteSettings(link, 1, 25, 10);
+    case Command::KeyBlock:
+        return ReadMemoryBlock(link, MemoryArea::Keys, 0, data);
+    case Command::OwnerBlock:
+        return ReadMemoryBlock(link, MemoryArea::Owners, 0, data);
+    case Command::UploadFirst:
+        return WriteUploadFrame(link, UploadFrame::KeysFirst, 0, payload, data);
+    case Command::UploadSecond:
+        return WriteUploadFrame(link, UploadFrame::KeysSecond, 0, payload, data);
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
 class TestCommands : public QObject
 {
     Q_OBJECT
@@ -22,6 +96,58 @@ private slots:
         feedback = RecordingFeedback();
         link = std::make_unique<Link>(backend, feedback);
         QVERIFY(link->ReopenLink(0));
+    }
+
+    // Every command sends exactly one frame, with its own send and receive time-outs.
+    void timeOuts_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("opcode");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("sendTimeout");
+        QTest::addColumn<int>("receiveTimeout");
+        const auto echo = [](int opcode, int length) {
+            return replyBytes({opcode, length}, length);
+        };
+        QTest::newRow("ReadAccessState") << Command::AccessState << 1 << echo(1, 3) << 100 << 100;
+        QTest::newRow("SendPassword") << Command::Password << 2 << echo(2, 3) << 100 << 100;
+        QTest::newRow("ReadReaderKey") << Command::ReaderKey << 3 << echo(3, 11) << 100 << 100;
+        QTest::newRow("ReadModelName") << Command::Model << 4 << echo(4, 34) << 100 << 100;
+        QTest::newRow("ReadFirmwareVersion") << Command::Version << 5 << echo(5, 4) << 100 << 100;
+        QTest::newRow("ReadKeyCapacity") << Command::Capacity << 6 << echo(6, 4) << 100 << 100;
+        QTest::newRow("ReadIdentification")
+            << Command::Identification << 8 << echo(8, 34) << 100 << 100;
+        QTest::newRow("WriteIdentification")
+            << Command::WriteIdentification << 9 << echo(9, 2) << 100 << 200;
+        QTest::newRow("ReadMasters") << Command::Masters << 10 << echo(10, 26) << 100 << 100;
+        QTest::newRow("WriteMasters") << Command::WriteMasters << 11 << echo(11, 2) << 100 << 300;
+        QTest::newRow("WritePassword") << Command::WritePassword << 12 << echo(12, 2) << 100 << 200;
+        QTest::newRow("ReadSettings") << Command::Settings << 15 << echo(15, 9) << 100 << 100;
+        QTest::newRow("WriteSettings") << Command::WriteSettings << 16 << echo(16, 2) << 100 << 100;
+        QTest::newRow("ReadKeyBlock")
+            << Command::KeyBlock << 17 << QByteArray(64, char(0xFF)) << 100 << 100;
+        QTest::newRow("ReadOwnerBlock")
+            << Command::OwnerBlock << 17 << QByteArray(64, '\0') << 100 << 100;
+        QTest::newRow("WriteKeyBlockFirst")
+            << Command::UploadFirst << 18 << QByteArray() << 100 << 0;
+        QTest::newRow("WriteKeyBlockSecond")
+            << Command::UploadSecond << 18 << replyBytes({18, 5, 1, 0, 0}, 5) << 100 << 100;
+    }
+
+    void timeOuts()
+    {
+        QFETCH(Command, command);
+        QFETCH(QByteArray, reply);
+        if (!reply.isEmpty())
+            backend.replies << reply;
+        QVERIFY(send(*link, command));
+        QCOMPARE(backend.written.size(), 1);
+        QTEST(int(std::uint8_t(backend.written[0].at(0))), "opcode");
+        QFETCH(int, sendTimeout);
+        QFETCH(int, receiveTimeout);
+        QCOMPARE(backend.writeTimeouts, QList<int>{sendTimeout});
+        QCOMPARE(backend.readTimeouts, QList<int>{receiveTimeout});
+        QVERIFY(feedback.lines.isEmpty());
     }
 
     void firmwareVersion_data()

@@ -74,6 +74,7 @@ class TestConnectSequence : public QObject
     KeyTable table;
     RecordingView view;
     std::unique_ptr<ConnectSequence> sequence;
+    QStringList requests; // every frame sent, in hexadecimal
 
     // Also records each added node in the feedback lines, so that boxes show where they came.
     void traceNodes()
@@ -89,6 +90,12 @@ class TestConnectSequence : public QObject
         for (const Fault& f : faults)
             backend->addFault(f);
         link = std::make_unique<Link>(*backend, feedback);
+        requests.clear();
+        link->setFrameObserver([this](const std::uint8_t* sent, int sendLength, SecretBytes,
+                                      const std::uint8_t*, int) {
+            requests << QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(sent), sendLength).toHex());
+        });
         sequence = std::make_unique<ConnectSequence>(*link, tree, session, table, view);
         return sequence->connect();
     }
@@ -159,6 +166,27 @@ private slots:
         QCOMPARE(session.Settings.Mode, 1);
         QCOMPARE(session.Settings.LockOnTime, 25);
         QCOMPARE(session.Settings.ProtectivePause, 10);
+    }
+
+    // Model, capacity, version, identification, access state, masters, settings; then each
+    // key block followed by its four owner blocks.
+    void requestsInOrder()
+    {
+        QVERIFY(connectTo(deviceWithKeys(300)));
+        QStringList expected = {"0402", "0602", "0502", "0802", "0102", "0a02", "0f02"};
+        const auto block = [](int area, int number) {
+            return QStringLiteral("1105%1%2%3")
+                .arg(area, 2, 16, QLatin1Char('0'))
+                .arg(number & 0xFF, 2, 16, QLatin1Char('0'))
+                .arg(number >> 8, 2, 16, QLatin1Char('0'));
+        };
+        for (int keyBlock = 0; keyBlock < 64; ++keyBlock) {
+            expected << block(0, keyBlock);
+            for (int k = 0; k < 4; ++k)
+                expected << block(1, 4 * keyBlock + k);
+        }
+        QCOMPARE(expected.size(), 327);
+        QCOMPARE(requests, expected);
     }
 
     void keysFillTheTable()

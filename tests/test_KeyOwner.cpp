@@ -332,6 +332,9 @@ private slots:
             << QStringList{"AF", "000000598E1G", "01", "Ana"} << "" << wrong << "ledtCRC";
         QTest::newRow("blank in serial")
             << QStringList{"AF", "00000 598E15", "01", "Ana"} << "" << wrong << "ledtCRC";
+        QTest::newRow("wrong check byte, already in the table")
+            << QStringList{"F6", "000000598E15", "01", "Ana"} << "F6-000000598E15-01" << wrong
+            << "ledtCRC";
         QTest::newRow("already in the table")
             << QStringList{"AF", "000000598E15", "01", "Ana"} << GoodKey << taken << "ledtCRC";
         QTest::newRow("same key in other letter case is another key")

@@ -732,6 +732,17 @@ private slots:
         QVERIFY(feedback.lines.isEmpty());
     }
 
+    // While a dialog or a connect keeps the window disabled, closing it is refused.
+    void closeRefusedWhileDisabled()
+    {
+        window->show();
+        window->setEnabled(false);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        window->setEnabled(true);
+        QVERIFY(window->close());
+    }
+
     void disconnectEndsTheSession()
     {
         fillTree();

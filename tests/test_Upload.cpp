@@ -1,15 +1,23 @@
 #include "app/main.h"
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
+#include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
+#include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
+#include "keys/ModalImportKeys.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 #include "support/SimulatedKeys.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -17,6 +25,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QTimer>
 
 using namespace sim;
 
@@ -140,19 +150,76 @@ class TestUpload : public QObject
 
     // The upload dialog over a connected main window whose key table holds `rows`.
     std::unique_ptr<TmainForm> window;
-    QTemporaryDir documents;
+    std::unique_ptr<QTemporaryDir> documents;
     QPointer<TfrmWriteDevice> dialog;
+
+    void createWindow()
+    {
+        if (window)
+            return;
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(documents->path());
+    }
 
     void openDialog(const QList<KeyRecord>& rows)
     {
-        if (!window) {
-            window = std::make_unique<TmainForm>(*link, feedback);
-            window->FormCreate(documents.path());
-        }
+        createWindow();
         window->keysTable().replaceAll(rows);
         window->enterConnectedState(!rows.isEmpty());
         window->actWriteKeysTable->setEnabled(true); // the table was changed
-        dialog = new TfrmWriteDevice(*window);
+        dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+    }
+
+    // The operator's session: a connect to a device holding `onDevice` in slots 0, 1 ...,
+    // then the table edited into `typed`, and the upload dialog opened on it.
+    void connectAndType(const QList<KeyRecord>& onDevice, const QList<KeyRecord>& typed)
+    {
+        createWindow();
+        for (int slot = 0; slot < onDevice.size(); ++slot)
+            PutKey(device, slot, onDevice[slot]);
+        window->actConnectExecute();
+        QCOMPARE(window->keysTable().records(), onDevice);
+        window->keysTable().replaceAll(typed);
+        window->KeyTableChanged();
+        feedback.lines.clear();
+        dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+    }
+
+    // The one file of the backup folder whose name starts with `prefix` and "_"; empty when
+    // there is none or more than one.
+    QString snapshot(const QString& prefix) const
+    {
+        const QDir folder(window->BackupFolder());
+        const QStringList names =
+            folder.entryList({prefix + QStringLiteral("_*.zvk")}, QDir::Files);
+        return names.size() == 1 ? folder.filePath(names.first()) : QString();
+    }
+
+    QList<KeyRecord> snapshotRows(const QString& prefix) const
+    {
+        const KeyListReadResult file = ReadKeyList(snapshot(prefix));
+        return file.ok() ? file.rows : QList<KeyRecord>{KeyRecord{"unreadable", {}, {}, {}}};
+    }
+
+    // The journal's lines after its byte-order mark, each split into its fields.
+    QList<QStringList> journal() const
+    {
+        QFile file(window->BackupFolder() + QStringLiteral("/Dnevnik upisa.csv"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            return {{"no byte-order mark"}};
+        QList<QStringList> lines;
+        for (const QString& line :
+             QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lines.append(line.split(u';'));
+        return lines;
+    }
+
+    static QString snapshotBox(const QString& path)
+    {
+        return QStringLiteral("information: ") + SnapshotKeptText(path);
     }
 
     QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(name); }
@@ -172,8 +239,10 @@ class TestUpload : public QObject
 
     UploadRun upload(const QList<KeyRecord>& rows, const std::function<bool()>& mayStart = {})
     {
-        return UploadKeyTable(
-            *link, feedback, rows, [this](int percent) { progress << percent; }, mayStart);
+        UploadSteps steps;
+        steps.progress = [this](int percent) { progress << percent; };
+        steps.mayStart = mayStart;
+        return UploadKeyTable(*link, feedback, rows, steps);
     }
 
     QList<KeyRecord> readBack()
@@ -194,6 +263,7 @@ private slots:
 
     void init()
     {
+        documents = std::make_unique<QTemporaryDir>();
         device = Device();
         feedback = RecordingFeedback();
         uploadFrames.clear();
@@ -460,6 +530,8 @@ private slots:
         QVERIFY(button("btnWriteData")->isEnabled());
         QCOMPARE(button("bbtnCancel")->text(), QStringLiteral("Odustani"));
         QVERIFY(button("bbtnCancel")->isEnabled());
+        window->show();
+        QVERIFY(!window->close()); // the dialog is closed first
 
         QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
         QVERIFY(dialogClosed());
@@ -484,7 +556,9 @@ private slots:
 
         QCOMPARE(buttonsWhileWriting, QStringList({"0", "0"}));
         QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
-        QCOMPARE(feedback.processEventsCalls, 2); // before the first frame, and at the end
+        // Before the first frame, before the read-back and after each of its 64 key blocks,
+        // and at the end.
+        QCOMPARE(feedback.processEventsCalls, 1 + 1 + 64 + 1);
         QVERIFY(dialogClosed());
         QVERIFY(window->isEnabled());
         QVERIFY(!window->actWriteKeysTable->isEnabled());
@@ -559,8 +633,8 @@ private slots:
         device.plugged = false;
         openDialog(generatedRows(9));
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
-        QCOMPARE(feedback.lines,
-                 QStringList({"warning: Uredjaj nije prikljucen na racunar!", "beep"}));
+        QCOMPARE(feedback.lines, QStringList({"warning: Uredjaj nije prikljucen na racunar!",
+                                              "beep", snapshotBox(snapshot("Upis"))}));
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
         QVERIFY(window->isEnabled());
@@ -575,13 +649,15 @@ private slots:
             feedback.lines.clear();
             device.plug();
             openDialog(rows);
+            QDir(window->BackupFolder()).removeRecursively(); // one snapshot per run
             const int modelRead = backend->exchanges() + 1;
             backend->addFault({Fault::Kind::Unplug, modelRead + frame});
             QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
 
             const QString run = QStringLiteral("frame %1").arg(frame);
-            QVERIFY2(feedback.lines == QStringList({TransferLost, UploadErrorLine, "beep"}),
-                     qPrintable(run + ": " + feedback.lines.join(" | ")));
+            const QStringList lines{TransferLost, UploadErrorLine, "beep",
+                                    snapshotBox(snapshot("Upis"))};
+            QVERIFY2(feedback.lines == lines, qPrintable(run + ": " + feedback.lines.join(" | ")));
             QVERIFY2(backend->exchanges() == modelRead + frame, qPrintable(run));
             QVERIFY2(dialogClosed(), qPrintable(run));
             QVERIFY2(windowDisconnected(), qPrintable(run));
@@ -625,13 +701,291 @@ private slots:
         QCOMPARE(window->keysTable().records(), rows);
     }
 
+    // ---- backups, read-back, change summary, journal ----------------------------------------
+
+    void failedUploadKeepsTheTypedTable_data()
+    {
+        QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
+        QTest::newRow("first frame") << 1;
+        QTest::newRow("a frame in the middle") << UploadFrames / 2;
+        QTest::newRow("last frame") << UploadFrames;
+        QTest::newRow("link open fails") << 0;
+    }
+
+    // Whatever fails, the rows being written are one import away, the device's table as
+    // connected is kept beside them, and the journal says how the attempt ended.
+    void failedUploadKeepsTheTypedTable()
+    {
+        QFETCH(int, failingFrame);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> onDevice = generatedRows(3);
+        QList<KeyRecord> typed = generatedRows(23); // twenty keys added by hand
+        typed[1].Owner = QStringLiteral("Promenjen vlasnik");
+        typed.removeAt(2);
+        connectAndType(onDevice, typed);
+        if (failingFrame == 0)
+            backend->addFault({Fault::Kind::RefuseOpen, backend->opens() + 1});
+        else
+            backend->addFault({Fault::Kind::Unplug, backend->exchanges() + 1 + failingFrame});
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        const QString written = snapshot("Upis");
+        QVERIFY(QFileInfo(written).fileName().startsWith("Upis_Ulaz A_"));
+        QCOMPARE(snapshotRows("Upis"), typed);
+        QCOMPARE(snapshotRows("Pre_upisa"), onDevice);
+        QCOMPARE(feedback.lines.value(feedback.lines.size() - 2), QStringLiteral("beep"));
+        QCOMPARE(feedback.lines.last(), snapshotBox(written));
+        QVERIFY(dialogClosed());
+        QVERIFY(windowDisconnected());
+        const QList<QStringList> lines = journal();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].mid(1), (QStringList{"Ulaz A", "greška", "22", "20", "1", "1",
+                                               QFileInfo(snapshot("Pre_upisa")).fileName(),
+                                               QFileInfo(written).fileName()}));
+
+        // Reconnected, the device holds a mixture; the import brings every typed key back.
+        device.plug();
+        device.authorised = true;
+        backend->clearFaults();
+        window->actConnectExecute();
+        QVERIFY(window->actDisconnect->isEnabled());
+        auto* import = new TfrmModalImportKeys(window->keysTable(), feedback, window.get());
+        window->setImportDialog(import);
+        feedback.fileNames << written;
+        QTimer::singleShot(0, import, [import] {
+            QTest::mouseClick(import->findChild<QPushButton*>("bbtnImportAll"), Qt::LeftButton);
+            if (import->isVisible()) // the keys the device still held stay as duplicates
+                QTest::mouseClick(import->findChild<QPushButton*>("bbtnCancel"), Qt::LeftButton);
+        });
+        window->actFileImportExecute();
+        for (const KeyRecord& row : typed)
+            QVERIFY2(window->keysTable().findKeyId(row.KeyID, Qt::CaseInsensitive) >= 0,
+                     qPrintable(row.KeyID));
+    }
+
+    void readBackFails_data()
+    {
+        QTest::addColumn<bool>("corruptSlot");
+        QTest::addColumn<QStringList>("messages");
+        const KeyRecord slot5 = generatedRow(5);
+        QTest::newRow("one slot stored wrongly")
+            << true
+            << QStringList{"warning: Provera upisa nije uspela: uređaj ne sadrži ono što je "
+                           "upisano (1 slotova).\rPrvi: slot 5, " +
+                           slot5.KeyID + "."};
+        QTest::newRow("device unplugged during the read-back")
+            << false << QStringList{TransferLost};
+    }
+
+    // Every frame confirmed is not yet proof: a read-back that fails is a failed upload.
+    void readBackFails()
+    {
+        QFETCH(bool, corruptSlot);
+        QFETCH(QStringList, messages);
+        openDialog(generatedRows(9));
+        if (corruptSlot)
+            device.corruptSlotOnWrite = 5;
+        else
+            backend->addFault({Fault::Kind::Unplug, 1 + UploadFrames + 7});
+        int gaugeAtReadBack = -1;
+        feedback.onProcessEvents = [&] {
+            if (uploadFrames.size() == UploadFrames && gaugeAtReadBack < 0)
+                gaugeAtReadBack = dialog->findChild<QProgressBar*>("ggeKljucevi")->value();
+        };
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(gaugeAtReadBack, 100); // the write shows finished before the read starts
+        QCOMPARE(feedback.lines, messages << "beep" << snapshotBox(snapshot("Upis")));
+        QVERIFY(dialogClosed());
+        QVERIFY(windowDisconnected());
+        QCOMPARE(journal().value(1).value(2), QStringLiteral("provera nije uspela"));
+    }
+
+    void changeSummary_data()
+    {
+        QTest::addColumn<QList<KeyRecord>>("connected");
+        QTest::addColumn<QList<KeyRecord>>("table");
+        QTest::addColumn<QString>("summary");
+
+        const QList<KeyRecord> four = generatedRows(4);
+        QTest::newRow("the table as connected")
+            << four << four << QStringLiteral("Nema promena u odnosu na uređaj.");
+        QList<KeyRecord> edited = four;
+        edited[0].Group = 77;                        // another apartment
+        edited[1].KeyID = edited[1].KeyID.toLower(); // the same key in lower case
+        edited.removeAt(3);
+        edited << generatedRow(10) << generatedRow(11);
+        QTest::newRow("additions, a deletion, a new apartment, a case-only difference")
+            << four << edited << QStringLiteral("Novih: 2, obrisanih: 1, izmenjenih: 1");
+        QList<KeyRecord> longOwner = four;
+        longOwner[2].Owner = QString(31, u'x');
+        QList<KeyRecord> storedOwner = four;
+        storedOwner[2].Owner = QString(30, u'x');
+        QTest::newRow("an owner compared as the device stores it")
+            << storedOwner << longOwner << QStringLiteral("Nema promena u odnosu na uređaj.");
+        QTest::newRow("rows past the 512th are not written")
+            << generatedRows(KeyTableCapacity) << generatedRows(600)
+            << QStringLiteral("Nema promena u odnosu na uređaj.");
+        QTest::newRow("everything new") << QList<KeyRecord>{} << four
+                                        << QStringLiteral("Novih: 4, obrisanih: 0, izmenjenih: 0");
+    }
+
+    // Shown when the dialog opens, under the gauge; the upload stays possible either way.
+    void changeSummary()
+    {
+        QFETCH(QList<KeyRecord>, connected);
+        QFETCH(QList<KeyRecord>, table);
+        createWindow();
+        window->deviceSession().ConnectedKeys = connected;
+        openDialog(table);
+        auto* label = dialog->findChild<QLabel*>("lblChanges");
+        QVERIFY(label);
+        QTEST(label->text(), "summary");
+        QVERIFY(label->isVisible());
+        QVERIFY(label->geometry().top() >
+                dialog->findChild<QProgressBar*>("ggeKljucevi")->geometry().bottom());
+        QVERIFY(button("btnWriteData")->isEnabled());
+    }
+
+    void backupNotKept_data()
+    {
+        QTest::addColumn<QString>("inTheWay"); // a path under the data folder, made a folder
+        QTest::addColumn<QString>("boxPath");  // or a file as its name ends
+        QTest::newRow("a file where the folder belongs") << "Rezervne kopije"
+                                                         << "Rezervne kopije";
+        QTest::newRow("a folder where the journal belongs") << "Rezervne kopije/Dnevnik upisa.csv/"
+                                                            << "Rezervne kopije/Dnevnik upisa.csv";
+    }
+
+    // Without its backups the upload does not start: nothing is sent, the table stays to be
+    // written.
+    void backupNotKept()
+    {
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, boxPath);
+        createWindow();
+        const QString path = window->DataFolder() + u'/' + inTheWay;
+        if (inTheWay.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        openDialog(generatedRows(9));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+
+        QCOMPARE(feedback.lines.size(), 1);
+        const QString box = QStringLiteral("error: Rezervna kopija nije sačuvana:\r") +
+                            window->DataFolder() + u'/' + boxPath + u'\r';
+        QVERIFY2(feedback.lines[0].startsWith(box) && feedback.lines[0].size() > box.size(),
+                 qPrintable(feedback.lines[0]));
+        QCOMPARE(backend->opens(), 0);
+        QCOMPARE(backend->exchanges(), 0);
+        QVERIFY(dialogClosed());
+        QVERIFY(window->isEnabled());
+        QVERIFY(window->actWriteKeysTable->isEnabled());
+        QCOMPARE(window->keysTable().records(), generatedRows(9));
+    }
+
+    // No data folder, no backups: the upload waits for one rather than writing without.
+    void noDataFolder()
+    {
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(QString());
+        feedback.lines.clear();
+        openDialog(generatedRows(2));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines.size(), 1);
+        QVERIFY(feedback.lines[0].startsWith("error: Rezervna kopija nije sačuvana:\r"));
+        QCOMPARE(backend->opens(), 0);
+    }
+
+    // One line per attempt, appended; a verified upload becomes the table compared with next.
+    void journalOfSeveralAttempts()
+    {
+        device.identification = "Ulaz B;\"=1\"";
+        openDialog(generatedRows(5));
+        window->deviceSession().Identification = QString::fromLatin1(device.identification);
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(snapshotRows("Upis"), generatedRows(5));
+        QCOMPARE(window->deviceSession().ConnectedKeys, StoredRows(generatedRows(5)));
+        const auto journalBytes = [&] {
+            QFile file(window->BackupFolder() + "/Dnevnik upisa.csv");
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray firstLines = journalBytes();
+
+        QTest::qWait(1000); // the next snapshots get names of their own
+        openDialog(generatedRows(6));
+        QCOMPARE(dialog->findChild<QLabel*>("lblChanges")->text(),
+                 QStringLiteral("Novih: 1, obrisanih: 0, izmenjenih: 0"));
+        feedback.onProcessEvents = [&] {
+            feedback.onProcessEvents = nullptr;
+            QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+        };
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QTest::mouseClick(button("bbtnCancel"), Qt::LeftButton);
+
+        const QByteArray all = journalBytes();
+        QVERIFY(all.startsWith(firstLines));
+        QVERIFY(all.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(all.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
+                           "Obrisanih;Izmenjenih;Pre upisa;Upis");
+        // The identification quoted for its separator and quotes.
+        const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
+        QVERIFY2(lines[1].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(";prekinuto;6;1;0;0;"), qPrintable(lines[2]));
+        QVERIFY(QDateTime::fromString(lines[1].section(u';', 0, 0), Qt::ISODate).isValid());
+    }
+
+    void journalFields_data()
+    {
+        QTest::addColumn<QString>("identification");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "Ulaz A"
+                               << "Ulaz A";
+        QTest::newRow("separator") << "A;B"
+                                   << "\"A;B\"";
+        QTest::newRow("quote") << "Ulaz \"A\""
+                               << "\"Ulaz \"\"A\"\"\"";
+        QTest::newRow("line break") << "A\rB"
+                                    << "\"A\rB\"";
+        QTest::newRow("a formula is kept text") << "=HYPERLINK(1)"
+                                                << "'=HYPERLINK(1)";
+        QTest::newRow("a sign is kept text") << "-2+3"
+                                             << "'-2+3";
+        QTest::newRow("Serbian letters") << "Ulaz Č"
+                                         << "Ulaz Č";
+    }
+
+    void journalFields()
+    {
+        QFETCH(QString, identification);
+        UploadJournalEntry entry;
+        entry.at = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), QTimeZone(3600));
+        entry.identification = identification;
+        entry.result = JournalResultText(UploadResult::WriteFailed);
+        entry.rowsWritten = 12;
+        entry.changes = {3, 2, 1};
+        entry.beforeFile = "Pre.zvk";
+        entry.writtenFile = "Upis.zvk";
+        QFETCH(QString, field);
+        QCOMPARE(QString::fromUtf8(UploadJournalLine(entry)),
+                 "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk\r\n");
+    }
+
     void gateOpensTheDialog()
     {
         openDialog({});
         delete dialog;
         window->setEnabled(true);
-        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
-                                [this] { dialog = new TfrmWriteDevice(*window); });
+        window->setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
+            dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+        });
         window->actWriteKeysTable->trigger();
         QVERIFY(dialog);
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);

@@ -196,7 +196,9 @@ private slots:
         QFETCH(QString, lockOnLine);
         QFETCH(QString, pauseLine);
         openWith(mode, lockOn, pause);
+        const int exchangesBefore = f->backend.exchanges();
         write();
+        QCOMPARE(f->backend.exchanges(), exchangesBefore + 1); // one WriteSettings frame
         QCOMPARE(f->device.mode, sentMode);
         QCOMPARE(f->device.lockOnTime, sentLockOn);
         QCOMPARE(f->device.protectivePause, sentPause);

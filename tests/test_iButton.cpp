@@ -36,6 +36,8 @@ private slots:
         QTest::newRow("17 chars") << "AF-000000598E15-0" << false;
         QTest::newRow("19 chars") << "AF-000000598E15-011" << false;
         QTest::newRow("blank for dash") << "AF 000000598E15-01" << false;
+        QTest::newRow("blank for the second dash") << "AF-000000598E15 01" << false;
+        QTest::newRow("G in family") << "AF-000000598E15-0G" << false;
         QTest::newRow("G in serial") << "AF-000000598E1G-01" << false;
         QTest::newRow("blank digit") << "AF-0 0000598E15-01" << false;
         QTest::newRow("sign in check") << "+F-000000598E15-01" << false;

@@ -49,14 +49,29 @@ private slots:
         QCOMPARE(backend.closed, (QList<int>{-1, -1, -1, -1, 10, 11, -1, -1}));
     }
 
+    void refusedPipeIsAnError_data()
+    {
+        QTest::addColumn<bool>("refuseBoth");
+        QTest::addColumn<int>("refusedDirection");
+        QTest::newRow("both pipes") << true << -1;
+        QTest::newRow("only the out pipe") << false << 0;
+        QTest::newRow("only the in pipe") << false << 1;
+    }
+
     void refusedPipeIsAnError()
     {
-        backend.refuseOpen = true;
+        QFETCH(bool, refuseBoth);
+        QFETCH(int, refusedDirection);
+        backend.refuseOpen = refuseBoth;
+        backend.refusedDirection = refusedDirection;
         Link link(backend, feedback);
         QVERIFY(!link.ReopenLink(0));
+        QVERIFY(!link.isOpen());
         QCOMPARE(feedback.lines, QStringList{"error: SndRcv: Pipe Error!"});
         QVERIFY(!link.OpenLinkForPoll());
         QCOMPARE(feedback.lines.last(), "message: SndRcv: Pipe Error1!");
+        link.CloseLink(); // closes the pipe that did open
+        QVERIFY(link.isClosed());
     }
 
     void replyLessReadSucceedsWithoutData()

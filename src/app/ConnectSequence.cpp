@@ -135,6 +135,7 @@ bool ConnectSequence::readDevice()
     tree_.addNode(SummaryTree::KeyCount, SummaryTree::keyCountText(table_.rowCount()));
     view_.expandTree();
     gridSuspension_.reset();
+    session_.ConnectedKeys = table_.records();
     view_.setProgress(0);
     link_.CloseLink();
     return true;

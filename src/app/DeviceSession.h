@@ -1,5 +1,8 @@
 #pragma once
 
+#include "keys/KeyRecord.h"
+
+#include <QList>
 #include <QString>
 
 // The device's three operating settings; times in tenths of a second.
@@ -25,4 +28,7 @@ struct DeviceSession
     QString FirmwareVersion;
     QString Identification;
     OperatingSettings Settings;
+    // The key table as the connect read it from the device (replaced by what a verified upload
+    // wrote), kept apart from the table the operator edits.
+    QList<KeyRecord> ConnectedKeys;
 };

@@ -25,8 +25,9 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     aboutBox_ = new TAboutBox(&mainForm_);
     mainForm_.setAboutBox(aboutBox_);
     modalPassword_ = new TfrmModalGetPassword(&mainForm_);
-    mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable,
-                              [this] { new TfrmWriteDevice(mainForm_); });
+    mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
+        new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+    });
     mainForm_.setImportDialog(
         new TfrmModalImportKeys(mainForm_.keysTable(), feedback_, &mainForm_));
 

@@ -14,6 +14,7 @@
 #include "keys/KeyRegister.h"
 #include "keys/ModalImportKeys.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -558,6 +559,11 @@ void TmainForm::FormCreate(const QString& documentsFolder)
     makeFolder(keyListFolder_);
 }
 
+QString TmainForm::BackupFolder() const
+{
+    return dataFolder_.isEmpty() ? QString() : dataFolder_ + QLatin1Char('/') + BackupFolderName;
+}
+
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
@@ -571,6 +577,15 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize)
         FormResize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TmainForm::event(QEvent* event)

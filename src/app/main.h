@@ -2,6 +2,7 @@
 
 #include "app/DeviceSession.h"
 #include "app/MainFormConnectView.h"
+#include "app/MainFormUploadHost.h"
 #include "app/SummaryTree.h"
 #include "keys/KeyFilter.h"
 #include "keys/KeyOwner.h"
@@ -52,6 +53,7 @@ public:
 
     inline static const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
     inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
+    inline static const QString BackupFolderName = QStringLiteral("Rezervne kopije");
 
     // The window is created disabled and in the Disconnected state; FormCreate enables it.
     TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);
@@ -63,6 +65,9 @@ public:
     QString DocumentsFolder() const { return documentsFolder_; }
     QString DataFolder() const { return dataFolder_; }
     QString KeyListFolder() const { return keyListFolder_; }
+    // The folder of the upload's backups beside the key-list folder, made by the upload when
+    // missing; empty while there is no data folder.
+    QString BackupFolder() const;
 
     // What the connect sequence and the dialogs work with.
     Link& link() const { return link_; }
@@ -75,6 +80,8 @@ public:
     QTableView* keysGrid() const { return dbgrdKeysTable; }
     // The rows of the key table that the grid shows, by the text of the search field.
     KeyFilter& keysFilter() { return keyFilter_; }
+    // What the upload dialog works with.
+    UploadHost& uploadHost() { return uploadHost_; }
     // Empties the search field, so that the grid shows every row of the key table again.
     void switchKeyFilterOff();
     // Shows every node of the summary tree.
@@ -166,6 +173,9 @@ public slots:
     void actHelpAboutExecute();
 
 protected:
+    // A disabled window takes no input: while a dialog or a connect keeps it disabled, a request
+    // to close it is ignored; that dialog is closed first.
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -210,6 +220,7 @@ private:
     KeyTable cdsKeysTable;
     KeyFilter keyFilter_{cdsKeysTable};
     MainFormConnectView connectView_{*this};
+    MainFormUploadHost uploadHost_{*this};
     ConnectSequence connect_{link_, summaryTree_, deviceSession_, cdsKeysTable, connectView_};
     QString documentsFolder_;
     QString dataFolder_;

@@ -36,24 +36,38 @@ constexpr DeviceSubcommand DeviceSubcommands[] = {
     {u"diff", Command::DeviceDiff, 1},
 };
 
+// The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
+// when it is missing); i moves past a separate value. No value when the argument is another.
+std::optional<QString> optionValue(const QStringList& arguments, qsizetype& i, QStringView name)
+{
+    const QString& argument = arguments.at(i);
+    if (argument == name)
+        return ++i < arguments.size() ? arguments.at(i) : QString();
+    if (argument.startsWith(name) && argument.mid(name.size()).startsWith(u'='))
+        return argument.mid(name.size() + 1);
+    return std::nullopt;
+}
+
 // device [--simulated STATE | --usb PATH] [--trace] [--password-stdin] SUBCOMMAND OPERANDS
-// [--yes] [--verify]
+// [--yes] [--verify] [--first-512] [--backup FILE]
 // Options may stand anywhere after "device".
 ParsedCommandLine parseDevice(const QStringList& arguments)
 {
     Invocation invocation;
     QStringList words;
     bool yes = false;
-    const QString simulated = QStringLiteral("--simulated");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == simulated || argument.startsWith(simulated + u'=')) {
-            if (argument == simulated && ++i < arguments.size())
-                invocation.simulatedState = arguments.at(i);
-            else
-                invocation.simulatedState = argument.mid(simulated.size() + 1);
+        if (const std::optional<QString> state = optionValue(arguments, i, u"--simulated")) {
+            invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
                 return refuse(QStringLiteral("--simulated needs a state file"));
+        } else if (const std::optional<QString> file = optionValue(arguments, i, u"--backup")) {
+            invocation.backupPath = *file;
+            if (invocation.backupPath.isEmpty())
+                return refuse(QStringLiteral("--backup needs a file"));
+        } else if (argument == u"--first-512") {
+            invocation.first512 = true;
         } else if (argument == u"--usb") {
             if (++i >= arguments.size() || arguments.at(i).isEmpty())
                 return refuse(QStringLiteral("--usb needs a USB path, as devices lists them"));
@@ -82,8 +96,9 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         if (!yes)
             return refuse(QStringLiteral("upload overwrites the whole key memory of the device; "
                                          "give --yes to go ahead"));
-    } else if (yes || invocation.verify) {
-        return refuse(QStringLiteral("--yes and --verify belong to upload"));
+    } else if (yes || invocation.verify || invocation.first512 ||
+               !invocation.backupPath.isEmpty()) {
+        return refuse(QStringLiteral("--yes, --verify, --first-512 and --backup belong to upload"));
     }
     for (const DeviceSubcommand& known : DeviceSubcommands) {
         if (subcommand == known.name) {
@@ -164,7 +179,7 @@ QString UsageText()
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] info\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
-        "--yes [--verify]\n"
+        "--yes [--verify] [--first-512] [--backup FILE]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
         "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
         "  zelvo40dx-cli --help\n"
@@ -189,6 +204,8 @@ QString UsageText()
         "  --password-stdin   answer the device's password request with one line of input\n"
         "  --yes              confirm that upload may overwrite the device's key memory\n"
         "  --verify           after upload, read the key memory back and compare it\n"
+        "  --first-512        upload of a list longer than 512 rows: write its first 512\n"
+        "  --backup FILE      before upload, save the device's key table to the key list FILE\n"
         "\n"
         "Exit status: 0 done (diff: no differences), 1 failed (diff: differences found),\n"
         "2 usage error.");

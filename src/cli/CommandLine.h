@@ -33,7 +33,9 @@ struct Invocation
     QString usbPath;        // the USB device at this bus and port path ("1-2.3"); empty for any
     bool trace = false;
     bool passwordFromStdin = false;
-    bool verify = false; // upload: read the key memory back and compare
+    bool verify = false;   // upload: read the key memory back and compare
+    bool first512 = false; // upload: a longer list writes its first 512 rows
+    QString backupPath;    // upload: the device's key table is saved here before the upload
 };
 
 struct ParsedCommandLine

@@ -6,10 +6,10 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
-#include "cli/KeyComparison.h"
 #include "cli/KeyListCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
+#include "device/KeyComparison.h"
 #include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
@@ -18,6 +18,8 @@
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -50,10 +52,10 @@ int deviceInfo(Link& link)
     if (!connectDevice(link, device))
         return 1;
     const DeviceSession& session = device.session;
-    printOut(QStringLiteral("model: ") + session.ModelName);
+    printOut(QStringLiteral("model: ") + printableText(session.ModelName));
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
-    printOut(QStringLiteral("identification: ") + session.Identification);
+    printOut(QStringLiteral("identification: ") + printableText(session.Identification));
     printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
@@ -79,7 +81,7 @@ int deviceDiff(Link& link, const QString& path)
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    const QList<KeyDifference> differences = DiffKeyTable(device.table, *rows);
+    const QList<KeyDifference> differences = DiffKeyTable(device.table.records(), *rows);
     for (const QString& line : KeyDifferenceLines(differences))
         printOut(line);
     return differences.isEmpty() ? 0 : 1;
@@ -95,28 +97,39 @@ bool authorise(Link& link)
     return authorised;
 }
 
-// Reads the key memory back and reports every slot that differs from what was sent.
-int verifyUpload(Link& link, const QList<KeyRecord>& rows)
+// The rows the upload is to write: a list longer than the device's key memory is refused, or
+// with --first-512 cut to its first 512 rows.
+bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
 {
-    KeyMemoryImage read;
-    const bool readBack = link.ReopenLink(0) && ReadKeySlots(link, read, {});
-    link.CloseLink();
-    if (!readBack)
-        return 1;
-    const QList<SlotDifference> differences = CompareSlots(SlotsOfRows(rows), read);
-    for (const SlotDifference& difference : differences)
-        printOut(SlotDifferenceLine(difference));
-    if (!differences.isEmpty())
-        return 1;
-    printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
-    return 0;
+    if (rows.size() <= KeyTableCapacity)
+        return true;
+    if (!first512) {
+        printErr(QStringLiteral("lista ima %1 redova; uređaj prima najviše %2")
+                     .arg(rows.size())
+                     .arg(KeyTableCapacity));
+        return false;
+    }
+    printOut(QStringLiteral("upisuje se prvih %1 redova; izostavljeno je %2")
+                 .arg(KeyTableCapacity)
+                 .arg(rows.size() - KeyTableCapacity));
+    rows.resize(KeyTableCapacity);
+    return true;
 }
 
-int deviceUpload(Link& link, const QString& path, bool verify)
+// Saves the device's key table, as the connect reads it, to a key-list file.
+bool backUpKeyMemory(Link& link, const QString& path)
+{
+    KeyTable table;
+    const bool read = link.ReopenLink(0) && ReadKeyMemory(link, table, {});
+    link.CloseLink();
+    return read && SaveKeyListFile(link.feedback(), path, table.records());
+}
+
+int deviceUpload(Link& link, const Invocation& invocation)
 {
     Feedback& feedback = link.feedback();
-    std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, path);
-    if (!rows)
+    std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, invocation.operands.at(0));
+    if (!rows || !fitRowsToTheDevice(*rows, invocation.first512))
         return 1;
     for (KeyRecord& row : *rows)
         row.Group = row.Group.value_or(0);
@@ -131,10 +144,19 @@ int deviceUpload(Link& link, const QString& path, bool verify)
         feedback.error(DeviceGoneText);
         return 1;
     }
-    if (UploadKeyTable(link, feedback, *rows, {}).result != UploadResult::Written)
+    if (!invocation.backupPath.isEmpty() && !backUpKeyMemory(link, invocation.backupPath))
+        return 1;
+    UploadSteps steps;
+    steps.readBack = invocation.verify;
+    const UploadRun run = UploadKeyTable(link, feedback, *rows, steps);
+    for (const SlotDifference& difference : run.differences)
+        printOut(SlotDifferenceLine(difference));
+    if (run.result != UploadResult::Written)
         return 1;
     feedback.information(UploadSucceededText);
-    return verify ? verifyUpload(link, *rows) : 0;
+    if (invocation.verify)
+        printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
+    return 0;
 }
 
 int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
@@ -153,7 +175,7 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     case Command::DeviceDump:
         return deviceDump(link, invocation.operands.at(0));
     case Command::DeviceUpload:
-        return deviceUpload(link, invocation.operands.at(0), invocation.verify);
+        return deviceUpload(link, invocation);
     case Command::DeviceDiff:
         return deviceDiff(link, invocation.operands.at(0));
     default:
@@ -161,11 +183,20 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     }
 }
 
+// The state file is held for the whole run. Only an upload changes the device, and its state is
+// saved also after a failure, as far as the upload came.
 int runSimulated(const Invocation& invocation, Feedback& feedback)
 {
     const QString& path = invocation.simulatedState;
-    sim::Device device;
     QString error;
+    // Anything but a regular file is refused by the load, without a lock file beside it.
+    sim::StateFileLock lock(path);
+    if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
         printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
                      .arg(path, error));
@@ -173,12 +204,16 @@ int runSimulated(const Invocation& invocation, Feedback& feedback)
     }
     sim::SimulatedBackend backend(device);
     const int status = runCommand(backend, invocation, feedback);
-    if (!sim::saveDeviceState(path, device, &error)) {
+    if (invocation.command != Command::DeviceUpload || sim::saveDeviceState(path, device, &error))
+        return status;
+    if (status == 0)
+        printErr(QStringLiteral("zelvo40dx-cli: the upload reached the simulated device, but its "
+                                "state could not be saved to %1: %2")
+                     .arg(path, error));
+    else
         printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
                      .arg(path, error));
-        return 1;
-    }
-    return status;
+    return 1;
 }
 
 // What a device tells about itself before any authorisation: model, firmware version,
@@ -194,14 +229,7 @@ QStringList description(UsbBackend& backend, Feedback& feedback)
     link.CloseLink();
     if (!read)
         return {};
-    QStringList fields = {model, firmware, identification};
-    for (QString& field : fields) {
-        for (QChar& c : field) {
-            if (c.category() == QChar::Other_Control)
-                c = u'?';
-        }
-    }
-    return fields;
+    return {printableText(model), printableText(firmware), printableText(identification)};
 }
 
 } // namespace

@@ -13,18 +13,6 @@ namespace {
 constexpr int LastKeyBlock = KeyBlockCount - 1;
 constexpr int HalfBlock = SlotsPerKeyBlock / 2;
 
-// The eight keySlots of key block b: rows 8b to 8b + 7, empty past the last row.
-KeyBlock slotsOfBlock(const QList<KeyRecord>& rows, int block)
-{
-    KeyBlock keySlots;
-    for (int i = 0; i < SlotsPerKeyBlock; ++i) {
-        const qsizetype row = qsizetype(SlotsPerKeyBlock) * block + i;
-        if (row < rows.size())
-            keySlots[i] = SlotFromRecord(rows.at(row));
-    }
-    return keySlots;
-}
-
 // The confirmation of a second frame: opcode 18, accepted, and the number of the block sent.
 bool confirms(const FrameBuffer& reply, int block)
 {
@@ -43,12 +31,11 @@ bool writePair(Link& link, UploadFrame first, UploadFrame second, int block,
 }
 
 // The ten frames of one key block. The KeyIDs were checked before the first frame.
-bool writeKeyBlock(Link& link, const KeyBlock& keySlots, int block)
+bool writeKeyBlock(Link& link, std::span<const KeySlot, SlotsPerKeyBlock> keySlots, int block)
 {
-    const std::span<const KeySlot, SlotsPerKeyBlock> all(keySlots);
     if (!writePair(link, UploadFrame::KeysFirst, UploadFrame::KeysSecond, block,
-                   EncodeKeyHalf(all.first<HalfBlock>()).value(),
-                   EncodeKeyHalf(all.last<HalfBlock>()).value()))
+                   EncodeKeyHalf(keySlots.first<HalfBlock>()).value(),
+                   EncodeKeyHalf(keySlots.last<HalfBlock>()).value()))
         return false;
     for (int k = 0; k < OwnerBlocksPerKeyBlock; ++k) {
         if (!writePair(link, UploadFrame::OwnerFirst, UploadFrame::OwnerSecond,
@@ -59,11 +46,13 @@ bool writeKeyBlock(Link& link, const KeyBlock& keySlots, int block)
     return true;
 }
 
-UploadResult writeAllBlocks(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
+UploadResult writeAllBlocks(Link& link, Feedback& feedback, const KeyMemoryImage& image,
                             const std::function<void(int)>& progress)
 {
     for (int b = 0; b < KeyBlockCount; ++b) {
-        if (!writeKeyBlock(link, slotsOfBlock(rows, b), b)) {
+        const auto keySlots =
+            std::span(image).subspan(SlotsPerKeyBlock * b).first<SlotsPerKeyBlock>();
+        if (!writeKeyBlock(link, keySlots, b)) {
             feedback.message(UploadErrorText);
             return UploadResult::WriteFailed;
         }
@@ -73,16 +62,36 @@ UploadResult writeAllBlocks(Link& link, Feedback& feedback, const QList<KeyRecor
     return UploadResult::Written;
 }
 
-UploadResult runOverOpenLink(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
-                             const std::function<void(int)>& progress,
-                             const std::function<bool()>& mayStart)
+// The written key memory as the device holds it, compared with what was sent.
+UploadRun readBack(Link& link, Feedback& feedback, const KeyMemoryImage& sent,
+                   const std::function<void(int)>& progress)
+{
+    feedback.processEvents(); // the dialog shows the finished write before the read starts
+    KeyMemoryImage read;
+    if (!ReadKeySlots(link, read, [&](int block) {
+            if (progress)
+                progress(block * 100 / LastKeyBlock);
+        }))
+        return {UploadResult::ReadBackFailed};
+    QList<SlotDifference> differences = CompareSlots(sent, read);
+    if (differences.isEmpty())
+        return {UploadResult::Written};
+    return {UploadResult::ReadBackDiffers, -1, std::move(differences)};
+}
+
+UploadRun runOverOpenLink(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
+                          const UploadSteps& steps)
 {
     if (!link.ReopenLink(0) || !CheckModelName(link, ExpectedModel))
-        return UploadResult::LinkFailed;
+        return {UploadResult::LinkFailed};
     feedback.processEvents(); // the last chance for a cancel to arrive
-    if (mayStart && !mayStart())
-        return UploadResult::Cancelled;
-    return writeAllBlocks(link, feedback, rows, progress);
+    if (steps.mayStart && !steps.mayStart())
+        return {UploadResult::Cancelled};
+    const KeyMemoryImage sent = SlotsOfRows(rows);
+    const UploadResult written = writeAllBlocks(link, feedback, sent, steps.progress);
+    if (written != UploadResult::Written || !steps.readBack)
+        return {written};
+    return readBack(link, feedback, sent, steps.readBackProgress);
 }
 
 } // namespace
@@ -91,6 +100,18 @@ QString BadKeyIdText(const QString& keyId)
 {
     return QStringLiteral("Tabela sadrži neispravan ID ključa: ") + keyId +
            QStringLiteral("\rUpis u uređaj nije započet!");
+}
+
+QString ReadBackDiffersText(const QList<SlotDifference>& differences)
+{
+    // The key that was sent names the slot; for a slot sent empty, the key found in it.
+    const SlotDifference& first = differences.constFirst();
+    const std::optional<KeyRecord> key =
+        IsEmptySlot(first.sent) ? RecordFromSlot(first.read) : RecordFromSlot(first.sent);
+    return QStringLiteral("Provera upisa nije uspela: uređaj ne sadrži ono što je upisano (") +
+           QString::number(differences.size()) + QStringLiteral(" slotova).\rPrvi: slot ") +
+           QString::number(first.slot) + QStringLiteral(", ") +
+           (key ? key->KeyID : first.sent.KeyText) + u'.';
 }
 
 int FindBadKeyId(const QList<KeyRecord>& rows)
@@ -104,14 +125,15 @@ int FindBadKeyId(const QList<KeyRecord>& rows)
 }
 
 UploadRun UploadKeyTable(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
-                         const std::function<void(int)>& progress,
-                         const std::function<bool()>& mayStart)
+                         const UploadSteps& steps)
 {
     if (const int bad = FindBadKeyId(rows); bad >= 0) {
         feedback.warning(BadKeyIdText(rows.at(bad).KeyID));
         return {UploadResult::BadKeyId, bad};
     }
-    const UploadResult result = runOverOpenLink(link, feedback, rows, progress, mayStart);
+    if (steps.prepare && !steps.prepare())
+        return {UploadResult::NotPrepared};
+    UploadRun run = runOverOpenLink(link, feedback, rows, steps);
     link.CloseLink();
-    return {result};
+    return run;
 }

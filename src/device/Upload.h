@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/KeyComparison.h"
 #include "keys/KeyRecord.h"
 
 #include <QList>
@@ -22,16 +23,22 @@ inline const QString UploadErrorText = QStringLiteral(
 inline const QString UploadCancelledText =
     QStringLiteral("Upis prekinut! Lista ključeva delimično upisana u uređaj!");
 
+// The warning of a read-back that found slots other than were sent (at least one).
+QString ReadBackDiffersText(const QList<SlotDifference>& differences);
+
 // The refusal of a table with a KeyID that cannot become ROM bytes.
 QString BadKeyIdText(const QString& keyId);
 
 enum class UploadResult
 {
-    Written,     // every frame confirmed
-    BadKeyId,    // refused before the link was opened; nothing sent
-    LinkFailed,  // the link or the model check failed; nothing written
-    Cancelled,   // cancelled once the link was open; nothing written
-    WriteFailed, // a frame failed: the key memory is partly written
+    Written,         // every frame confirmed and, when asked for, the read-back equal
+    BadKeyId,        // refused before the link was opened; nothing sent
+    NotPrepared,     // the preparation before the link refused; nothing sent
+    LinkFailed,      // the link or the model check failed; nothing written
+    Cancelled,       // cancelled once the link was open; nothing written
+    WriteFailed,     // a frame failed: the key memory is partly written
+    ReadBackFailed,  // every frame confirmed, but the key memory could not be read back
+    ReadBackDiffers, // every frame confirmed, but the device holds other slots than were sent
 };
 
 // The first of the rows the upload writes whose KeyID has no hexadecimal digit at one of the
@@ -39,18 +46,35 @@ enum class UploadResult
 // The dashes and the check byte are not looked at.
 int FindBadKeyId(const QList<KeyRecord>& rows);
 
+// What the caller adds to an upload; every step is optional.
+struct UploadSteps
+{
+    // b * 100 / 63 after key block b is written.
+    std::function<void(int percent)> progress;
+    // Once the KeyIDs passed and before the link is opened; false stops the upload unsent.
+    std::function<bool()> prepare;
+    // Once the link is open and the model checked and pending events were processed: false
+    // cancels before the first frame.
+    std::function<bool()> mayStart;
+    // Once every frame is confirmed, pending events are processed once and the whole key memory
+    // is read back (as the connect reads it) and compared slot by slot with what was sent.
+    bool readBack = false;
+    // b * 100 / 63 after key block b is read back.
+    std::function<void(int percent)> readBackProgress;
+};
+
 struct UploadRun
 {
     UploadResult result;
-    int badRow = -1; // BadKeyId: the row whose KeyID was refused
+    int badRow = -1;                   // BadKeyId: the row whose KeyID was refused
+    QList<SlotDifference> differences; // ReadBackDiffers: the slots that differ, in slot order
 };
 
 // Runs the whole upload of `rows` (in the order they are to fill the slots) and closes the link
 // on every path. A bad KeyID is refused with a warning before the link is opened. Once the link
 // is open and the model checked, pending events are processed once and `mayStart` is asked
-// whether to go on; from then on the upload cannot be cancelled and processes no events.
-// `progress` gets b * 100 / 63 after key block b. A failed frame shows the transfer messages
-// and UploadErrorText. The success and cancel messages are the caller's.
+// whether to go on; from then on the upload cannot be cancelled and processes no events until
+// its read-back. A failed frame shows the transfer messages and UploadErrorText; a failed read
+// shows the transfer messages. The success, cancel and read-back messages are the caller's.
 UploadRun UploadKeyTable(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
-                         const std::function<void(int percent)>& progress,
-                         const std::function<bool()>& mayStart = {});
+                         const UploadSteps& steps = {});

@@ -1,11 +1,11 @@
 #include "device/WriteDevice.h"
 
-#include "app/main.h"
 #include "device/Feedback.h"
-#include "device/Upload.h"
+#include "device/UploadBackup.h"
+#include "device/UploadHost.h"
 
-#include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,9 +18,21 @@ constexpr int GaugeWidth = 320;
 
 } // namespace
 
-TfrmWriteDevice::TfrmWriteDevice(TmainForm& mainForm)
-    : DeviceDialog(mainForm.link(), mainForm.feedback(), &mainForm, Caption, CloseBox::Hidden),
-      mainForm_(mainForm)
+QString TfrmWriteDevice::ChangeSummaryText(const KeyChangeCounts& changes)
+{
+    if (changes.none())
+        return QStringLiteral("Nema promena u odnosu na uređaj.");
+    return QStringLiteral("Novih: %1, obrisanih: %2, izmenjenih: %3")
+        .arg(changes.added)
+        .arg(changes.deleted)
+        .arg(changes.changed);
+}
+
+TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
+                                 QWidget* mainWindow)
+    : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),
+      changes_(CountKeyChanges(
+          DiffKeyTable(host.connectedKeys(), host.keysTable().records().mid(0, KeyTableCapacity))))
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
 
@@ -31,6 +43,8 @@ TfrmWriteDevice::TfrmWriteDevice(TmainForm& mainForm)
     ggeKljucevi->setValue(0);
     ggeKljucevi->setMinimumWidth(GaugeWidth);
     label->setBuddy(ggeKljucevi);
+    lblChanges = new QLabel(ChangeSummaryText(changes_), this);
+    lblChanges->setObjectName(QStringLiteral("lblChanges"));
     btnWriteData = new QPushButton(QStringLiteral("Upisi"), this);
     btnWriteData->setObjectName(QStringLiteral("btnWriteData"));
     btnWriteData->setDefault(true);
@@ -46,6 +60,7 @@ TfrmWriteDevice::TfrmWriteDevice(TmainForm& mainForm)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(ggeKljucevi);
+    layout->addWidget(lblChanges);
     layout->addLayout(buttons);
     show();
 }
@@ -78,27 +93,60 @@ void TfrmWriteDevice::btnWriteDataClick()
     btnWriteData->setEnabled(false);
     cancelRequest_ = false;
     busy_ = true;
-    KeyTable& table = mainForm_.keysTable();
-    const QList<KeyRecord> rows = table.records(); // the order in which they fill the slots
-    const UploadRun run = UploadKeyTable(
-        link(), feedback(), rows, [this](int percent) { ggeKljucevi->setValue(percent); },
-        [this] { return mayStartWriting(); });
+    const QList<KeyRecord> rows = host_.keysTable().records(); // the order that fills the slots
+    UploadBackup backup;
+    UploadSteps steps;
+    steps.progress = [this](int percent) { showProgress(percent); };
+    steps.prepare = [&] {
+        return backup.save(feedback(), host_.backupFolder(), host_.identification(),
+                           QDateTime::currentDateTime(), host_.connectedKeys(),
+                           rows.mid(0, KeyTableCapacity));
+    };
+    steps.mayStart = [this] { return mayStartWriting(); };
+    steps.readBack = true;
+    steps.readBackProgress = steps.progress;
+    const UploadRun run = UploadKeyTable(link(), feedback(), rows, steps);
+    endRun(run, rows, backup);
+}
+
+void TfrmWriteDevice::showProgress(int percent)
+{
+    ggeKljucevi->setValue(percent);
+}
+
+// The journal learns of every attempt before the operator does; the endings follow. The dialog
+// may be deleted once its ending has closed it.
+void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
+                             const UploadBackup& backup)
+{
+    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
+        backup.journal(feedback(), run.result, changes_);
     switch (run.result) {
     case UploadResult::Written:
-        successEnding();
+        successEnding(rows);
         break;
     case UploadResult::Cancelled:
         cancelEnding();
         break;
+    case UploadResult::ReadBackDiffers:
+        feedback().warning(ReadBackDiffersText(run.differences));
+        failureEnding(backup.writtenPath());
+        break;
     case UploadResult::LinkFailed:
     case UploadResult::WriteFailed:
-        failureEnding();
+    case UploadResult::ReadBackFailed:
+        failureEnding(backup.writtenPath());
         break;
     case UploadResult::BadKeyId:
         // Nothing was sent: the operator corrects or deletes the row first.
         busy_ = false;
-        mainForm_.switchKeyFilterOff(); // the search may hide the refused row
-        table.setCurrentRow(run.badRow);
+        host_.switchKeyFilterOff(); // the search may hide the refused row
+        host_.keysTable().setCurrentRow(run.badRow);
+        reject();
+        break;
+    case UploadResult::NotPrepared:
+        // Nothing was sent, and the table stays to be written once the backup can be kept.
+        busy_ = false;
         reject();
         break;
     }
@@ -109,22 +157,23 @@ bool TfrmWriteDevice::mayStartWriting()
     if (cancelRequest_)
         return false;
     bbtnCancel->setEnabled(false);
-    displaySuspension_.emplace(mainForm_.keysTable());
-    mainForm_.switchKeyFilterOff();
-    mainForm_.keysTable().first();
+    displaySuspension_.emplace(host_.keysTable());
+    host_.switchKeyFilterOff();
+    host_.keysTable().first();
     return true;
 }
 
 void TfrmWriteDevice::endWriting()
 {
     busy_ = false;
-    mainForm_.actWriteKeysTable->setEnabled(false);
-    mainForm_.keysTable().first();
+    host_.setUploadAvailable(false);
+    host_.keysTable().first();
     displaySuspension_.reset();
 }
 
-void TfrmWriteDevice::successEnding()
+void TfrmWriteDevice::successEnding(const QList<KeyRecord>& rows)
 {
+    host_.setConnectedKeys(StoredRows(rows)); // the device holds them now, as read back
     endWriting();
     feedback().processEvents();
     feedback().beep();
@@ -132,13 +181,15 @@ void TfrmWriteDevice::successEnding()
     accept();
 }
 
-void TfrmWriteDevice::failureEnding()
+void TfrmWriteDevice::failureEnding(const QString& writtenSnapshot)
 {
     endWriting();
-    mainForm_.actDisconnectExecute();
-    feedback().processEvents();
-    feedback().beep();
+    host_.disconnect();
+    Feedback& feedback = this->feedback();
+    feedback.processEvents();
+    feedback.beep();
     reject();
+    feedback.information(SnapshotKeptText(writtenSnapshot));
 }
 
 // The link is closed already; the dialog stays open for "Odustani" to close it.

@@ -380,6 +380,17 @@ private:
 
 } // namespace
 
+QString CsvLine(const QStringList& fields)
+{
+    QString line;
+    for (qsizetype column = 0; column < fields.size(); ++column) {
+        if (column > 0)
+            line += WrittenSeparator;
+        appendField(line, fields[column]);
+    }
+    return line + LineEnd;
+}
+
 bool IsCsvPath(const QString& path)
 {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
 // line per row, ";" between fields, quoted as RFC 4180 quotes them, UTF-8 with a byte-order
@@ -16,6 +17,10 @@ bool IsCsvPath(const QString& path);
 // Longer lines (a quoted field with line breaks counts as one line) are refused; a row of the
 // four fields, quoted, takes a few hundred characters at most.
 constexpr qsizetype MaxCsvLineLength = 64 * 1024;
+
+// One line of a CSV file as the writer writes it: the fields quoted where they need it, ";"
+// between them, CRLF at the end. For other tables the program keeps.
+QString CsvLine(const QStringList& fields);
 
 // Writes the rows, in this order, as a CSV file.
 class KeyListCsvWriter

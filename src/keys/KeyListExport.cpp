@@ -16,14 +16,19 @@ bool fitsFileName(QChar c)
 
 } // namespace
 
-QString DefaultKeyListName(const QString& identification, QDate date)
+QString FileNameSafeText(const QString& text)
 {
-    QString name = identification;
+    QString name = text;
     for (QChar& c : name) {
         if (!fitsFileName(c))
             c = u'_';
     }
-    return QStringLiteral("ListaKljuceva_") + name + u'_' +
+    return name;
+}
+
+QString DefaultKeyListName(const QString& identification, QDate date)
+{
+    return QStringLiteral("ListaKljuceva_") + FileNameSafeText(identification) + u'_' +
            date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".zvk");
 }
 

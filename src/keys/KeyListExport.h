@@ -9,8 +9,11 @@
 
 class Feedback;
 
-// The file name proposed for a saved key list: "ListaKljuceva_<identification>_dd-mm-yyyy.zvk".
-// Characters that cannot stand in a file name become "_".
+// The text with every character that cannot stand in a file name replaced by "_".
+QString FileNameSafeText(const QString& text);
+
+// The file name proposed for a saved key list: "ListaKljuceva_<identification>_dd-mm-yyyy.zvk",
+// the identification made safe for a file name.
 QString DefaultKeyListName(const QString& identification, QDate date);
 
 // Writes the bytes as the file at the path (WriteOutputFile); when it cannot be written, the error

@@ -53,7 +53,7 @@ bool Device::isEmptyRom(const RomCode& rom)
 int Device::accessState() const
 {
     if (authorised)
-        return 2;
+        return authorisedState;
     if (!password.isEmpty())
         return 0;
     const bool guarded = std::any_of(masters.begin(), masters.end(),

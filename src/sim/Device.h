@@ -29,6 +29,7 @@ public:
     QByteArray identification; // the bytes the identification commands carry
     QByteArray password;       // empty: no password
     bool authorised = false;
+    int authorisedState = 2; // the state byte it answers once authorised: 2 or more
     std::array<RomCode, 3> masters;
     int mode = 0;
     int lockOnTime = 0;
@@ -42,7 +43,7 @@ public:
     // its serial), so that a read-back finds a difference.
     std::optional<int> corruptSlotOnWrite;
 
-    // 0 password expected, 1 only a master key will do, 2 authorised.
+    // 0 password expected, 1 only a master key will do, authorisedState authorised.
     int accessState() const;
     // Holding a registered master key at the reader authorises access.
     void holdAtReader(const std::optional<RomCode>& key);

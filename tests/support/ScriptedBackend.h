@@ -12,7 +12,7 @@ public:
     int deviceCount(const char*) override { return devices; }
     int open(int, const char*, const char*, int direction, int) override
     {
-        return refuseOpen ? -1 : 10 + direction;
+        return refuseOpen || direction == refusedDirection ? -1 : 10 + direction;
     }
     int write(int handle, const std::uint8_t* data, int length, int* sent, int timeout) override
     {
@@ -47,6 +47,7 @@ public:
 
     int devices = 1;
     bool refuseOpen = false;
+    int refusedDirection = -1; // only the pipe of this direction (0 out, 1 in) is refused
     bool failWrite = false;
     bool failRead = false;
     int errorCode = InvalidHandle;

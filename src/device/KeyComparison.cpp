@@ -1,5 +1,6 @@
-#include "cli/KeyComparison.h"
+#include "device/KeyComparison.h"
 
+#include "device/Feedback.h"
 #include "keys/KeyTable.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@ namespace {
 QString describeRecord(const KeyRecord& record)
 {
     return QStringLiteral("%1 owner \"%2\" group %3 %4")
-        .arg(record.KeyID, record.Owner, QString::number(record.Group.value_or(0)),
+        .arg(printableText(record.KeyID), printableText(record.Owner),
+             QString::number(record.Group.value_or(0)),
              isActive(record) ? QStringLiteral("active") : QStringLiteral("inactive"));
 }
 
@@ -29,7 +31,8 @@ QString changeLine(const KeyRecord& device, const KeyRecord& file)
 {
     QStringList changes;
     if (device.Owner != file.Owner)
-        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"").arg(device.Owner, file.Owner));
+        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"")
+                           .arg(printableText(device.Owner), printableText(file.Owner)));
     if (device.Group.value_or(0) != file.Group.value_or(0))
         changes.append(QStringLiteral("group %1 -> %2")
                            .arg(device.Group.value_or(0))
@@ -61,6 +64,14 @@ KeySlot StoredSlot(const KeySlot& slot)
     return stored;
 }
 
+QList<KeyRecord> StoredRows(const QList<KeyRecord>& rows)
+{
+    QList<KeyRecord> stored;
+    for (const KeyRecord& row : rows.mid(0, KeyTableCapacity))
+        stored.append(storedRecord(row));
+    return stored;
+}
+
 QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read)
 {
     QList<SlotDifference> differences;
@@ -79,8 +90,10 @@ QString SlotDifferenceLine(const SlotDifference& difference)
              describeSlot(difference.read));
 }
 
-QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>& file)
+QList<KeyDifference> DiffKeyTable(const QList<KeyRecord>& deviceRows, const QList<KeyRecord>& file)
 {
+    KeyTable device;
+    device.replaceAll(deviceRows);
     KeyTable fileTable;
     fileTable.replaceAll(file);
     QList<KeyDifference> differences;
@@ -105,33 +118,47 @@ QList<KeyDifference> DiffKeyTable(const KeyTable& device, const QList<KeyRecord>
     return differences;
 }
 
-QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
+KeyChangeCounts CountKeyChanges(const QList<KeyDifference>& differences)
 {
-    QStringList lines;
-    int onlyInFile = 0;
-    int onlyOnDevice = 0;
-    int changed = 0;
+    KeyChangeCounts counts;
     for (const KeyDifference& difference : differences) {
         switch (difference.kind) {
         case KeyDifference::Kind::OnlyInFile:
-            ++onlyInFile;
+            ++counts.added;
+            break;
+        case KeyDifference::Kind::OnlyOnDevice:
+            ++counts.deleted;
+            break;
+        case KeyDifference::Kind::Changed:
+            ++counts.changed;
+            break;
+        }
+    }
+    return counts;
+}
+
+QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
+{
+    QStringList lines;
+    for (const KeyDifference& difference : differences) {
+        switch (difference.kind) {
+        case KeyDifference::Kind::OnlyInFile:
             lines.append(QStringLiteral("+ ") + describeRecord(difference.file));
             break;
         case KeyDifference::Kind::OnlyOnDevice:
-            ++onlyOnDevice;
             lines.append(QStringLiteral("- ") + describeRecord(difference.device));
             break;
         case KeyDifference::Kind::Changed:
-            ++changed;
             lines.append(
                 QStringLiteral("~ %1: %2")
                     .arg(difference.device.KeyID, changeLine(difference.device, difference.file)));
             break;
         }
     }
+    const KeyChangeCounts counts = CountKeyChanges(differences);
     lines.append(QStringLiteral("%1 only in file, %2 only on device, %3 different")
-                     .arg(onlyInFile)
-                     .arg(onlyOnDevice)
-                     .arg(changed));
+                     .arg(counts.added)
+                     .arg(counts.deleted)
+                     .arg(counts.changed));
     return lines;
 }

@@ -1,0 +1,45 @@
+#include "app/MainFormUploadHost.h"
+
+#include "app/main.h"
+
+#include <QAction>
+
+KeyTable& MainFormUploadHost::keysTable()
+{
+    return window_.keysTable();
+}
+
+QList<KeyRecord> MainFormUploadHost::connectedKeys()
+{
+    return window_.deviceSession().ConnectedKeys;
+}
+
+void MainFormUploadHost::setConnectedKeys(const QList<KeyRecord>& rows)
+{
+    window_.deviceSession().ConnectedKeys = rows;
+}
+
+QString MainFormUploadHost::identification()
+{
+    return window_.deviceSession().Identification;
+}
+
+QString MainFormUploadHost::backupFolder()
+{
+    return window_.BackupFolder();
+}
+
+void MainFormUploadHost::disconnect()
+{
+    window_.actDisconnectExecute();
+}
+
+void MainFormUploadHost::switchKeyFilterOff()
+{
+    window_.switchKeyFilterOff();
+}
+
+void MainFormUploadHost::setUploadAvailable(bool available)
+{
+    window_.actWriteKeysTable->setEnabled(available);
+}

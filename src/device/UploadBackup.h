@@ -1,0 +1,74 @@
+#pragma once
+
+#include "device/KeyComparison.h"
+#include "device/Upload.h"
+#include "keys/KeyRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class Feedback;
+
+// Before every upload the window keeps two key-list files in its backup folder, the device's
+// table as connected and the rows about to be written, and every upload attempt adds a line to
+// the upload journal there. So no upload, however it ends, loses what the operator typed.
+
+inline const QString UploadJournalName = QStringLiteral("Dnevnik upisa.csv");
+
+// "Rezervna kopija nije sačuvana:\r" + path + "\r" + reason.
+QString BackupFailedText(const QString& path, const QString& reason);
+// The box after a failed upload, naming the snapshot of the rows that were being written.
+QString SnapshotKeptText(const QString& writtenSnapshotPath);
+
+// "<prefix>_<identification>_<yyyy-MM-dd_HH-mm-ss>.zvk", the identification made safe for a
+// file name as the export's proposed name is.
+QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at);
+
+// How an attempt ended, as the journal writes it; empty for an upload that never started.
+QString JournalResultText(UploadResult result);
+
+// One line of the upload journal.
+struct UploadJournalEntry
+{
+    QDateTime at; // local time
+    QString identification;
+    QString result; // JournalResultText
+    int rowsWritten = 0;
+    KeyChangeCounts changes;
+    QString beforeFile; // the snapshots' file names
+    QString writtenFile;
+};
+
+// The journal: UTF-8 with a byte-order mark, ";" between fields, a header line first, one line
+// per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten.
+QByteArray UploadJournalHeader();
+QByteArray UploadJournalLine(const UploadJournalEntry& entry);
+// Opens the journal for appending (a new one gets the byte-order mark and the header) and
+// appends `line`, which may be empty to find out whether the journal takes lines at all.
+bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
+
+// The backups of one upload attempt.
+class UploadBackup
+{
+public:
+    // Writes the snapshot of the connected table ("Pre_upisa_…") and of the rows to write
+    // ("Upis_…") into `folder`, made when missing, and makes sure that the journal there takes
+    // lines. On failure shows BackupFailedText and returns false.
+    bool save(Feedback& feedback, const QString& folder, const QString& identification,
+              const QDateTime& at, const QList<KeyRecord>& connected,
+              const QList<KeyRecord>& toWrite);
+    // Appends the attempt's line to the journal; on failure shows BackupFailedText.
+    bool journal(Feedback& feedback, UploadResult result, const KeyChangeCounts& changes) const;
+
+    QString beforePath() const { return beforePath_; }
+    QString writtenPath() const { return writtenPath_; }
+
+private:
+    QString folder_;
+    QString identification_;
+    QDateTime at_;
+    int rowsWritten_ = 0;
+    QString beforePath_;
+    QString writtenPath_;
+};
