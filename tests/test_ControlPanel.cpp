@@ -98,6 +98,28 @@ private slots:
         QVERIFY(keyCount(demo.device()) > 0); // the sample device stands in
     }
 
+    // Another run (the command-line tool) holds the state file: the demo waits for it a while,
+    // then shows the device without ever saving over that run's changes.
+    void aStateFileHeldByAnotherRunIsNotSaved()
+    {
+        {
+            DemoDevice first(path);
+            first.device().identification = "Ulaz B";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        StateFileLock other(path);
+        QVERIFY(other.acquire(nullptr));
+        DemoDevice demo(path);
+        QCOMPARE(demo.device().identification, QByteArray("Ulaz B"));
+        QVERIFY2(demo.notice().contains(QStringLiteral("not saved")), qPrintable(demo.notice()));
+        demo.device().identification = "Ulaz C";
+        demo.sync();
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), before);
+    }
+
     void changesOfTheProgramAreSaved()
     {
         DemoDevice demo(path);

@@ -123,6 +123,15 @@ private slots:
         QCOMPARE(file.rows, spreadsheetRows());
     }
 
+    // Without a header, an owner may well be called like a column.
+    void firstRowIsARowWhenItBeginsWithAKey()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse("AF-000000598E15-01;Status;12;Aktivan\r\n");
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows, (QList<KeyRecord>{{"AF-000000598E15-01", "Status", 12, ActiveStatus}}));
+    }
+
     // Widths are cut and letters the code page lacks become "?", as in the key table.
     void keepsTheStoredForm()
     {
@@ -175,6 +184,18 @@ private slots:
         QTest::newRow("overlong quoted field")
             << header + "AF-000000598E15-01;\"" + QByteArray(MaxCsvLineLength, '\n') + "\"\r\n"
             << KeyListError::NotKeyList << QStringLiteral("red 2: duži od 65536 znakova");
+    }
+
+    void refusesTooManyRows()
+    {
+        QByteArray bytes = "ID ključa\r\n";
+        for (qsizetype row = 0; row <= MaxKeyListRows; ++row)
+            bytes += "AF-000000598E15-01\r\n";
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QCOMPARE(file.error, KeyListError::NotKeyList);
+        QCOMPARE(file.detail, QStringLiteral("red %1: tabela ima više od %2 redova")
+                                  .arg(MaxKeyListRows + 2)
+                                  .arg(MaxKeyListRows));
     }
 
     void refusesBrokenFiles()

@@ -12,7 +12,9 @@ namespace {
 QString listLine(const KeyRecord& row)
 {
     const QString group = row.Group ? QString::number(*row.Group) : QString();
-    return QStringList{row.KeyID, row.Owner, group, row.Status}.join(u'\t');
+    return QStringList{printableText(row.KeyID), printableText(row.Owner), group,
+                       printableText(row.Status)}
+        .join(u'\t');
 }
 
 } // namespace

@@ -302,19 +302,21 @@ public:
         Fields fields;
         if (!nextFilledRecord(fields))
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
-        if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
+        // A first line that begins with a key is a row, whatever its other fields hold.
+        if (isKeyIdentifier(fields.front().trimmed().toString())) {
+            if (!appendRow(fields))
+                return refused(KeyListError::NotKeyList, fault);
+        } else if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
             if ((*header)[KeyIdColumn] < 0)
                 return refused(
                     KeyListError::NotKeyList,
                     lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
                                                   .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
-        } else if (!isKeyIdentifier(fields.front().trimmed().toString())) {
+        } else {
             return refused(
                 KeyListError::NotKeyList,
                 lineFault(records.line(), QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
-        } else if (!appendRow(fields)) {
-            return refused(KeyListError::NotKeyList, fault);
         }
         while (nextFilledRecord(fields)) {
             if (!appendRow(fields))
@@ -347,6 +349,11 @@ private:
 
     bool appendRow(const Fields& fields)
     {
+        if (rows.size() >= MaxKeyListRows) {
+            fault = lineFault(records.line(),
+                              QStringLiteral("tabela ima više od %1 redova").arg(MaxKeyListRows));
+            return false;
+        }
         const QStringView group = fieldAt(fields, places[GroupColumn]).trimmed();
         bool number = true;
         const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
