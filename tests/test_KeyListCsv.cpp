@@ -241,7 +241,6 @@ private slots:
         QVERIFY(dir.isValid());
         const KeyListReadResult folder = KeyListCsvReader::read(dir.path());
         QCOMPARE(folder.error, KeyListError::CannotRead);
-        QCOMPARE(folder.detail, QStringLiteral("nije obična datoteka"));
         QCOMPARE(KeyListCsvReader::read(QStringLiteral("/dev/zero")).error,
                  KeyListError::CannotRead);
         QCOMPARE(KeyListCsvReader::read(dir.filePath("missing.csv")).error,

@@ -1,10 +1,9 @@
 #include "keys/KeyListCsv.h"
 
 #include "keys/KeyTable.h"
+#include "keys/RegularFile.h"
 #include "keys/iButton.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -418,25 +417,9 @@ KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
 
 KeyListReadResult KeyListCsvReader::read(const QString& path)
 {
-    // A device or a pipe could be read without end; a table is always a regular file.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        return refused(KeyListError::CannotRead, QStringLiteral("nije obična datoteka"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(KeyListError::CannotRead, file.errorString());
-    const QString tooLarge = QStringLiteral("veća od %1 bajtova").arg(MaxKeyListSize);
-    if (file.size() > MaxKeyListSize)
-        return refused(KeyListError::CannotRead, tooLarge);
-    // Read in pieces, for a file that grows while it is read.
     QByteArray bytes;
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 count = 0;
-    while ((count = file.read(piece.data(), piece.size())) > 0) {
-        bytes.append(piece.constData(), count);
-        if (bytes.size() > MaxKeyListSize)
-            return refused(KeyListError::CannotRead, tooLarge);
-    }
-    if (count < 0)
-        return refused(KeyListError::CannotRead, file.errorString());
+    QString reason;
+    if (!ReadRegularFile(path, MaxKeyListSize, bytes, &reason))
+        return refused(KeyListError::CannotRead, reason);
     return parse(bytes);
 }
