@@ -751,24 +751,23 @@ private slots:
                                                QFileInfo(snapshot("Pre_upisa")).fileName(),
                                                QFileInfo(written).fileName()}));
 
-        // Reconnected, the device holds a mixture; the import brings every typed key back.
+        // Reconnected, the device holds a mixture; emptied and imported, the table is back.
         device.plug();
         device.authorised = true;
         backend->clearFaults();
         window->actConnectExecute();
         QVERIFY(window->actDisconnect->isEnabled());
+        feedback.confirmations << true;
+        window->actKeysDeleteAllExecute();
         auto* import = new TfrmModalImportKeys(window->keysTable(), feedback, window.get());
         window->setImportDialog(import);
         feedback.fileNames << written;
         QTimer::singleShot(0, import, [import] {
             QTest::mouseClick(import->findChild<QPushButton*>("bbtnImportAll"), Qt::LeftButton);
-            if (import->isVisible()) // the keys the device still held stay as duplicates
-                QTest::mouseClick(import->findChild<QPushButton*>("bbtnCancel"), Qt::LeftButton);
         });
         window->actFileImportExecute();
-        for (const KeyRecord& row : typed)
-            QVERIFY2(window->keysTable().findKeyId(row.KeyID, Qt::CaseInsensitive) >= 0,
-                     qPrintable(row.KeyID));
+        QVERIFY(!import->isVisible());
+        QCOMPARE(window->keysTable().records(), typed);
     }
 
     void readBackFails_data()

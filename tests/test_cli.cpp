@@ -815,26 +815,30 @@ private slots:
 
     void uploadOfMoreRowsThanSlots_data()
     {
+        QTest::addColumn<int>("rowCount");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::addColumn<int>("writtenSlots");
-        QTest::newRow("refused") << QStringList{} << 1 << QString()
-                                 << QString("lista ima 600 redova; uređaj prima najviše 512\n")
-                                 << 0;
-        QTest::newRow("--first-512")
-            << QStringList{"--first-512"} << 0
-            << QString("upisuje se prvih 512 redova; izostavljeno je 88\n")
-            << QString("information: Lista ključeva uspešno upisana u uređaj!\n") << 512;
+        const QString written =
+            QStringLiteral("information: Lista ključeva uspešno upisana u uređaj!\n");
+        QTest::newRow("600 rows refused")
+            << 600 << QStringList{} << 1 << QString()
+            << QString("lista ima 600 redova; uređaj prima najviše 512\n") << 0;
+        QTest::newRow("600 rows, --first-512")
+            << 600 << QStringList{"--first-512"} << 0
+            << QString("upisuje se prvih 512 redova; izostavljeno je 88\n") << written << 512;
+        QTest::newRow("512 rows fit") << 512 << QStringList{} << 0 << QString() << written << 512;
     }
 
     // The device holds 512 keys; a longer list is cut only when asked to, as the window does.
     void uploadOfMoreRowsThanSlots()
     {
+        QFETCH(int, rowCount);
         QFETCH(QStringList, options);
         QList<KeyRecord> rows;
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < rowCount; ++i)
             rows << KeyRecord{
                 KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
         const QString state = writeFile("long.json", R"({"authorised": true})");
