@@ -24,16 +24,26 @@ QMessageBox::Icon iconOf(Feedback::Box kind)
 
 } // namespace
 
+// A box belongs to the window the operator works in, so that it stands in front of it: a
+// device dialog that keeps the main window disabled, or the password prompt that stays on top
+// while the main window is hidden.
+QWidget* QtFeedback::boxParent() const
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : parent_.data();
+}
+
 void QtFeedback::show(Box kind, const QString& text)
 {
-    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok, parent_);
+    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok,
+                    boxParent());
     box.exec();
 }
 
 bool QtFeedback::confirm(Box kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, parent_);
+                    QMessageBox::Yes | QMessageBox::No, boxParent());
     return box.exec() == QMessageBox::Yes;
 }
 
