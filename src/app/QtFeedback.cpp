@@ -1,5 +1,7 @@
 #include "app/QtFeedback.h"
 
+#include "device/WindowCaption.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -37,6 +39,7 @@ void QtFeedback::show(Box kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok,
                     boxParent());
+    KeepCaptionWhole(box, *box.layout());
     box.exec();
 }
 
@@ -44,6 +47,7 @@ bool QtFeedback::confirm(Box kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, boxParent());
+    KeepCaptionWhole(box, *box.layout());
     return box.exec() == QMessageBox::Yes;
 }
 
