@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,28 @@ private slots:
         QVERIFY(keyCount(demo.device()) > 0); // the sample device stands in
     }
 
+    // Another run (the command-line tool) holds the state file: the demo waits for it a while,
+    // then shows the device without ever saving over that run's changes.
+    void aStateFileHeldByAnotherRunIsNotSaved()
+    {
+        {
+            DemoDevice first(path);
+            first.device().identification = "Ulaz B";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        StateFileLock other(path);
+        QVERIFY(other.acquire(nullptr));
+        DemoDevice demo(path);
+        QCOMPARE(demo.device().identification, QByteArray("Ulaz B"));
+        QVERIFY2(demo.notice().contains(QStringLiteral("not saved")), qPrintable(demo.notice()));
+        demo.device().identification = "Ulaz C";
+        demo.sync();
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), before);
+    }
+
     void changesOfTheProgramAreSaved()
     {
         DemoDevice demo(path);
@@ -118,6 +141,30 @@ private slots:
         QVERIFY(!saved(path).plugged);
         child<QPushButton>(panel, "btnPlug")->click();
         QVERIFY(saved(path).plugged);
+    }
+
+    void armAFaultForTheNextUpload()
+    {
+        DemoDevice demo(path);
+        ControlPanel panel(demo);
+        auto* kind = child<QComboBox>(panel, "cbxUploadFault");
+        kind->setCurrentIndex(kind->findText(QStringLiteral("Answer frame wrongly")));
+        child<QSpinBox>(panel, "sedtFaultFrame")->setValue(17);
+        child<QPushButton>(panel, "btnArmFault")->click();
+        QCOMPARE(demo.device().armedUploadFault,
+                 Device::UploadFault({Device::UploadFault::Kind::WrongAnswer, 17}));
+        QCOMPARE(child<QLabel>(panel, "lblUploadFault")->text(),
+                 QStringLiteral("Armed: answer frame 17 wrongly"));
+
+        demo.device().armedUploadFault.reset(); // carried out by the device
+        demo.sync();
+        QCOMPARE(child<QLabel>(panel, "lblUploadFault")->text(), QStringLiteral("No fault armed"));
+        kind->setCurrentIndex(kind->findText(QStringLiteral("Unplug at frame")));
+        child<QPushButton>(panel, "btnArmFault")->click();
+        QCOMPARE(demo.device().armedUploadFault,
+                 Device::UploadFault({Device::UploadFault::Kind::Unplug, 17}));
+        child<QPushButton>(panel, "btnDisarmFault")->click();
+        QVERIFY(!demo.device().armedUploadFault);
     }
 
     void holdKeysAtTheReader()

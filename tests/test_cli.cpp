@@ -5,12 +5,18 @@
 #include "sim/StateFile.h"
 #include "support/SpecialFiles.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 // The command-line tool, run as a process the way scripts run it.
 
@@ -74,9 +80,13 @@ class TestCli : public QObject
 private:
     QTemporaryDir dir_;
 
-    Run run(const QStringList& arguments, const QByteArray& input = {})
+    // childSetup runs in the child before the tool starts.
+    Run run(const QStringList& arguments, const QByteArray& input = {},
+            const std::function<void()>& childSetup = {})
     {
         QProcess process;
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.start(QStringLiteral(ZELVO_CLI), arguments);
         if (!process.waitForStarted())
             return {};
@@ -441,7 +451,8 @@ private slots:
         QTest::newRow("master key wanted")
             << QByteArray(R"({"masters": ["A2-00000001B81C-02"]})") << QByteArray() << false
             << "warning: Ucitavanje obustavljeno!\nPrislonite na citac MASTER kljuc zbog "
-               "autorizacije pristupa!"
+               "autorizacije pristupa!\nzelvo40dx-cli: the device asks for a master key at its "
+               "reader; hold one there and run the command again\n"
             << 1;
         QTest::newRow("foreign model")
             << QByteArray(R"({"model": "ZELVO-40dx"})") << QByteArray() << false
@@ -472,44 +483,219 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
         QCOMPARE(r.outLines().size(), exitCode == 0 ? 9 : 0);
-        // Saved back in full, also after a failure.
-        QVERIFY(readFile(statePath).contains("\"firmware\""));
+        QCOMPARE(readFile(statePath), state); // info changes nothing on the device
     }
 
     void passwordDevice_data()
     {
         QTest::addColumn<bool>("passwordFromStdin");
+        QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("with the password") << true << 0;
-        // Without --password-stdin the prompt is cancelled: no message, the connect ends.
-        QTest::newRow("prompt cancelled") << false << 1;
+        QTest::newRow("with the password") << true << QByteArray("tajna1\n") << 0;
+        // The prompt is cancelled, the connect ends, and the tool says why.
+        QTest::newRow("without --password-stdin") << false << QByteArray("tajna1\n") << 1;
+        QTest::newRow("empty standard input") << true << QByteArray() << 1;
     }
 
     void passwordDevice()
     {
         QFETCH(bool, passwordFromStdin);
+        QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         const QString state = writeFile("password.json", PasswordState);
         QStringList rest{"--trace", "info"};
         if (passwordFromStdin)
             rest.prepend("--password-stdin");
-        const Run r = run(device(state, rest), "tajna1\n");
+        const Run r = run(device(state, rest), input);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY(!r.err.contains("tajna1"));
         QVERIFY(!r.err.contains(hexOf("tajna1")));
         QVERIFY(!r.err.contains(hexOf("tajna")));
         const QStringList passwordFrames = r.traceLines(">").filter(QRegularExpression("^> 02 "));
-        if (!passwordFromStdin) {
+        if (exitCode != 0) {
             QVERIFY(passwordFrames.isEmpty());
             QVERIFY(r.traceLines(">").size() < 10);
-            QVERIFY(r.errLines().filter(QRegularExpression("^[a-z]+: ")).isEmpty());
+            QCOMPARE(r.errLines().filter(QRegularExpression("^[^<>]")),
+                     QStringList{"zelvo40dx-cli: the device asks for its password; give it on "
+                                 "standard input with --password-stdin"});
             return;
         }
         QCOMPARE(passwordFrames.size(), 1);
         // The whole text field is hidden: neither the password nor its length shows.
         QCOMPARE(passwordFrames.first(), "> 02 22" + QString(" **").repeated(32));
         QCOMPARE(r.outLines().size(), 9);
-        QVERIFY(loadState(state).authorised);
+    }
+
+    // A wrong password gets the device's warning, and no second word from the tool.
+    void wrongPasswordIsNotExplainedTwice()
+    {
+        const QString state = writeFile("wrong.json", PasswordState);
+        const Run r = run(device(state, {"--password-stdin", "info"}), "tajna2\n");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.errLines(), QStringList{"warning: Netacna lozinka!"});
+    }
+
+    // Whatever stands at the path, the tool neither hangs nor reads without end.
+    void refusesStateFilesThatAreNoneOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "pipe"
+                              << "not a regular file";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "not a regular file";
+        QTest::newRow("over the cap")
+            << "huge.json" << QStringLiteral("larger than %1 bytes").arg(sim::MaxStateFileSize);
+    }
+
+    void refusesStateFilesThatAreNoneOfItsOwn()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString statePath = state.startsWith(u'/') ? state : folder.filePath(state);
+        if (state == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(statePath).constData(), 0600), 0);
+        if (state == "huge.json") {
+            QFile huge(statePath);
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(sim::MaxStateFileSize + 1));
+        }
+        const Run r = run(device(statePath, {"info"}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: "
+                                       "%2\n")
+                            .arg(statePath, reason));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
+                 state == "/dev/zero" ? QStringList{} : QStringList{state});
+    }
+
+    // Only an upload changes the device; the others leave the state file as it was, also when
+    // they authorise with the password.
+    void onlyAnUploadSavesTheState_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("info") << "info" << 0;
+        QTest::newRow("dump") << "dump" << 0;
+        QTest::newRow("diff") << "diff" << 1;
+        QTest::newRow("upload") << "upload" << 0;
+    }
+
+    void onlyAnUploadSavesTheState()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        const QByteArray state = R"({ "identification": "Ulaz A", "password": "tajna1" })";
+        const QString statePath = writeFile("saved.json", state);
+        QStringList arguments{"--password-stdin", command};
+        if (command == "dump")
+            arguments << path("saved.zvk");
+        else if (command != "info")
+            arguments << writeKeyList("saved-list.zvk", threeKeyRows());
+        if (command == "upload")
+            arguments << "--yes";
+        const Run r = run(device(statePath, arguments), "tajna1\n");
+        QCOMPARE(r.exitCode, exitCode);
+        if (command != "upload") {
+            QCOMPARE(readFile(statePath), state);
+            return;
+        }
+        const sim::Device saved = loadState(statePath);
+        QVERIFY(saved.authorised);
+        QCOMPARE(KeyIdFromRom(saved.keys[0]), "AF-000000598E15-01");
+    }
+
+    // A run waits a while for the run that holds the state file, then gives up.
+    void oneRunAtATimePerStateFile()
+    {
+        const QString state = writeFile("held.json", ThreeKeyState);
+        QElapsedTimer waited;
+        {
+            sim::StateFileLock held(state);
+            QVERIFY(held.acquire(nullptr));
+            waited.start();
+            const Run r = run(device(state, {"info"}));
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
+                                ": another run is using it\n");
+            QVERIFY(waited.elapsed() >= sim::StateFileLock::WaitMs);
+        }
+        // Let go while the second run waits: it goes on.
+        QProcess waiting;
+        {
+            sim::StateFileLock held(state);
+            QVERIFY(held.acquire(nullptr));
+            waiting.start(QStringLiteral(ZELVO_CLI), device(state, {"info"}));
+            QVERIFY(waiting.waitForStarted());
+            QTest::qWait(300);
+        }
+        QVERIFY(waiting.waitForFinished(60000));
+        QCOMPARE(waiting.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(waiting.readAllStandardOutput()).count(u'\n'), 9);
+        QCOMPARE(QDir(dir_.path()).entryList({"held.json*"}), QStringList{"held.json"});
+    }
+
+    // An info beside an upload, started in either order, never undoes it.
+    void anUploadIsNeverLostToARunBesideIt()
+    {
+        const QString list = writeKeyList("beside.zvk", threeKeyRows());
+        for (int round = 0; round < 20; ++round) {
+            const QString state = writeFile("beside.json", R"({"authorised": true})");
+            QProcess upload, info;
+            QProcess* processes[] = {&upload, &info};
+            if (round % 2)
+                std::swap(processes[0], processes[1]);
+            for (QProcess* process : processes) {
+                process->start(QStringLiteral(ZELVO_CLI),
+                               process == &upload ? device(state, {"upload", list, "--yes"})
+                                                  : device(state, {"info"}));
+            }
+            for (QProcess* process : processes) {
+                QVERIFY(process->waitForFinished(60000));
+                QCOMPARE(process->exitCode(), 0);
+            }
+            QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
+        }
+    }
+
+    void aStateThatCannotBeSavedAfterTheUpload()
+    {
+        const QByteArray before = R"({"authorised": true})";
+        const QString state = writeFile("unsaved.json", before);
+        const QString list = writeKeyList("unsaved.zvk", threeKeyRows());
+        // The state file cannot grow past a few hundred bytes, even for root; the lock file
+        // stays below that.
+        const Run r = run(device(state, {"upload", list, "--yes", "--verify"}), {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256, 256};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), QStringList{"verified: 512 slots"});
+        QCOMPARE(r.errLines().size(), 2);
+        QCOMPARE(r.errLines().at(0), "information: Lista ključeva uspešno upisana u uređaj!");
+        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: the upload reached the simulated "
+                                               "device, but its state could not be saved to " +
+                                               state + ": "),
+                 qPrintable(r.err));
+        QCOMPARE(readFile(state), before);
+    }
+
+    // Owner names from the device reach the terminal with their control characters as "?".
+    void diffShowsControlCharactersAsQuestionMarks()
+    {
+        const QString state =
+            writeFile("escape.json", "{\"authorised\": true, \"slots\": ["
+                                     "{\"index\": 0, \"key\": \"AF-000000598E15-01\", \"owner\": "
+                                     "\"\\u001b[2JAna\", \"group\": 1},"
+                                     "{\"index\": 1, \"key\": \"0A-000000000001-01\", \"owner\": "
+                                     "\"Ivan\\u0007\", \"group\": 2}]}");
+        const QList<KeyRecord> file{row("AF-000000598E15-01", QStringLiteral("Ana"), 1, Active)};
+        const Run r = run(device(state, {"diff", writeKeyList("escape.zvk", file)}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), (QStringList{"~ AF-000000598E15-01: owner \"?[2JAna\" -> \"Ana\"",
+                                            "- 0A-000000000001-01 owner \"Ivan?\" group 2 active",
+                                            "0 only in file, 1 only on device, 1 different"}));
     }
 
     void missingStateFile()

@@ -1,10 +1,13 @@
 #include "cli/ConsoleFeedback.h"
 
+#include "device/Access.h"
+
 #include <QThread>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,9 @@ ConsoleFeedback::ConsoleFeedback(bool passwordFromStdin) : passwordAvailable_(pa
 void ConsoleFeedback::show(Box kind, const QString& text)
 {
     printErr(kindName(kind) + QStringLiteral(": ") + displayText(text));
+    if (text == MasterKeyRequiredText)
+        printErr(QStringLiteral("zelvo40dx-cli: the device asks for a master key at its reader; "
+                                "hold one there and run the command again"));
 }
 
 bool ConsoleFeedback::confirm(Box kind, const QString& text)
@@ -43,15 +49,19 @@ bool ConsoleFeedback::confirm(Box kind, const QString& text)
 // A script has no one to alert; the messages before a beep say what happened.
 void ConsoleFeedback::beep() {}
 
-// The one line is taken without its line end; at the end of input the prompt is cancelled.
+// The one line is taken without its line end; at the end of input the prompt is cancelled. A
+// prompt after a wrong password is cancelled silently: the warning has said why.
 std::optional<QString> ConsoleFeedback::askPassword()
 {
-    if (!passwordAvailable_)
-        return std::nullopt;
-    passwordAvailable_ = false;
+    const bool first = !std::exchange(passwordAsked_, true);
     std::string line;
-    if (!std::getline(std::cin, line))
+    const bool given = std::exchange(passwordAvailable_, false) && std::getline(std::cin, line);
+    if (!given) {
+        if (first)
+            printErr(QStringLiteral("zelvo40dx-cli: the device asks for its password; give it "
+                                    "on standard input with --password-stdin"));
         return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);

@@ -11,7 +11,8 @@ void printErr(const QString& line);
 // colon, a blank and its text ("warning: Uredjaj nije prikljucen na racunar!"), line breaks as
 // in the box. Nobody is there to answer: confirmations answer No and file dialogs cancel. The
 // password prompt is answered once with one line of standard input when the caller allows it,
-// and cancelled otherwise.
+// and cancelled otherwise; a prompt that gets no password at all says on standard error how to
+// give one, as the master key warning says how to get past it.
 class ConsoleFeedback : public Feedback
 {
 public:
@@ -31,4 +32,5 @@ public:
 
 private:
     bool passwordAvailable_;
+    bool passwordAsked_ = false;
 };

@@ -19,6 +19,8 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using Command = Invocation::Command;
@@ -50,10 +52,10 @@ int deviceInfo(Link& link)
     if (!connectDevice(link, device))
         return 1;
     const DeviceSession& session = device.session;
-    printOut(QStringLiteral("model: ") + session.ModelName);
+    printOut(QStringLiteral("model: ") + printableText(session.ModelName));
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
-    printOut(QStringLiteral("identification: ") + session.Identification);
+    printOut(QStringLiteral("identification: ") + printableText(session.Identification));
     printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
@@ -181,11 +183,20 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     }
 }
 
+// The state file is held for the whole run. Only an upload changes the device, and its state is
+// saved also after a failure, as far as the upload came.
 int runSimulated(const Invocation& invocation, Feedback& feedback)
 {
     const QString& path = invocation.simulatedState;
-    sim::Device device;
     QString error;
+    // Anything but a regular file is refused by the load, without a lock file beside it.
+    sim::StateFileLock lock(path);
+    if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
         printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
                      .arg(path, error));
@@ -193,12 +204,16 @@ int runSimulated(const Invocation& invocation, Feedback& feedback)
     }
     sim::SimulatedBackend backend(device);
     const int status = runCommand(backend, invocation, feedback);
-    if (!sim::saveDeviceState(path, device, &error)) {
+    if (invocation.command != Command::DeviceUpload || sim::saveDeviceState(path, device, &error))
+        return status;
+    if (status == 0)
+        printErr(QStringLiteral("zelvo40dx-cli: the upload reached the simulated device, but its "
+                                "state could not be saved to %1: %2")
+                     .arg(path, error));
+    else
         printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
                      .arg(path, error));
-        return 1;
-    }
-    return status;
+    return 1;
 }
 
 // What a device tells about itself before any authorisation: model, firmware version,
@@ -214,14 +229,7 @@ QStringList description(UsbBackend& backend, Feedback& feedback)
     link.CloseLink();
     if (!read)
         return {};
-    QStringList fields = {model, firmware, identification};
-    for (QString& field : fields) {
-        for (QChar& c : field) {
-            if (c.category() == QChar::Other_Control)
-                c = u'?';
-        }
-    }
-    return fields;
+    return {printableText(model), printableText(firmware), printableText(identification)};
 }
 
 } // namespace

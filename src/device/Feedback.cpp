@@ -8,6 +8,15 @@ QString displayText(const QString& text)
     return QString(text).replace(breaks, QStringLiteral("\n"));
 }
 
+QString printableText(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return text;
+}
+
 QString Feedback::kindName(Box kind)
 {
     switch (kind) {

@@ -6,6 +6,9 @@
 
 // Texts use "\r" (also "\r\n" and "\n\r") as their line break; shown, each is one "\n".
 QString displayText(const QString& text);
+// The text with every control character as "?", so that a text from a device or a file printed
+// on a terminal cannot steer it or break a line.
+QString printableText(QString text);
 
 // What the program shows the operator and asks of them. Logic talks to the operator only
 // through this port: message boxes and dialogs in the program, a recording in tests, standard

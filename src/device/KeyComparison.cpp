@@ -1,5 +1,6 @@
 #include "device/KeyComparison.h"
 
+#include "device/Feedback.h"
 #include "keys/KeyTable.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@ namespace {
 QString describeRecord(const KeyRecord& record)
 {
     return QStringLiteral("%1 owner \"%2\" group %3 %4")
-        .arg(record.KeyID, record.Owner, QString::number(record.Group.value_or(0)),
+        .arg(printableText(record.KeyID), printableText(record.Owner),
+             QString::number(record.Group.value_or(0)),
              isActive(record) ? QStringLiteral("active") : QStringLiteral("inactive"));
 }
 
@@ -29,7 +31,8 @@ QString changeLine(const KeyRecord& device, const KeyRecord& file)
 {
     QStringList changes;
     if (device.Owner != file.Owner)
-        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"").arg(device.Owner, file.Owner));
+        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"")
+                           .arg(printableText(device.Owner), printableText(file.Owner)));
     if (device.Group.value_or(0) != file.Group.value_or(0))
         changes.append(QStringLiteral("group %1 -> %2")
                            .arg(device.Group.value_or(0))

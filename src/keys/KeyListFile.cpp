@@ -2,10 +2,10 @@
 
 #include "keys/FileOutput.h"
 #include "keys/KeyTable.h"
+#include "keys/RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -295,11 +295,6 @@ private:
     int equalSigns = 0;
 };
 
-QString tooLarge()
-{
-    return QStringLiteral("larger than %1 bytes").arg(MaxKeyListSize);
-}
-
 KeyListReadResult refused(KeyListError error, const QString& detail)
 {
     KeyListReadResult result;
@@ -377,7 +372,7 @@ private:
         if (count < 0)
             readFault = source.errorString();
         else if ((fed += count) > MaxKeyListSize)
-            readFault = tooLarge();
+            readFault = LargerThanText(MaxKeyListSize);
         if (count <= 0 || !readFault.isEmpty()) {
             sourceEnded = true;
             return 0;
@@ -659,13 +654,9 @@ KeyListReadResult ParseKeyList(const QByteArray& bytes)
 
 KeyListReadResult ReadKeyList(const QString& path)
 {
-    // A device or a pipe could be read without end; a key list is always a regular file.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        return refused(KeyListError::CannotRead, QStringLiteral("not a regular file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(KeyListError::CannotRead, file.errorString());
-    if (file.size() > MaxKeyListSize)
-        return refused(KeyListError::CannotRead, tooLarge());
+    QString reason;
+    if (!OpenRegularFile(file, MaxKeyListSize, &reason))
+        return refused(KeyListError::CannotRead, reason);
     return readKeyList(file);
 }

@@ -56,8 +56,13 @@ Device DemoDevice::sampleDevice()
 }
 
 DemoDevice::DemoDevice(const QString& statePath, QObject* parent)
-    : QObject(parent), statePath_(statePath)
+    : QObject(parent), statePath_(statePath), lock_(statePath)
 {
+    QDir().mkpath(QFileInfo(statePath_).absolutePath());
+    QString error;
+    locked_ = lock_.acquire(&error);
+    if (!locked_)
+        loadNotice_ = QStringLiteral("The state file %1 is not saved: %2.").arg(statePath_, error);
     load();
     connect(&timer_, &QTimer::timeout, this, &DemoDevice::sync);
     timer_.start(SyncIntervalMs);
@@ -75,7 +80,8 @@ void DemoDevice::load()
         saved_ = deviceToJson(device_);
         return;
     }
-    if (QFileInfo::exists(statePath_)) {
+    // A file that another run holds is left as it is.
+    if (locked_ && QFileInfo::exists(statePath_)) {
         const QString kept = statePath_ + QStringLiteral(".broken");
         QFile::remove(kept);
         QFile::rename(statePath_, kept);
@@ -89,9 +95,13 @@ void DemoDevice::load()
 void DemoDevice::sync()
 {
     const QJsonObject state = deviceToJson(device_);
-    if (state == saved_)
+    const bool faultChanged = device_.armedUploadFault != shownFault_;
+    shownFault_ = device_.armedUploadFault;
+    if (state == saved_ || !locked_) {
+        if (faultChanged)
+            emit changed();
         return;
-    QDir().mkpath(QFileInfo(statePath_).absolutePath());
+    }
     QString error;
     if (saveDeviceState(statePath_, device_, &error)) {
         saved_ = state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Device.h"
+#include "sim/StateFile.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -26,7 +27,9 @@ public:
 
     // Loads the state file; a missing one gives the sample device. A file that cannot be read
     // is kept beside, with ".broken" appended, and the sample device takes its place; notice()
-    // then says so.
+    // then says so. The state file is held for the demo's whole run (StateFileLock); when
+    // another run holds it still after the wait, the demo shows the device without ever saving
+    // it, and notice() says so.
     explicit DemoDevice(const QString& statePath, QObject* parent = nullptr);
     // Saves the last changes.
     ~DemoDevice() override;
@@ -37,7 +40,8 @@ public:
     QString notice() const;
 
 public slots:
-    // Saves the state when it differs from the saved one and reports the change.
+    // Saves the state when it differs from the saved one and reports the change, also of the
+    // armed upload fault (which is not saved).
     void sync();
 
 signals:
@@ -48,7 +52,10 @@ private:
 
     Device device_;
     QString statePath_;
+    StateFileLock lock_;
+    bool locked_ = false;
     QJsonObject saved_;
+    std::optional<Device::UploadFault> shownFault_; // the armed fault when last reported
     QString loadNotice_;
     QString saveError_;
     QTimer timer_;

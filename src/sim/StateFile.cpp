@@ -1,9 +1,9 @@
 #include "sim/StateFile.h"
 
 #include "keys/FileOutput.h"
+#include "keys/RegularFile.h"
 #include "sim/Device.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -185,11 +185,11 @@ QJsonObject deviceToJson(const Device& device)
 
 bool loadDeviceState(const QString& path, Device& device, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxStateFileSize, bytes, error))
+        return false;
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (!doc.isObject())
         return fail(error, parseError.error != QJsonParseError::NoError
                                ? parseError.errorString()
@@ -201,6 +201,22 @@ bool saveDeviceState(const QString& path, const Device& device, QString* error)
 {
     return WriteOutputFile(
         path, QJsonDocument(deviceToJson(device)).toJson(QJsonDocument::Indented), error);
+}
+
+StateFileLock::StateFileLock(const QString& statePath) : lock_(statePath + QStringLiteral(".lock"))
+{
+    // A run holds the lock for as long as it runs (the demo for hours): only a lock whose
+    // process has gone is stale.
+    lock_.setStaleLockTime(0);
+}
+
+bool StateFileLock::acquire(QString* error)
+{
+    if (lock_.tryLock(WaitMs))
+        return true;
+    if (lock_.error() == QLockFile::LockFailedError)
+        return fail(error, QStringLiteral("another run is using it"));
+    return fail(error, QStringLiteral("cannot make its lock file %1").arg(lock_.fileName()));
 }
 
 } // namespace sim

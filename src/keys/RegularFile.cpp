@@ -1,0 +1,49 @@
+#include "keys/RegularFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool fail(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+} // namespace
+
+QString LargerThanText(qint64 maxSize)
+{
+    return QStringLiteral("larger than %1 bytes").arg(maxSize);
+}
+
+bool OpenRegularFile(QFile& file, qint64 maxSize, QString* reason)
+{
+    if (const QFileInfo info(file.fileName()); info.exists() && !info.isFile())
+        return fail(reason, QStringLiteral("not a regular file"));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(reason, file.errorString());
+    if (file.size() > maxSize)
+        return fail(reason, LargerThanText(maxSize));
+    return true;
+}
+
+bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& bytes, QString* reason)
+{
+    QFile file(path);
+    if (!OpenRegularFile(file, maxSize, reason))
+        return false;
+    QByteArray read;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 count = 0;
+    while ((count = file.read(piece.data(), piece.size())) > 0) {
+        read.append(piece.constData(), count);
+        if (read.size() > maxSize)
+            return fail(reason, LargerThanText(maxSize));
+    }
+    if (count < 0)
+        return fail(reason, file.errorString());
+    bytes = std::move(read);
+    return true;
+}
