@@ -1,5 +1,6 @@
-// The upload of a full key table (512 keys) to the simulated device: its own CPU time, and with
-// a latency on every transfer its wall time against the link's floor (transfers x latency).
+// The upload of a full key table (512 keys) to the simulated device, with the read-back that
+// proves it: its own CPU time, and with a latency on every transfer its wall time against the
+// link's floor (transfers x latency).
 #include "device/Upload.h"
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
@@ -54,10 +55,12 @@ void runUpload(benchmark::State& state, std::chrono::microseconds latency)
     backend.setLatency(latency);
     SilentFeedback feedback;
     Link link(backend, feedback);
+    UploadSteps steps;
+    steps.readBack = true;
     std::chrono::nanoseconds wall{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const UploadRun run = UploadKeyTable(link, feedback, rows, {});
+        const UploadRun run = UploadKeyTable(link, feedback, rows, steps);
         wall += std::chrono::steady_clock::now() - start;
         if (run.result != UploadResult::Written)
             state.SkipWithError("upload failed");
@@ -87,10 +90,12 @@ BENCHMARK(UploadAtOneMillisecondPerTransfer)
     ->UseRealTime()
     ->Iterations(5);
 
-// The same number of 1 ms sleeps alone: how long this machine takes for the floor itself.
+// The same number of plain 1 ms sleeps: what the scheduler's delay would add to the floor on
+// this machine, had the simulated transfers slept their latency in one piece.
 void SleepsOfTheFloorAlone(benchmark::State& state)
 {
-    constexpr int Transfers = 962; // model read 2, 64 blocks of 5 writes and 5 confirmations
+    // Model read 2, 64 blocks of 5 writes and 5 confirmations, read-back 320 requests and replies.
+    constexpr int Transfers = 2 + 640 + 320 + 640;
     std::chrono::nanoseconds wall{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

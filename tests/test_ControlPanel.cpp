@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +141,30 @@ private slots:
         QVERIFY(!saved(path).plugged);
         child<QPushButton>(panel, "btnPlug")->click();
         QVERIFY(saved(path).plugged);
+    }
+
+    void armAFaultForTheNextUpload()
+    {
+        DemoDevice demo(path);
+        ControlPanel panel(demo);
+        auto* kind = child<QComboBox>(panel, "cbxUploadFault");
+        kind->setCurrentIndex(kind->findText(QStringLiteral("Answer frame wrongly")));
+        child<QSpinBox>(panel, "sedtFaultFrame")->setValue(17);
+        child<QPushButton>(panel, "btnArmFault")->click();
+        QCOMPARE(demo.device().armedUploadFault,
+                 Device::UploadFault({Device::UploadFault::Kind::WrongAnswer, 17}));
+        QCOMPARE(child<QLabel>(panel, "lblUploadFault")->text(),
+                 QStringLiteral("Armed: answer frame 17 wrongly"));
+
+        demo.device().armedUploadFault.reset(); // carried out by the device
+        demo.sync();
+        QCOMPARE(child<QLabel>(panel, "lblUploadFault")->text(), QStringLiteral("No fault armed"));
+        kind->setCurrentIndex(kind->findText(QStringLiteral("Unplug at frame")));
+        child<QPushButton>(panel, "btnArmFault")->click();
+        QCOMPARE(demo.device().armedUploadFault,
+                 Device::UploadFault({Device::UploadFault::Kind::Unplug, 17}));
+        child<QPushButton>(panel, "btnDisarmFault")->click();
+        QVERIFY(!demo.device().armedUploadFault);
     }
 
     void holdKeysAtTheReader()

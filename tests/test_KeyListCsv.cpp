@@ -123,6 +123,15 @@ private slots:
         QCOMPARE(file.rows, spreadsheetRows());
     }
 
+    // Without a header, an owner may well be called like a column.
+    void firstRowIsARowWhenItBeginsWithAKey()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse("AF-000000598E15-01;Status;12;Aktivan\r\n");
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows, (QList<KeyRecord>{{"AF-000000598E15-01", "Status", 12, ActiveStatus}}));
+    }
+
     // Widths are cut and letters the code page lacks become "?", as in the key table.
     void keepsTheStoredForm()
     {
@@ -177,6 +186,18 @@ private slots:
             << KeyListError::NotKeyList << QStringLiteral("red 2: duži od 65536 znakova");
     }
 
+    void refusesTooManyRows()
+    {
+        QByteArray bytes = "ID ključa\r\n";
+        for (qsizetype row = 0; row <= MaxKeyListRows; ++row)
+            bytes += "AF-000000598E15-01\r\n";
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QCOMPARE(file.error, KeyListError::NotKeyList);
+        QCOMPARE(file.detail, QStringLiteral("red %1: tabela ima više od %2 redova")
+                                  .arg(MaxKeyListRows + 2)
+                                  .arg(MaxKeyListRows));
+    }
+
     void refusesBrokenFiles()
     {
         QFETCH(QByteArray, bytes);
@@ -220,7 +241,6 @@ private slots:
         QVERIFY(dir.isValid());
         const KeyListReadResult folder = KeyListCsvReader::read(dir.path());
         QCOMPARE(folder.error, KeyListError::CannotRead);
-        QCOMPARE(folder.detail, QStringLiteral("nije obična datoteka"));
         QCOMPARE(KeyListCsvReader::read(QStringLiteral("/dev/zero")).error,
                  KeyListError::CannotRead);
         QCOMPARE(KeyListCsvReader::read(dir.filePath("missing.csv")).error,

@@ -71,6 +71,7 @@ class TestSettingsGate : public QObject
     std::unique_ptr<ProgramWindows> windows;
     QTimer answerer;
     QStringList boxes;
+    QList<QPointer<QWidget>> boxParents;
 
     TmainForm& mainForm() { return windows->mainForm(); }
 
@@ -88,6 +89,7 @@ private slots:
                 prompt->findChild<QPushButton*>("bbtnPasswordOK")->click();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 boxes << box->text();
+                boxParents << box->parentWidget();
                 QAbstractButton* yes = box->button(QMessageBox::Yes);
                 (yes ? yes : box->button(QMessageBox::Ok))->click();
             }
@@ -102,6 +104,7 @@ private slots:
         device.identification = "Ulaz A";
         device.authorised = true;
         boxes.clear();
+        boxParents.clear();
         windows = std::make_unique<ProgramWindows>(backend, feedback);
         windows->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&mainForm()));
@@ -246,7 +249,12 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), prompt);
 
         QTest::keyClicks(control<QLineEdit>(prompt, "medtPassword"), "tajna");
+        boxes.clear();
+        boxParents.clear();
         click(prompt, "bbtnPasswordOK");
+        // Its box stands in front of the prompt, which stays on top of other windows.
+        QCOMPARE(boxes, QStringList{"Autorizacija je uspesno izvrsena!"});
+        QCOMPARE(boxParents.value(0), QPointer<QWidget>(prompt));
         QTRY_VERIFY(!openedDialog<TfrmGetPasword>());
         QVERIFY(mainForm().isVisible());
         QVERIFY(!mainForm().isEnabled());

@@ -1,4 +1,5 @@
 #include "device/Commands.h"
+#include "device/Upload.h"
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
@@ -10,6 +11,8 @@
 #include <QTest>
 
 using namespace sim;
+
+Q_DECLARE_METATYPE(sim::Device::UploadFault::Kind)
 
 namespace {
 
@@ -239,6 +242,45 @@ private slots:
         QVERIFY(!ReadKeyCapacity(link, capacity));
         QCOMPARE(feedback.lines, messages);
         QCOMPARE(link.isOpen(), openAfter);
+    }
+
+    void armedUploadFaults_data()
+    {
+        using Kind = Device::UploadFault::Kind;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<int>("lastFrame"); // the frame that ends the upload
+        QTest::addColumn<bool>("pluggedAfter");
+        QTest::newRow("unplug at the first frame") << Kind::Unplug << 1 << 1 << false;
+        QTest::newRow("unplug in the middle") << Kind::Unplug << 320 << 320 << false;
+        QTest::newRow("unplug at the last frame") << Kind::Unplug << 640 << 640 << false;
+        QTest::newRow("a confirmation answered wrongly") << Kind::WrongAnswer << 320 << 320 << true;
+        QTest::newRow("a frame without answer: its confirmation")
+            << Kind::WrongAnswer << 5 << 6 << true;
+    }
+
+    // Armed for the next upload, counted from its first frame, carried out once.
+    void armedUploadFaults()
+    {
+        QFETCH(Device::UploadFault::Kind, kind);
+        QFETCH(int, frame);
+        QFETCH(int, lastFrame);
+        Device device;
+        device.authorised = true;
+        SimulatedBackend backend(device);
+        RecordingFeedback feedback;
+        Link link(backend, feedback);
+        QCOMPARE(UploadKeyTable(link, feedback, {}).result, UploadResult::Written);
+        device.armedUploadFault = Device::UploadFault{kind, frame};
+        const int before = backend.exchanges();
+
+        QCOMPARE(UploadKeyTable(link, feedback, {}).result, UploadResult::WriteFailed);
+        QCOMPARE(backend.exchanges() - before, 1 + lastFrame); // the model read comes first
+        QTEST(device.plugged, "pluggedAfter");
+        QVERIFY(!device.armedUploadFault);
+        device.plug();
+        device.authorised = true;
+        QCOMPARE(UploadKeyTable(link, feedback, {}).result, UploadResult::Written);
     }
 
     void refusedOpenAndStalePipes()

@@ -30,6 +30,8 @@
 
 using namespace sim;
 
+Q_DECLARE_METATYPE(sim::Device::UploadFault::Kind)
+
 // The main window's pictures live in a static library.
 static void registerPictures()
 {
@@ -705,11 +707,14 @@ private slots:
 
     void failedUploadKeepsTheTypedTable_data()
     {
+        using Kind = Device::UploadFault::Kind;
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
-        QTest::newRow("first frame") << 1;
-        QTest::newRow("a frame in the middle") << UploadFrames / 2;
-        QTest::newRow("last frame") << UploadFrames;
-        QTest::newRow("link open fails") << 0;
+        QTest::addColumn<Kind>("fault");
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug;
+        QTest::newRow("unplugged at a frame in the middle") << UploadFrames / 2 << Kind::Unplug;
+        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -717,6 +722,7 @@ private slots:
     void failedUploadKeepsTheTypedTable()
     {
         QFETCH(int, failingFrame);
+        QFETCH(Device::UploadFault::Kind, fault);
         device = InstalledDevice();
         device.authorised = true;
         connectLink();
@@ -727,8 +733,8 @@ private slots:
         connectAndType(onDevice, typed);
         if (failingFrame == 0)
             backend->addFault({Fault::Kind::RefuseOpen, backend->opens() + 1});
-        else
-            backend->addFault({Fault::Kind::Unplug, backend->exchanges() + 1 + failingFrame});
+        else // as the demo's control panel arms it
+            device.armedUploadFault = Device::UploadFault{fault, failingFrame};
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
 
         const QString written = snapshot("Upis");

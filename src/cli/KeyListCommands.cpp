@@ -34,8 +34,8 @@ std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& p
 {
     KeyListReadResult file = LoadKeyListFile(feedback, path);
     if (!file.ok()) {
-        // A CSV table's fault is named in the load error already.
-        if (!file.detail.isEmpty() && !IsCsvPath(path))
+        // A CSV table's own fault is named in the load error already.
+        if (!file.detail.isEmpty() && (!IsCsvPath(path) || file.error == KeyListError::CannotRead))
             printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(path, file.detail));
         return std::nullopt;
     }

@@ -104,7 +104,7 @@ KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path)
         // A spreadsheet file's fault is the operator's to mend, so the box names its line.
         QString text = QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
                        QStringLiteral("Nemoguće je učitati listu ključeva!");
-        if (csv && !file.detail.isEmpty())
+        if (csv && file.error != KeyListError::CannotRead)
             text += u'\r' + file.detail;
         feedback.error(text);
     }

@@ -39,8 +39,8 @@ QString ImportAllSummary(const ImportResult& result);
 QString ImportSelectedSummary(const ImportResult& result);
 
 // Reads a key-list file, or a CSV table when the path ends in ".csv", for the load; a file that
-// cannot be read or is not a key list gets the load error box (for a CSV table with the line
-// and what is wrong with it), and the result says why.
+// cannot be read or is not a key list gets the load error box (for a CSV table that can be read
+// but is no key table, with the line and what is wrong with it), and the result says why.
 KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path);
 
 // The load command up to the import dialog: beeps and stops when the key-list folder is

@@ -1,10 +1,9 @@
 #include "keys/KeyListCsv.h"
 
 #include "keys/KeyTable.h"
+#include "keys/RegularFile.h"
 #include "keys/iButton.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -302,19 +301,21 @@ public:
         Fields fields;
         if (!nextFilledRecord(fields))
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
-        if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
+        // A first line that begins with a key is a row, whatever its other fields hold.
+        if (isKeyIdentifier(fields.front().trimmed().toString())) {
+            if (!appendRow(fields))
+                return refused(KeyListError::NotKeyList, fault);
+        } else if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
             if ((*header)[KeyIdColumn] < 0)
                 return refused(
                     KeyListError::NotKeyList,
                     lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
                                                   .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
-        } else if (!isKeyIdentifier(fields.front().trimmed().toString())) {
+        } else {
             return refused(
                 KeyListError::NotKeyList,
                 lineFault(records.line(), QStringLiteral("nije ni zaglavlje ni red sa ID ključa")));
-        } else if (!appendRow(fields)) {
-            return refused(KeyListError::NotKeyList, fault);
         }
         while (nextFilledRecord(fields)) {
             if (!appendRow(fields))
@@ -347,6 +348,11 @@ private:
 
     bool appendRow(const Fields& fields)
     {
+        if (rows.size() >= MaxKeyListRows) {
+            fault = lineFault(records.line(),
+                              QStringLiteral("tabela ima više od %1 redova").arg(MaxKeyListRows));
+            return false;
+        }
         const QStringView group = fieldAt(fields, places[GroupColumn]).trimmed();
         bool number = true;
         const int apartment = group.isEmpty() ? 0 : group.toInt(&number);
@@ -411,25 +417,9 @@ KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
 
 KeyListReadResult KeyListCsvReader::read(const QString& path)
 {
-    // A device or a pipe could be read without end; a table is always a regular file.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        return refused(KeyListError::CannotRead, QStringLiteral("nije obična datoteka"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(KeyListError::CannotRead, file.errorString());
-    const QString tooLarge = QStringLiteral("veća od %1 bajtova").arg(MaxKeyListSize);
-    if (file.size() > MaxKeyListSize)
-        return refused(KeyListError::CannotRead, tooLarge);
-    // Read in pieces, for a file that grows while it is read.
     QByteArray bytes;
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 count = 0;
-    while ((count = file.read(piece.data(), piece.size())) > 0) {
-        bytes.append(piece.constData(), count);
-        if (bytes.size() > MaxKeyListSize)
-            return refused(KeyListError::CannotRead, tooLarge);
-    }
-    if (count < 0)
-        return refused(KeyListError::CannotRead, file.errorString());
+    QString reason;
+    if (!ReadRegularFile(path, MaxKeyListSize, bytes, &reason))
+        return refused(KeyListError::CannotRead, reason);
     return parse(bytes);
 }

@@ -105,7 +105,7 @@ QString registerTitle(const QString& identification)
 } // namespace
 
 KeyRegister::KeyRegister(const QList<KeyRecord>& rows, const QString& identification, QDate date)
-    : document_(std::make_shared<QTextDocument>()), title_(registerTitle(identification))
+    : document_(std::make_unique<QTextDocument>()), title_(registerTitle(identification))
 {
     QFont font;
     font.setPointSizeF(BodyPointSize);
@@ -121,6 +121,8 @@ KeyRegister::KeyRegister(const QList<KeyRecord>& rows, const QString& identifica
         insertKeys(cursor, keys);
     }
 }
+
+KeyRegister::~KeyRegister() = default;
 
 QString KeyRegister::footerText(int page, int pageCount)
 {

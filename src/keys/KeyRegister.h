@@ -21,6 +21,7 @@ class KeyRegister
 {
 public:
     KeyRegister(const QList<KeyRecord>& rows, const QString& identification, QDate date);
+    ~KeyRegister();
 
     // The register's text as it is laid out on the pages, without the footers.
     const QTextDocument& document() const { return *document_; }
@@ -35,6 +36,6 @@ public:
     static QString footerText(int page, int pageCount);
 
 private:
-    std::shared_ptr<QTextDocument> document_;
+    std::unique_ptr<QTextDocument> document_;
     QString title_;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -20,6 +21,7 @@ namespace sim {
 namespace {
 
 constexpr int MaxPasswordLength = 31;
+constexpr int UploadFrameCount = 640;
 
 QString accessText(int state)
 {
@@ -48,6 +50,16 @@ QByteArray deviceBytes(const QString& text)
     for (QChar c : text)
         bytes += char(c.unicode() & 0xFF);
     return bytes;
+}
+
+QString uploadFaultText(const std::optional<Device::UploadFault>& fault)
+{
+    if (!fault)
+        return QStringLiteral("No fault armed");
+    return (fault->kind == Device::UploadFault::Kind::Unplug
+                ? QStringLiteral("Armed: unplug at frame %1")
+                : QStringLiteral("Armed: answer frame %1 wrongly"))
+        .arg(fault->frame);
 }
 
 QLabel* valueLabel(QWidget* parent)
@@ -117,6 +129,34 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     accessLayout->addLayout(passwordButtons);
     accessLayout->addWidget(btnDropAuthorisation);
 
+    auto* upload = new QGroupBox(QStringLiteral("Next upload"), this);
+    auto* uploadLayout = new QVBoxLayout(upload);
+    cbxUploadFault = new QComboBox(upload);
+    cbxUploadFault->addItem(QStringLiteral("Unplug at frame"),
+                            int(Device::UploadFault::Kind::Unplug));
+    cbxUploadFault->addItem(QStringLiteral("Answer frame wrongly"),
+                            int(Device::UploadFault::Kind::WrongAnswer));
+    cbxUploadFault->setAccessibleName(QStringLiteral("Upload fault"));
+    sedtFaultFrame = new QSpinBox(upload);
+    sedtFaultFrame->setRange(1, UploadFrameCount);
+    sedtFaultFrame->setValue(UploadFrameCount / 2);
+    sedtFaultFrame->setAccessibleName(QStringLiteral("Frame of the upload"));
+    sedtFaultFrame->setToolTip(QStringLiteral(
+        "Frames 1 to 640: ten per key block. A frame that awaits no answer is answered wrongly "
+        "at the confirmation that follows it."));
+    auto* faultRow = new QHBoxLayout;
+    faultRow->addWidget(cbxUploadFault, 1);
+    faultRow->addWidget(sedtFaultFrame);
+    btnArmFault = new QPushButton(QStringLiteral("Arm"), upload);
+    btnDisarmFault = new QPushButton(QStringLiteral("Disarm"), upload);
+    auto* faultButtons = new QHBoxLayout;
+    faultButtons->addWidget(btnArmFault);
+    faultButtons->addWidget(btnDisarmFault);
+    lblUploadFault = valueLabel(upload);
+    uploadLayout->addLayout(faultRow);
+    uploadLayout->addLayout(faultButtons);
+    uploadLayout->addWidget(lblUploadFault);
+
     lblNotice = valueLabel(this);
     lblNotice->setWordWrap(true);
     lblNotice->setStyleSheet(QStringLiteral("color: #a00000"));
@@ -125,6 +165,7 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     layout->addWidget(state);
     layout->addWidget(reader);
     layout->addWidget(access);
+    layout->addWidget(upload);
     layout->addWidget(lblNotice);
     layout->addStretch();
 
@@ -139,6 +180,11 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     lblAccess->setObjectName(QStringLiteral("lblAccess"));
     lblReaderKeyMeaning->setObjectName(QStringLiteral("lblReaderKeyMeaning"));
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    cbxUploadFault->setObjectName(QStringLiteral("cbxUploadFault"));
+    sedtFaultFrame->setObjectName(QStringLiteral("sedtFaultFrame"));
+    btnArmFault->setObjectName(QStringLiteral("btnArmFault"));
+    btnDisarmFault->setObjectName(QStringLiteral("btnDisarmFault"));
+    lblUploadFault->setObjectName(QStringLiteral("lblUploadFault"));
 
     connect(btnPlug, &QPushButton::clicked, this, &ControlPanel::btnPlugClick);
     connect(btnHoldKey, &QPushButton::clicked, this, &ControlPanel::btnHoldKeyClick);
@@ -147,6 +193,8 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     connect(btnClearPassword, &QPushButton::clicked, this, &ControlPanel::btnClearPasswordClick);
     connect(btnDropAuthorisation, &QPushButton::clicked, this,
             &ControlPanel::btnDropAuthorisationClick);
+    connect(btnArmFault, &QPushButton::clicked, this, &ControlPanel::btnArmFaultClick);
+    connect(btnDisarmFault, &QPushButton::clicked, this, &ControlPanel::btnDisarmFaultClick);
     connect(cbxReaderKey, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         lblReaderKeyMeaning->setText(readerKeyDescription(text));
     });
@@ -217,6 +265,8 @@ void ControlPanel::refresh()
     lblReader->setText(device.readerKey ? KeyIdFromRom(*device.readerKey)
                                         : QStringLiteral("no key"));
     lblReaderKeyMeaning->setText(readerKeyDescription(cbxReaderKey->currentText()));
+    lblUploadFault->setText(uploadFaultText(device.armedUploadFault));
+    btnDisarmFault->setEnabled(device.armedUploadFault.has_value());
     lblNotice->setText(demo_.notice());
     lblNotice->setVisible(!demo_.notice().isEmpty());
 }
@@ -272,6 +322,19 @@ void ControlPanel::btnClearPasswordClick()
 void ControlPanel::btnDropAuthorisationClick()
 {
     demo_.device().authorised = false;
+    changedByPanel();
+}
+
+void ControlPanel::btnArmFaultClick()
+{
+    demo_.device().armedUploadFault = Device::UploadFault{
+        Device::UploadFault::Kind(cbxUploadFault->currentData().toInt()), sedtFaultFrame->value()};
+    changedByPanel();
+}
+
+void ControlPanel::btnDisarmFaultClick()
+{
+    demo_.device().armedUploadFault.reset();
     changedByPanel();
 }
 

@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace sim {
 
@@ -13,7 +14,9 @@ class DemoDevice;
 
 // The demo's window onto the simulated device: what the device holds and its access state,
 // and what a person does to a real one: plug it in and out, hold a key at the reader and take
-// it away, set or clear the password, drop the authorisation.
+// it away, set or clear the password, drop the authorisation. It runs in the program's thread,
+// which takes no events during an upload's frames: a fault in the middle of an upload is armed
+// here beforehand and carried out by the device when its frame arrives.
 class ControlPanel : public QWidget
 {
     Q_OBJECT
@@ -31,6 +34,8 @@ private:
     void btnSetPasswordClick();
     void btnClearPasswordClick();
     void btnDropAuthorisationClick();
+    void btnArmFaultClick();
+    void btnDisarmFaultClick();
     // After every change the panel makes: save, then show.
     void changedByPanel();
     void refresh();
@@ -54,6 +59,11 @@ private:
     QPushButton* btnSetPassword;
     QPushButton* btnClearPassword;
     QPushButton* btnDropAuthorisation;
+    QComboBox* cbxUploadFault;
+    QSpinBox* sedtFaultFrame;
+    QPushButton* btnArmFault;
+    QPushButton* btnDisarmFault;
+    QLabel* lblUploadFault;
 };
 
 } // namespace sim

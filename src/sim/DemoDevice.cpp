@@ -95,8 +95,13 @@ void DemoDevice::load()
 void DemoDevice::sync()
 {
     const QJsonObject state = deviceToJson(device_);
-    if (state == saved_ || !locked_)
+    const bool faultChanged = device_.armedUploadFault != shownFault_;
+    shownFault_ = device_.armedUploadFault;
+    if (state == saved_ || !locked_) {
+        if (faultChanged)
+            emit changed();
         return;
+    }
     QString error;
     if (saveDeviceState(statePath_, device_, &error)) {
         saved_ = state;

@@ -40,7 +40,8 @@ public:
     QString notice() const;
 
 public slots:
-    // Saves the state when it differs from the saved one and reports the change.
+    // Saves the state when it differs from the saved one and reports the change, also of the
+    // armed upload fault (which is not saved).
     void sync();
 
 signals:
@@ -54,6 +55,7 @@ private:
     StateFileLock lock_;
     bool locked_ = false;
     QJsonObject saved_;
+    std::optional<Device::UploadFault> shownFault_; // the armed fault when last reported
     QString loadNotice_;
     QString saveError_;
     QTimer timer_;

@@ -188,15 +188,41 @@ std::optional<std::vector<std::uint8_t>> Device::handleRequest(const std::uint8_
         return bytes;
     }
     case Opcode::WriteMemory: {
+        if (unplugsAtUploadFrame(frame.data()))
+            return std::nullopt;
         if (frame[2] == 0 || frame[2] == 2) {
             writeMemory(frame.data());
             return std::nullopt;
         }
-        return writeMemory(frame.data());
+        auto confirmation = writeMemory(frame.data());
+        answerWronglyIfArmed(confirmation);
+        return confirmation;
     }
     default:
         return reply(0, 2);
     }
+}
+
+bool Device::unplugsAtUploadFrame(const std::uint8_t* frame)
+{
+    const bool firstOfUpload = frame[2] == 0 && frame[3] == 0 && frame[4] == 0;
+    uploadFrame_ = firstOfUpload ? 1 : uploadFrame_ + 1;
+    if (!armedUploadFault || armedUploadFault->kind != UploadFault::Kind::Unplug ||
+        armedUploadFault->frame != uploadFrame_)
+        return false;
+    armedUploadFault.reset();
+    unplug();
+    return true;
+}
+
+// The first frame of a pair gets no answer: its pair's confirmation is answered wrongly.
+void Device::answerWronglyIfArmed(std::vector<std::uint8_t>& confirmation)
+{
+    if (!armedUploadFault || armedUploadFault->kind != UploadFault::Kind::WrongAnswer ||
+        (armedUploadFault->frame + 1) / 2 != (uploadFrame_ + 1) / 2)
+        return;
+    armedUploadFault.reset();
+    confirmation[3] ^= 0x01;
 }
 
 std::vector<std::uint8_t> Device::writeMemory(const std::uint8_t* frame)

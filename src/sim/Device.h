@@ -43,6 +43,23 @@ public:
     // its serial), so that a read-back finds a difference.
     std::optional<int> corruptSlotOnWrite;
 
+    // A fault armed for the next upload, carried out by the device itself when the frame
+    // arrives. Upload frames are counted from 1, from the first frame of key block 0 on.
+    struct UploadFault
+    {
+        enum class Kind
+        {
+            Unplug,     // the device loses power as the frame arrives; the frame is lost
+            WrongAnswer // the confirmation of the frame's pair names another block
+        };
+        Kind kind = Kind::Unplug;
+        int frame = 1;
+
+        bool operator==(const UploadFault&) const = default;
+    };
+    // Cleared once carried out.
+    std::optional<UploadFault> armedUploadFault;
+
     // 0 password expected, 1 only a master key will do, authorisedState authorised.
     int accessState() const;
     // Holding a registered master key at the reader authorises access.
@@ -62,10 +79,14 @@ public:
 private:
     std::vector<std::uint8_t> textReply(std::uint8_t opcode, const QByteArray& text) const;
     std::vector<std::uint8_t> writeMemory(const std::uint8_t* frame);
+    // Counts the upload frame; true when the armed fault unplugs the device at it.
+    bool unplugsAtUploadFrame(const std::uint8_t* frame);
+    void answerWronglyIfArmed(std::vector<std::uint8_t>& confirmation);
 
     std::array<RomCode, 4> pendingKeys_{};
     OwnerRecord pendingOwner_{};
     int powerCycles_ = 0;
+    int uploadFrame_ = 0; // the last upload frame's number; 0 before the first
 };
 
 } // namespace sim

@@ -28,10 +28,19 @@ int SimulatedBackend::fail(int code)
     return 0;
 }
 
+// A sleep overshoots by the scheduler's delay, which would be counted against the program; the
+// last stretch is waited out on the clock, so that a transfer takes its latency and no more.
 void SimulatedBackend::wait() const
 {
-    if (latency_.count() > 0)
-        std::this_thread::sleep_for(latency_);
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::microseconds WaitedOnTheClock{300};
+    if (latency_.count() <= 0)
+        return;
+    const Clock::time_point end = Clock::now() + latency_;
+    if (latency_ > WaitedOnTheClock)
+        std::this_thread::sleep_for(latency_ - WaitedOnTheClock);
+    while (Clock::now() < end) {
+    }
 }
 
 int SimulatedBackend::deviceCount(const char*)
@@ -62,6 +71,8 @@ int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, in
     *sent = length;
     replies_.clear();
     auto answer = device_.handleRequest(data, length);
+    if (!valid(outPipes_, handle))
+        return fail(InvalidHandle); // the device lost power as the frame arrived
     if (answer) {
         if (const Fault* f = faultAt(Fault::Kind::WrongEcho, exchanges_))
             (*answer)[0] = static_cast<std::uint8_t>(f->code);
