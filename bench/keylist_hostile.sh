@@ -10,14 +10,7 @@ build=${1:-build}
 runs=${2:-3}
 load="$build/bench/bench_keylist_load"
 
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-type=$(setting CMAKE_BUILD_TYPE)
-sanitize=$(setting ZELVO_SANITIZE)
-if [[ "$type" != Release && "$type" != RelWithDebInfo ]] || [[ "${sanitize^^}" =~ ^(ON|TRUE|YES|Y|1)$ ]]; then
-    echo "$build: build type '$type', sanitizers '$sanitize'; configure it with" \
-        "-DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF" >&2
-    exit 1
-fi
+source bench/release_build.sh
 cmake --build "$build" -j2 --target bench_keylist_load >/dev/null
 
 dir=$(mktemp -d)

@@ -59,6 +59,17 @@ QString titleShownByTheWindowSystem(const QWidget& window)
     return window.windowTitle() + QStringLiteral(" \u2014 ") + displayName;
 }
 
+// Whether the window leaves its title bar room for the whole caption in a bold font, with the
+// window's icon and close button beside it.
+bool captionFits(const QWidget& window)
+{
+    constexpr int IconAndCloseButton = 60;
+    QFont bold = window.font();
+    bold.setBold(true);
+    return window.width() >=
+           QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + IconAndCloseButton;
+}
+
 } // namespace
 
 class TestSettingsGate : public QObject
@@ -71,6 +82,8 @@ class TestSettingsGate : public QObject
     std::unique_ptr<ProgramWindows> windows;
     QTimer answerer;
     QStringList boxes;
+    QList<QPointer<QWidget>> boxParents;
+    QList<bool> boxCaptionsFit;
 
     TmainForm& mainForm() { return windows->mainForm(); }
 
@@ -88,6 +101,8 @@ private slots:
                 prompt->findChild<QPushButton*>("bbtnPasswordOK")->click();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 boxes << box->text();
+                boxParents << box->parentWidget();
+                boxCaptionsFit << captionFits(*box);
                 QAbstractButton* yes = box->button(QMessageBox::Yes);
                 (yes ? yes : box->button(QMessageBox::Ok))->click();
             }
@@ -102,6 +117,8 @@ private slots:
         device.identification = "Ulaz A";
         device.authorised = true;
         boxes.clear();
+        boxParents.clear();
+        boxCaptionsFit.clear();
         windows = std::make_unique<ProgramWindows>(backend, feedback);
         windows->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&mainForm()));
@@ -215,6 +232,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), caption);
         QCOMPARE(titleShownByTheWindowSystem(*dialog), caption);
+        QVERIFY(captionFits(*dialog));
         QCOMPARE(titleShownByTheWindowSystem(mainForm()),
                  QStringLiteral("ZELVO-40DX Device Menagement"));
         QCOMPARE(titleShownByTheWindowSystem(*mainForm().findChild<TAboutBox*>()),
@@ -246,7 +264,14 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), prompt);
 
         QTest::keyClicks(control<QLineEdit>(prompt, "medtPassword"), "tajna");
+        boxes.clear();
+        boxParents.clear();
+        boxCaptionsFit.clear();
         click(prompt, "bbtnPasswordOK");
+        // Its box stands in front of the prompt, which stays on top of other windows.
+        QCOMPARE(boxes, QStringList{"Autorizacija je uspesno izvrsena!"});
+        QCOMPARE(boxParents.value(0), QPointer<QWidget>(prompt));
+        QCOMPARE(boxCaptionsFit, QList<bool>{true}); // a short text, the program's whole name
         QTRY_VERIFY(!openedDialog<TfrmGetPasword>());
         QVERIFY(mainForm().isVisible());
         QVERIFY(!mainForm().isEnabled());

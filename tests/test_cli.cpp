@@ -451,8 +451,8 @@ private slots:
         QTest::newRow("master key wanted")
             << QByteArray(R"({"masters": ["A2-00000001B81C-02"]})") << QByteArray() << false
             << "warning: Ucitavanje obustavljeno!\nPrislonite na citac MASTER kljuc zbog "
-               "autorizacije pristupa!\nzelvo40dx-cli: the device asks for a master key at its "
-               "reader; hold one there and run the command again\n"
+               "autorizacije pristupa!\nzelvo40dx-cli: uređaj traži MASTER ključ na čitaču; "
+               "prislonite ga i ponovo pokrenite komandu\n"
             << 1;
         QTest::newRow("foreign model")
             << QByteArray(R"({"model": "ZELVO-40dx"})") << QByteArray() << false
@@ -516,8 +516,8 @@ private slots:
             QVERIFY(passwordFrames.isEmpty());
             QVERIFY(r.traceLines(">").size() < 10);
             QCOMPARE(r.errLines().filter(QRegularExpression("^[^<>]")),
-                     QStringList{"zelvo40dx-cli: the device asks for its password; give it on "
-                                 "standard input with --password-stdin"});
+                     QStringList{"zelvo40dx-cli: uređaj traži lozinku; unesite je na standardnom "
+                                 "ulazu uz --password-stdin"});
             return;
         }
         QCOMPARE(passwordFrames.size(), 1);

@@ -1,5 +1,7 @@
 #include "app/QtFeedback.h"
 
+#include "device/WindowCaption.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -24,16 +26,28 @@ QMessageBox::Icon iconOf(Feedback::Box kind)
 
 } // namespace
 
+// A box belongs to the window the operator works in, so that it stands in front of it: a
+// device dialog that keeps the main window disabled, or the password prompt that stays on top
+// while the main window is hidden.
+QWidget* QtFeedback::boxParent() const
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : parent_.data();
+}
+
 void QtFeedback::show(Box kind, const QString& text)
 {
-    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok, parent_);
+    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Ok,
+                    boxParent());
+    KeepCaptionWhole(box, *box.layout());
     box.exec();
 }
 
 bool QtFeedback::confirm(Box kind, const QString& text)
 {
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, parent_);
+                    QMessageBox::Yes | QMessageBox::No, boxParent());
+    KeepCaptionWhole(box, *box.layout());
     return box.exec() == QMessageBox::Yes;
 }
 

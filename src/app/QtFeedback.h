@@ -25,13 +25,16 @@ public:
     void processEvents() override;
     void pause(int milliseconds) override;
 
-    // The window boxes and dialogs are centred on.
+    // The window file dialogs are centred on, and message boxes when no window of the
+    // program is active.
     void setParentWindow(QWidget* window) { parent_ = window; }
     // The two password prompts live with the main window.
     void setPasswordPrompts(std::function<std::optional<QString>()> modal,
                             std::function<void()> modeless);
 
 private:
+    QWidget* boxParent() const;
+
     QPointer<QWidget> parent_;
     std::function<std::optional<QString>()> modalPrompt_;
     std::function<void()> modelessPrompt_;

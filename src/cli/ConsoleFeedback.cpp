@@ -36,8 +36,8 @@ void ConsoleFeedback::show(Box kind, const QString& text)
 {
     printErr(kindName(kind) + QStringLiteral(": ") + displayText(text));
     if (text == MasterKeyRequiredText)
-        printErr(QStringLiteral("zelvo40dx-cli: the device asks for a master key at its reader; "
-                                "hold one there and run the command again"));
+        printErr(QStringLiteral("zelvo40dx-cli: uređaj traži MASTER ključ na čitaču; prislonite "
+                                "ga i ponovo pokrenite komandu"));
 }
 
 bool ConsoleFeedback::confirm(Box kind, const QString& text)
@@ -58,8 +58,8 @@ std::optional<QString> ConsoleFeedback::askPassword()
     const bool given = std::exchange(passwordAvailable_, false) && std::getline(std::cin, line);
     if (!given) {
         if (first)
-            printErr(QStringLiteral("zelvo40dx-cli: the device asks for its password; give it "
-                                    "on standard input with --password-stdin"));
+            printErr(QStringLiteral("zelvo40dx-cli: uređaj traži lozinku; unesite je na "
+                                    "standardnom ulazu uz --password-stdin"));
         return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r')

@@ -1,16 +1,13 @@
 #include "device/DeviceDialog.h"
 
+#include "device/WindowCaption.h"
 #include "device/mpusb.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLayout>
 #include <QWindow>
 
 namespace {
-
-// Room that a title bar takes beside its caption: the window's icon and its buttons.
-constexpr int TitleBarReserve = 100;
 
 Qt::WindowFlags titleBar(bool closeBox)
 {
@@ -68,12 +65,7 @@ void DeviceDialog::fixSize()
 {
     if (minimumSize() != maximumSize() && layout()) {
         // The caption asks what the dialog is for; it stays whole in the title bar.
-        QFont titleFont = font();
-        titleFont.setBold(true);
-        const int captionWidth =
-            QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarReserve;
-        layout()->addItem(
-            new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+        KeepCaptionWhole(*this, *layout());
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
     adjustSize();

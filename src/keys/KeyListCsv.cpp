@@ -14,19 +14,10 @@
 
 namespace {
 
-enum Column
-{
-    KeyIdColumn,
-    OwnerColumn,
-    GroupColumn,
-    StatusColumn,
-    ColumnCount
-};
+using enum KeyTable::Column;
 
-// The grid's column titles, which the header line carries.
-const std::array<QString, ColumnCount> ColumnTitles = {
-    QStringLiteral("ID ključa"), QStringLiteral("Vlasnik ključa"), QStringLiteral("Stan br."),
-    QStringLiteral("Status")};
+// The header line carries the grid's column titles.
+const KeyTable::ColumnTitles& ColumnTitles = KeyTable::columnTitles();
 
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr QChar WrittenSeparator = u';';
@@ -51,7 +42,7 @@ void appendField(QString& line, const QString& field)
     line += u'"';
 }
 
-void appendLine(QString& out, const std::array<QString, ColumnCount>& fields)
+void appendLine(QString& out, const KeyTable::ColumnTitles& fields)
 {
     for (int column = 0; column < ColumnCount; ++column) {
         if (column > 0)

@@ -238,15 +238,14 @@ std::optional<int> groupOf(QStringView value)
 }
 
 // The file is read and the text reaches the XML reader in slices: the file is never held
-// whole, and one tag or other piece that runs on for long is refused before the reader's work
-// on it grows without bound (thousands of attributes in one tag cost time in the square of
-// their number). Pieces of up to MaxTokenLength characters always pass; a refused one is always
+// whole, and one tag or other piece that runs on for long is refused before the reader holds
+// it whole. Pieces of up to MaxTokenLength characters always pass; a refused one is always
 // longer.
 constexpr qsizetype SliceLength = 16 * 1024;
 constexpr qsizetype MaxTokenLength = 4 * SliceLength;
 
-// A key list needs four levels of elements (DATAPACKET, ROWDATA, ROW); every level costs the
-// XML reader memory, so a file of unclosed elements would take it without bound.
+// A key list needs four levels of elements (DATAPACKET, METADATA, FIELDS, FIELD); every level
+// costs the XML reader memory, so a file of unclosed elements would take it without bound.
 constexpr int MaxDepth = 32;
 // A ROW has four attributes and a FIELD three. The XML reader compares every attribute of a tag
 // with every other one before it hands the tag over, so tags are counted before it sees them.
@@ -259,8 +258,8 @@ constexpr int MaxAttributes = 64;
 class AttributeCounter
 {
 public:
-    // False when a tag in the text has more than MaxAttributes; line is then the line it ends
-    // on, counted from 1.
+    // False when a tag in the text has more than MaxAttributes; line is then the line where
+    // the count passed it, counted from 1.
     bool passes(QStringView text)
     {
         for (const QChar c : text) {

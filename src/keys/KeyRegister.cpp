@@ -1,5 +1,7 @@
 #include "keys/KeyRegister.h"
 
+#include "keys/KeyTable.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
@@ -71,8 +73,9 @@ void insertKeys(QTextCursor& cursor, const QList<KeyRecord>& keys)
                                       QTextLength(QTextLength::PercentageLength, 12),
                                       QTextLength(QTextLength::PercentageLength, 31)});
     QTextTable* table = cursor.insertTable(int(keys.size()) + 1, 4, format);
-    const QStringList titles = {QStringLiteral("ID ključa"), QStringLiteral("Vlasnik ključa"),
-                                QStringLiteral("Status"), QString()};
+    const KeyTable::ColumnTitles& columns = KeyTable::columnTitles();
+    const QStringList titles = {columns[KeyTable::KeyIdColumn], columns[KeyTable::OwnerColumn],
+                                columns[KeyTable::StatusColumn], QString()};
     const QTextCharFormat title = textFormat(BodyPointSize, true);
     const QTextCharFormat body = textFormat(BodyPointSize, false);
     for (int column = 0; column < titles.size(); ++column)

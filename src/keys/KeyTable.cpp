@@ -14,10 +14,6 @@ const std::array<QString, KeyTable::ColumnCount> FieldNames = {
     QStringLiteral("KeyID"), QStringLiteral("Owner"), QStringLiteral("Group"),
     QStringLiteral("Status")};
 
-const std::array<QString, KeyTable::ColumnCount> Titles = {
-    QStringLiteral("ID ključa"), QStringLiteral("Vlasnik ključa"), QStringLiteral("Stan br."),
-    QStringLiteral("Status")};
-
 // The characters above ASCII that Windows-1250 encodes: each of its upper 128 bytes decoded,
 // kept when it encodes back to the same byte (undefined bytes do not).
 const QSet<char16_t>& upperCodePageCharacters()
@@ -130,12 +126,20 @@ QVariant KeyTable::data(const QModelIndex& index, int role) const
     return {};
 }
 
+const KeyTable::ColumnTitles& KeyTable::columnTitles()
+{
+    static const ColumnTitles titles = {QStringLiteral("ID ključa"),
+                                        QStringLiteral("Vlasnik ključa"),
+                                        QStringLiteral("Stan br."), QStringLiteral("Status")};
+    return titles;
+}
+
 QVariant KeyTable::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return Titles[section];
+        return columnTitles()[section];
     if (role == Qt::TextAlignmentRole)
         return alignmentOf(section);
     return {};

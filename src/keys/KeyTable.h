@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <array>
+
 // Widths of the text fields, in characters.
 constexpr int KeyIdWidth = 18;
 constexpr int OwnerWidth = 31;
@@ -35,6 +37,10 @@ public:
         StatusColumn,
         ColumnCount
     };
+    using ColumnTitles = std::array<QString, ColumnCount>;
+
+    // The grid's column titles, which CSV tables and the printed register carry too.
+    static const ColumnTitles& columnTitles();
 
     // Holds every change made while it lives inside one model reset, and sorts once at its end,
     // so that a view redraws once. Guards may nest; the outermost one ends the reset.
