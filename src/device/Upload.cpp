@@ -102,6 +102,16 @@ QString BadKeyIdText(const QString& keyId)
            QStringLiteral("\rUpis u uređaj nije započet!");
 }
 
+QString ChangeSummaryText(const KeyChangeCounts& changes)
+{
+    if (changes.none())
+        return QStringLiteral("Nema promena u odnosu na uređaj.");
+    return QStringLiteral("Novih: %1, obrisanih: %2, izmenjenih: %3")
+        .arg(changes.added)
+        .arg(changes.deleted)
+        .arg(changes.changed);
+}
+
 QString ReadBackDiffersText(const QList<SlotDifference>& differences)
 {
     // The key that was sent names the slot; for a slot sent empty, the key found in it.

@@ -23,6 +23,10 @@ inline const QString UploadErrorText = QStringLiteral(
 inline const QString UploadCancelledText =
     QStringLiteral("Upis prekinut! Lista ključeva delimično upisana u uređaj!");
 
+// What an upload will change against the table the device held at the connect: "Novih: a,
+// obrisanih: b, izmenjenih: c", or the text of an upload that changes nothing.
+QString ChangeSummaryText(const KeyChangeCounts& changes);
+
 // The warning of a read-back that found slots other than were sent (at least one).
 QString ReadBackDiffersText(const QList<SlotDifference>& differences);
 

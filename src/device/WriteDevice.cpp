@@ -18,16 +18,6 @@ constexpr int GaugeWidth = 320;
 
 } // namespace
 
-QString TfrmWriteDevice::ChangeSummaryText(const KeyChangeCounts& changes)
-{
-    if (changes.none())
-        return QStringLiteral("Nema promena u odnosu na uređaj.");
-    return QStringLiteral("Novih: %1, obrisanih: %2, izmenjenih: %3")
-        .arg(changes.added)
-        .arg(changes.deleted)
-        .arg(changes.changed);
-}
-
 TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
                                  QWidget* mainWindow)
     : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),

@@ -23,9 +23,6 @@ class TfrmWriteDevice : public DeviceDialog
 public:
     inline static const QString Caption = QStringLiteral("Upis liste ključeva u uređaj:");
 
-    // "Novih: a, obrisanih: b, izmenjenih: c", or the text of an upload that changes nothing.
-    static QString ChangeSummaryText(const KeyChangeCounts& changes);
-
     // Shows itself at once, centred on the main window, with what the upload will change
     // against the table the device held at the connect.
     TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host, QWidget* mainWindow);
