@@ -2,7 +2,7 @@
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "support/RecordingFeedback.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <QDir>
 #include <QFile>

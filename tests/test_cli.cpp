@@ -3,7 +3,7 @@
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -70,8 +70,8 @@ struct UploadSteps
 struct UploadRun
 {
     UploadResult result;
-    int badRow = -1;                   // BadKeyId: the row whose KeyID was refused
-    QList<SlotDifference> differences; // ReadBackDiffers: the slots that differ, in slot order
+    int badRow = -1;                        // BadKeyId: the row whose KeyID was refused
+    QList<SlotDifference> differences = {}; // ReadBackDiffers: the slots that differ, in slot order
 };
 
 // Runs the whole upload of `rows` (in the order they are to fill the slots) and closes the link
