@@ -21,6 +21,7 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -423,14 +424,29 @@ private slots:
     void summaryTreeShowsTheLongestTextsWhole_data()
     {
         QTest::addColumn<QString>("identification");
-        QTest::newRow("capital W") << QString(31, QLatin1Char('W'));
-        QTest::newRow("at signs") << QString(31, QLatin1Char('@'));
-        QTest::newRow("a place") << QStringLiteral("Ulaz A, zgrada 12, Bulevar 100M");
+        QTest::addColumn<int>("pointSize"); // of the desktop's font; 0: the default one
+        QTest::newRow("capital W") << QString(31, QLatin1Char('W')) << 0;
+        QTest::newRow("at signs") << QString(31, QLatin1Char('@')) << 0;
+        QTest::newRow("a place") << QStringLiteral("Ulaz A, zgrada 12, Bulevar 100M") << 0;
+        // The tree cannot grow into the grid's room: its font gets smaller instead.
+        QTest::newRow("capital W, 13-point desktop font") << QString(31, QLatin1Char('W')) << 13;
+        QTest::newRow("capital W, 16-point desktop font") << QString(31, QLatin1Char('W')) << 16;
     }
 
     void summaryTreeShowsTheLongestTextsWhole()
     {
         QFETCH(QString, identification);
+        QFETCH(int, pointSize);
+        const QFont desktopFont = QApplication::font();
+        const auto restoreFont =
+            qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+        if (pointSize > 0) {
+            QFont large = desktopFont;
+            large.setPointSize(pointSize);
+            QApplication::setFont(large);
+            window = std::make_unique<TmainForm>(*link, feedback);
+            window->FormCreate(documents->path());
+        }
         const OperatingSettings longest{OperatingSettings::ImpulseCancellable, 12959999, 16777215};
         SummaryTree& summary = window->summaryTree();
         for (int index = 0; index < SummaryTree::NodeCount; ++index)

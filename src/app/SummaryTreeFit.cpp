@@ -4,10 +4,9 @@
 #include "device/Commands.h"
 #include "keys/KeyRecord.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTreeWidget>
-
-#include <cmath>
 
 namespace {
 
@@ -96,12 +95,13 @@ void FitSummaryTree(QTreeWidget& tree, int smallestWidth, int largestWidth)
 {
     const int frame = 2 * tree.frameWidth();
     int width = widestNodeWidth(tree) + frame;
-    if (width > largestWidth) {
-        // Text widths scale with the point size; round down to half points.
-        QFont font = tree.font();
-        const qreal room = largestWidth - frame;
-        font.setPointSizeF(qMax(SmallestPointSize,
-                                std::floor(2 * font.pointSizeF() * room / (width - frame)) / 2));
+    // Half a point smaller at a time: the indentation keeps its width and text widths do not
+    // scale evenly with the size, so no single scaled size is sure to fit.
+    QFont font = tree.font();
+    qreal pointSize = QFontInfo(font).pointSizeF();
+    while (width > largestWidth && pointSize > SmallestPointSize) {
+        pointSize = qMax(SmallestPointSize, pointSize - 0.5);
+        font.setPointSizeF(pointSize);
         tree.setFont(font);
         width = widestNodeWidth(tree) + frame;
     }
