@@ -296,7 +296,9 @@ private slots:
     {
         backend.replies << replyBytes({4, 34, 10, 'Z', 'E', 'L', 'V', 'O', '-', '4', '0', 'D', 'X'},
                                       34)
-                        << replyBytes({4, 34, 5, 'O', 'T', 'H', 'E', 'R'}, 34);
+                        << replyBytes({4, 34, 5, 'O', 'T', 'H', 'E', 'R'}, 34)
+                        << replyBytes({4, 34, 10, 'Z', 'e', 'l', 'v', 'o', '-', '4', '0', 'D', 'X'},
+                                      34);
         QVERIFY(CheckModelName(*link, ExpectedModel));
         QVERIFY(feedback.lines.isEmpty());
         QVERIFY(!CheckModelName(*link, ExpectedModel));
@@ -305,6 +307,11 @@ private slots:
                  QStringList{"error: Paznja! Program ocekuje komunikaciju sa uredjajem: \r\r" +
                              pad + "ZELVO-40DX\r\ra pronasao uredjaj:\r\r" + pad +
                              "OTHER\r\r\r\rKomunikacija sa uredjajem je obustavljena!!!\r"});
+        // Another letter case is another model.
+        feedback.lines.clear();
+        QVERIFY(!CheckModelName(*link, ExpectedModel));
+        QCOMPARE(feedback.lines.size(), 1);
+        QVERIFY(feedback.lines[0].contains(pad + "Zelvo-40DX\r"));
     }
 
     void accessAndPassword()
