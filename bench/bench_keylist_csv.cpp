@@ -26,7 +26,7 @@ QString writeFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-// 64 MiB less a little, so that the size cap does not refuse it before the reader has to.
+// Just under the size cap, so that the cap does not refuse it before the reader has to.
 QByteArray nearTheCap(const QByteArray& head, const QByteArray& repeated)
 {
     QByteArray bytes = head;
@@ -52,7 +52,7 @@ void BM_ReadCsvTable(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCsvTable)->Unit(benchmark::kMillisecond);
 
-// Crafted files of nearly 64 MiB, each read to its end or to its refusal.
+// Crafted files just under the size cap, each read to its end or to its refusal.
 enum Crafted
 {
     OneLongLine,

@@ -1,8 +1,8 @@
 #include "keys/ImportRows.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
-#include "support/RecordingFeedback.h"
 #include "support/NonRegularFiles.h"
+#include "support/RecordingFeedback.h"
 
 #include <QDir>
 #include <QFile>
@@ -433,12 +433,14 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("keeper");
         QTest::addColumn<int>("sizeLimit");
-        QTest::newRow("folder in place of the file") << "lista.zvk"
-                                                     << "lista.zvk/stara.zvk" << 0;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder in place of the file")
+            << "lista.zvk"
+            << "lista.zvk/stara.zvk" << 0 << "Filename refers to a directory";
         QTest::newRow("path under a regular file") << "stara.zvk/lista.zvk"
-                                                   << "stara.zvk" << 0;
+                                                   << "stara.zvk" << 0 << qt_error_string(ENOTDIR);
         QTest::newRow("write cut off") << "stara.zvk"
-                                       << "stara.zvk" << 4096;
+                                       << "stara.zvk" << 4096 << qt_error_string(EFBIG);
     }
 
     void failedSaveKeepsTheOldFile()
@@ -446,6 +448,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, keeper);
         QFETCH(int, sizeLimit);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(keeper)).path()));
         const QByteArray old = KeyListBytes({threeKeys().first()});
@@ -466,9 +469,8 @@ private slots:
         }
         QVERIFY(!saved);
         QCOMPARE(feedback.lines.size(), 2);
-        const QString box = feedback.lines.at(1);
-        QVERIFY2(box.startsWith("error: " + path + "\r") && box.size() > path.size() + 9,
-                 qPrintable(box));
+        // The system's reason, never Qt's "Unknown error".
+        QCOMPARE(feedback.lines.at(1), "error: " + path + "\r" + reason);
         QCOMPARE(readBytes(dir.filePath(keeper)), old);
         QCOMPARE(QDir(QFileInfo(dir.filePath(keeper)).path()).entryList(QDir::Files),
                  QStringList{QFileInfo(keeper).fileName()});

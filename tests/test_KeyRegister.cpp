@@ -42,7 +42,7 @@ const QStringList ExpectedOrder = {QStringLiteral("Registar ključeva – Ulaz A
                                    QStringLiteral("0A-000000000001-01"),
                                    QStringLiteral("Đurđa Šćekić"),
                                    QStringLiteral("Aktivan"),
-                                   QStringLiteral("Potpis: ___"),
+                                   QStringLiteral("Potpis: ______"),
                                    QStringLiteral("0B-000000000002-01"),
                                    QStringLiteral("Neaktivan"),
                                    QStringLiteral("Stan br. 12"),
@@ -87,7 +87,8 @@ private slots:
         const QString text = keyRegister.document().toPlainText();
         const QList<qsizetype> positions = positionsInOrder(text, ExpectedOrder);
         QVERIFY2(!positions.contains(-1), qPrintable(text));
-        QCOMPARE(text.count(QStringLiteral("Potpis: ")), smallTable().size());
+        // One signature line per key, each a cell of its own.
+        QCOMPARE(text.split(u'\n').count(QStringLiteral("Potpis: ______")), smallTable().size());
     }
 
     void titleWithoutIdentification()

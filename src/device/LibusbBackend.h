@@ -27,9 +27,9 @@ public:
     void close(int handle) override;
     int lastError() const override;
 
-    // Where each attached device that matches the selector is plugged in, in enumeration
-    // order: the bus number, "-", and the port numbers from the root hub down joined by "."
-    // ("1-2.3"), as lsusb -t and the kernel's device names show them.
+    // Where each attached device that matches the selector is plugged in, in the order of
+    // buses and ports: the bus number, "-", and the port numbers from the root hub down
+    // joined by "." ("1-2.3"), as lsusb -t and the kernel's device names show them.
     std::vector<std::string> devicePaths(const char* selector);
     // From now on only the device at this path is seen: deviceCount counts it alone and
     // instance 0 is that device. An empty path lifts the restriction.

@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -42,9 +43,9 @@ void appendField(QString& line, const QString& field)
     line += u'"';
 }
 
-void appendLine(QString& out, const KeyTable::ColumnTitles& fields)
+void appendLine(QString& out, std::span<const QString> fields)
 {
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (std::size_t column = 0; column < fields.size(); ++column) {
         if (column > 0)
             out += WrittenSeparator;
         appendField(out, fields[column]);
@@ -272,16 +273,6 @@ QStringView fieldAt(const Fields& fields, int place)
     return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
 }
 
-// A field as the key table stores it (storedText); most fields have that form already.
-QString storedField(QStringView field, int width)
-{
-    const bool stored = field.size() <= width && !field.endsWith(u' ') &&
-                        std::all_of(field.begin(), field.end(), [](QChar c) {
-                            return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-                        });
-    return stored ? field.toString() : storedText(field.toString(), width);
-}
-
 class CsvTableReader
 {
 public:
@@ -356,9 +347,10 @@ private:
         const bool active = fieldAt(fields, places[StatusColumn])
                                 .trimmed()
                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
-        rows.append({storedField(fieldAt(fields, places[KeyIdColumn]).trimmed(), KeyIdWidth),
-                     storedField(fieldAt(fields, places[OwnerColumn]), OwnerWidth), apartment,
-                     active ? ActiveStatus : QString()});
+        rows.append(
+            {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
+             storedText(fieldAt(fields, places[OwnerColumn]).toString(), OwnerWidth), apartment,
+             active ? ActiveStatus : QString()});
         return true;
     }
 
@@ -373,12 +365,8 @@ private:
 QString CsvLine(const QStringList& fields)
 {
     QString line;
-    for (qsizetype column = 0; column < fields.size(); ++column) {
-        if (column > 0)
-            line += WrittenSeparator;
-        appendField(line, fields[column]);
-    }
-    return line + LineEnd;
+    appendLine(line, fields);
+    return line;
 }
 
 bool IsCsvPath(const QString& path)
@@ -393,7 +381,7 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, {row.KeyID, row.Owner, group, row.Status});
+        appendLine(text, std::array<QString, ColumnCount>{row.KeyID, row.Owner, group, row.Status});
     }
     return ByteOrderMark + text.toUtf8();
 }

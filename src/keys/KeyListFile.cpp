@@ -47,13 +47,6 @@ public:
         return byteOfChar.value(c.unicode(), '?');
     }
 
-    // True for a character that the code page holds other than a C1 control (the code page's
-    // undefined bytes decode to those).
-    bool isPrintable(QChar c) const
-    {
-        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && byteOfChar.contains(c.unicode()));
-    }
-
 private:
     // Tests eight bytes at a time; the compiler does not turn a loop over bytes into that.
     static bool isAscii(QByteArrayView bytes)
@@ -207,16 +200,6 @@ bool declaresUtf8(const QByteArray& bytes)
     QXmlStreamReader declaration(QString::fromLatin1(bytes.left(end + 2)));
     return declaration.readNext() == QXmlStreamReader::StartDocument &&
            declaration.documentEncoding().compare(u"UTF-8", Qt::CaseInsensitive) == 0;
-}
-
-// A value in the form that the key table stores (storedText); most values have it already.
-QString fieldText(QStringView value, int width)
-{
-    const CodePage& page = CodePage::windows1250();
-    const bool stored =
-        value.size() <= width && !value.endsWith(u' ') &&
-        std::all_of(value.begin(), value.end(), [&page](QChar c) { return page.isPrintable(c); });
-    return stored ? value.toString() : storedText(value.toString(), width);
 }
 
 // A Group value as toInt() reads it, or none. Most are a few plain digits; those are read here
@@ -560,17 +543,18 @@ private:
             const QStringView value = attribute.value();
             switch (field) {
             case KeyIdField:
-                row.KeyID = fieldText(value, KeyIdWidth);
+                row.KeyID = storedText(value.toString(), KeyIdWidth);
                 break;
             case OwnerField:
-                row.Owner = fieldText(value, OwnerWidth);
+                row.Owner = storedText(value.toString(), OwnerWidth);
                 break;
             case GroupField:
                 row.Group = groupOf(value);
                 break;
             case StatusField:
                 // Most rows share the one "Aktivan" text rather than holding copies.
-                row.Status = value == ActiveStatus ? ActiveStatus : fieldText(value, StatusWidth);
+                row.Status = value == ActiveStatus ? ActiveStatus
+                                                   : storedText(value.toString(), StatusWidth);
                 break;
             }
         }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int NoApartment = 0;
 constexpr qreal BodyPointSize = 10;
-const QString SignatureLine = QStringLiteral("Potpis: ______________________");
+const QString SignatureLine = QStringLiteral("Potpis: ______");
 
 // The keys of each apartment in the order given, apartments in ascending order, the keys
 // without an apartment last.

@@ -62,10 +62,20 @@ int alignmentOf(int column)
                                            : int(Qt::AlignCenter);
 }
 
+// True when storedText would give the text back unchanged.
+bool hasStoredForm(const QString& text, int width)
+{
+    return text.size() <= width && !text.endsWith(QLatin1Char(' ')) &&
+           std::all_of(text.begin(), text.end(), isCodePageCharacter);
+}
+
 } // namespace
 
 QString storedText(const QString& text, int width)
 {
+    // Most texts read from files have their stored form already; they are kept as they are.
+    if (hasStoredForm(text, width))
+        return text;
     QString stored;
     stored.reserve(std::min<qsizetype>(text.size(), width));
     for (qsizetype i = 0; i < text.size() && stored.size() < width; ++i) {
