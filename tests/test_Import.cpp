@@ -231,14 +231,26 @@ private slots:
         }
     }
 
-    // The grid of a full device's list: three-digit row numbers and a vertical scroll bar.
-    void fullListFitsTheGrid()
+    // The row numbers take their width only once the rows are laid out, after the dialog has
+    // been shown; a full device's list also brings the vertical scroll bar.
+    void listFitsTheGridWhenShown_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("three rows") << 3 << false;
+        QTest::newRow("full device") << int(KeyTableCapacity) << true;
+    }
+
+    void listFitsTheGridWhenShown()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, scrolls);
         QList<KeyRecord> rows;
-        for (int row = 0; row < KeyTableCapacity; ++row)
+        for (int row = 0; row < count; ++row)
             rows << key(KeyIdFromRom(RomWithCheckByte(0x01, row + 1)), "Vlasnik", row % 250);
         showWithRows(rows);
-        QTRY_VERIFY(grid()->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(grid()->verticalScrollBar()->isVisible(), scrolls);
+        QTRY_VERIFY(grid()->verticalHeader()->width() > 0);
         QTRY_COMPARE(grid()->columnWidth(1), grid()->viewport()->width() - 320);
         QCOMPARE(grid()->horizontalScrollBar()->maximum(), 0);
     }
