@@ -48,11 +48,11 @@ void FitKeyGridColumns(QTableView& grid)
 
 void KeepKeyGridColumnsFitted(QTableView& grid)
 {
-    grid.viewport()->installEventFilter(new ColumnFitter(grid));
+    auto* fitter = new ColumnFitter(grid);
+    grid.viewport()->installEventFilter(fitter);
     // The row numbers taking their width narrow the visible area, which then is not always
     // told of its new size (seen on the first showing of a grid filled while hidden).
-    QObject::connect(grid.verticalHeader(), &QHeaderView::geometriesChanged, &grid,
-                     [&grid] { FitKeyGridColumns(grid); });
+    grid.verticalHeader()->installEventFilter(fitter);
 }
 
 void MakeSelectedRowCurrent(QTableView& grid)
