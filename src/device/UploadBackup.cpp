@@ -213,7 +213,6 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     folder_ = folder;
     identification_ = identification;
     at_ = at;
-    rowsWritten_ = int(toWrite.size());
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
     const QString journalPath = folder + u'/' + UploadJournalName;
@@ -237,13 +236,13 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     return true;
 }
 
-bool UploadBackup::journal(Feedback& feedback, UploadResult result,
+bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
                            const KeyChangeCounts& changes) const
 {
     const UploadJournalEntry entry{at_,
                                    identification_,
-                                   JournalResultText(result),
-                                   rowsWritten_,
+                                   JournalResultText(run.result),
+                                   run.rowsWritten,
                                    changes,
                                    QFileInfo(beforePath_).fileName(),
                                    QFileInfo(writtenPath_).fileName()};

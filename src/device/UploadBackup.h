@@ -85,7 +85,7 @@ public:
               const QDateTime& at, const QList<KeyRecord>& connected,
               const QList<KeyRecord>& toWrite);
     // Appends the attempt's line to the journal; on failure shows BackupFailedText.
-    bool journal(Feedback& feedback, UploadResult result, const KeyChangeCounts& changes) const;
+    bool journal(Feedback& feedback, const UploadRun& run, const KeyChangeCounts& changes) const;
 
     QString beforePath() const { return beforePath_; }
     QString writtenPath() const { return writtenPath_; }
@@ -94,7 +94,6 @@ private:
     QString folder_;
     QString identification_;
     QDateTime at_;
-    int rowsWritten_ = 0;
     QString beforePath_;
     QString writtenPath_;
 };
