@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
@@ -37,6 +38,11 @@ using CsvRecordHandler = std::function<bool(int line, const std::vector<QStringV
 // and hands on each record that is not blank, in file order. Returns why the text could not be
 // split ("red N: ..."), or an empty text when it was read through or the handler stopped it.
 QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler);
+
+// The records of a CSV text as the reader splits them (RFC 4180 quoting, the separator of its
+// first line, empty lines skipped), for other tables the program keeps; none, with the line and
+// what is wrong in fault, when the text is not CSV.
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault = nullptr);
 
 // Writes the rows, in this order, as a CSV file.
 class KeyListCsvWriter
