@@ -21,8 +21,7 @@ constexpr int GaugeWidth = 320;
 TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
                                  QWidget* mainWindow)
     : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),
-      changes_(CountKeyChanges(
-          DiffKeyTable(host.connectedKeys(), host.keysTable().records().mid(0, KeyTableCapacity))))
+      changes_(UploadChanges(host.connectedKeys(), host.keysTable().records()))
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
 
@@ -178,6 +177,7 @@ void TfrmWriteDevice::failureEnding(const QString& writtenSnapshot)
     Feedback& feedback = this->feedback();
     feedback.processEvents();
     feedback.beep();
+    host_.backupNamed(writtenSnapshot);
     reject();
     feedback.information(SnapshotKeptText(writtenSnapshot));
 }
