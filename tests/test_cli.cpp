@@ -954,6 +954,44 @@ private slots:
         QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
     }
 
+    void backupThatIsAFileInUse_data()
+    {
+        QTest::addColumn<QString>("backup"); // how --backup names a file the run uses
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list through a link") << "link";
+        QTest::newRow("the list under another name") << "hard link";
+        QTest::newRow("the list by another spelling") << "dotted";
+        QTest::newRow("the state file") << "state";
+    }
+
+    // The device's old table never overwrites the list to upload or the state file: a usage
+    // error, nothing sent.
+    void backupThatIsAFileInUse()
+    {
+        QFETCH(QString, backup);
+        const QString state = writeFile("inuse.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString list = writeKeyList("mine.zvk", rows);
+        QString named = list;
+        if (backup == "link")
+            QVERIFY(QFile::link(list, named = path("mine-link.zvk")));
+        else if (backup == "hard link")
+            QCOMPARE(::link(qPrintable(list), qPrintable(named = path("mine-hard.zvk"))), 0);
+        else if (backup == "dotted")
+            named = dir_.path() + "/./mine.zvk";
+        else if (backup == "state")
+            named = state;
+        const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
+        QCOMPARE(r.exitCode, 2);
+        const QString used = backup == "state" ? state : list;
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
+                            "; name another file\n");
+        QCOMPARE(readFile(list), KeyListBytes(rows));
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+        QFile::remove(path("mine-link.zvk"));
+        QFile::remove(path("mine-hard.zvk"));
+    }
+
     void diffComparesByKeyIdentifier()
     {
         const QString state = writeFile("diff.json", ThreeKeyState);
