@@ -572,6 +572,18 @@ private slots:
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
     }
 
+    // The cap itself is allowed: a state file of exactly that size, blanks after its object.
+    void stateFileAtTheCap()
+    {
+        QByteArray bytes = ThreeKeyState;
+        bytes += QByteArray(sim::MaxStateFileSize - bytes.size(), ' ');
+        const QString state = writeFile("cap.json", bytes);
+        QCOMPARE(QFileInfo(state).size(), sim::MaxStateFileSize);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+    }
+
     // Only an upload changes the device; the others leave the state file as it was, also when
     // they authorise with the password.
     void onlyAnUploadSavesTheState_data()
