@@ -290,6 +290,11 @@ private slots:
         QVERIFY(connectTo(d));
         QCOMPARE(tree.text(SummaryTree::MasterCount),
                  "Aktivnih master ključeva:         " + QString::number(masters));
+        // The session keeps their identifiers, master 1 first.
+        QStringList active;
+        for (int m = masters - 1; m >= 0; --m)
+            active << QString("A2-00000001B81%1-02").arg(m);
+        QCOMPARE(session.MasterKeys, active);
     }
 
     void masterKeyExpected()

@@ -491,6 +491,46 @@ private slots:
         QVERIFY(link->isClosed());
     }
 
+    // The master held at the reader for the connect may still lie there: it never becomes a
+    // new key, and the dialog says why while it is held.
+    void pollIgnoresAMasterKey_data()
+    {
+        QTest::addColumn<QString>("master"); // as the session keeps it
+        QTest::newRow("as the device reports it") << GoodKey;
+        QTest::newRow("other letter case") << GoodKey.toLower();
+    }
+
+    void pollIgnoresAMasterKey()
+    {
+        QFETCH(QString, master);
+        device->readerKey = rom(GoodKey);
+        open();
+        dialog->setMasterKeys({QStringLiteral("A2-00000001B81C-02"), master});
+        const auto* note = control<QLabel>("lblMasterAtReader");
+        QCOMPARE(note->text(), "Ključ na čitaču je MASTER ključ uređaja i ne može se dodati.");
+        QVERIFY(!note->isVisible());
+        for (int held = 0; held < 3; ++held) {
+            tick();
+            QVERIFY(note->isVisible());
+        }
+        QCOMPARE(shownKeyId(), (QStringList{"", "", ""}));
+        QVERIFY(feedback->lines.isEmpty());
+        QVERIFY(!dialog->KeySeenOnce());
+        QVERIFY(polling());
+
+        device->readerKey.reset(); // the master taken away
+        tick();
+        QVERIFY(!note->isVisible());
+        // The next key is taken as after the dialog opened: at its second sighting.
+        device->readerKey = rom("0A-000000000001-01");
+        tick();
+        QCOMPARE(shownKeyId(), (QStringList{"", "", ""}));
+        tick();
+        QCOMPARE(shownKeyId(), (QStringList{"0A", "000000000001", "01"}));
+        QCOMPARE(feedback->lines, QStringList{"beep"});
+        QVERIFY(!note->isVisible());
+    }
+
     void pollWithoutKeyAndUnplugged()
     {
         open();

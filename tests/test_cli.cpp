@@ -69,6 +69,15 @@ QList<KeyRecord> threeKeyRows()
             row("0A-000000000001-01", QStringLiteral("Ana"), 3, Active)};
 }
 
+// A full table and more: serials 0x1000 and up, every key active, apartments 0 to 249.
+QList<KeyRecord> numberedRows(int count)
+{
+    QList<KeyRecord> rows;
+    for (int i = 0; i < count; ++i)
+        rows << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+    return rows;
+}
+
 QString hexOf(const QByteArray& text)
 {
     return QString::fromLatin1(text.toHex(' ').toUpper());
@@ -861,25 +870,34 @@ private slots:
     void uploadVerify_data()
     {
         QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<int>("rowCount"); // 0: the three rows
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("stored as sent")
-            << QByteArray(R"({"authorised": true})") << QStringList{"verified: 512 slots"} << 0;
+        QTest::newRow("stored as sent") << QByteArray(R"({"authorised": true})") << 0
+                                        << QStringList{"verified: 512 slots"} << 0;
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
-            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
             << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
                            "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << 1;
+        const QString last = numberedRows(512).last().KeyID; // serial ...11FF
+        QTest::newRow("the last slot of a full table stored wrongly")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 511})") << 512
+            << QStringList{"slot 511: sent " + last + " owner \"\" group 11 active, read " +
+                           QString(last).replace(14, 1, u'E') + " owner \"\" group 11 active"}
             << 1;
     }
 
     void uploadVerify()
     {
         QFETCH(QByteArray, state);
+        QFETCH(int, rowCount);
         QFETCH(QStringList, lines);
         QFETCH(int, exitCode);
         const QString statePath = writeFile("verify.json", state);
-        const QString list = writeKeyList("verify.zvk", threeKeyRows());
+        const QString list =
+            writeKeyList("verify.zvk", rowCount ? numberedRows(rowCount) : threeKeyRows());
         const Run r = run(device(statePath, {"--trace", "upload", list, "--yes", "--verify"}));
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.outLines(), lines);
@@ -911,10 +929,7 @@ private slots:
     {
         QFETCH(int, rowCount);
         QFETCH(QStringList, options);
-        QList<KeyRecord> rows;
-        for (int i = 0; i < rowCount; ++i)
-            rows << KeyRecord{
-                KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+        const QList<KeyRecord> rows = numberedRows(rowCount);
         const QString state = writeFile("long.json", R"({"authorised": true})");
         const Run r = run(device(
             state, QStringList{"upload", writeKeyList("long.zvk", rows), "--yes"} + options));

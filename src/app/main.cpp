@@ -407,6 +407,15 @@ void TmainForm::createContent()
     lblSearch->setBuddy(edtSearch);
     edtSearch->setAccessibleName(lblSearch->text());
     connect(edtSearch, &QLineEdit::textChanged, &keyFilter_, &KeyFilter::setSearchText);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TmainForm::showSearchResult);
+    // Keys added, deleted or read while a search is set change what it finds.
+    const auto showChangedResult = [this] {
+        if (!keyFilter_.searchText().isEmpty())
+            showSearchResult();
+    };
+    connect(&keyFilter_, &QAbstractItemModel::rowsInserted, this, showChangedResult);
+    connect(&keyFilter_, &QAbstractItemModel::rowsRemoved, this, showChangedResult);
+    connect(&keyFilter_, &QAbstractItemModel::modelReset, this, showChangedResult);
 
     dbgrdKeysTable = new QTableView(content);
     dbgrdKeysTable->setObjectName(QStringLiteral("dbgrdKeysTable"));
@@ -592,7 +601,9 @@ bool TmainForm::event(QEvent* event)
 {
     // Long hints go to the first panel of the status bar.
     if (event->type() == QEvent::StatusTip) {
-        hintPanel_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        // Once the mouse leaves a hint, what the search found shows again.
+        hintPanel_->setText(tip.isEmpty() ? keyFilter_.resultText() : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -694,6 +705,7 @@ void TmainForm::actWriteKeysTableExecute()
 TfrmKeyOwner* TmainForm::openKeyOwner(TfrmKeyOwner::Mode mode)
 {
     auto* dialog = new TfrmKeyOwner(mode, cdsKeysTable, link_, this, keyIdPicture_);
+    dialog->setMasterKeys(deviceSession_.MasterKeys);
     connect(dialog, &TfrmKeyOwner::keyTableChanged, this, &TmainForm::KeyTableChanged);
     dialog->show();
     return dialog;
@@ -834,6 +846,11 @@ void TmainForm::selectCurrentKey(int row)
     const QModelIndex shown = keyFilter_.mapFromSource(cdsKeysTable.index(row, 0));
     if (shown.isValid())
         dbgrdKeysTable->selectRow(shown.row());
+}
+
+void TmainForm::showSearchResult()
+{
+    hintPanel_->setText(keyFilter_.resultText());
 }
 
 void TmainForm::switchKeyFilterOff()

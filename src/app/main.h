@@ -210,6 +210,9 @@ private:
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
 
+    // The first panel of the status bar says how many rows the search shows.
+    void showSearchResult();
+
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);
 

@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class Feedback;
 
@@ -24,6 +27,18 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath);
 // "<prefix>_<identification>_<yyyy-MM-dd_HH-mm-ss>.zvk", the identification made safe for a
 // file name as the export's proposed name is.
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at);
+
+// The journal's results: how an upload attempt ended, a table of unsent changes kept, and the
+// operator's answer to the offer of a kept table at a connect.
+namespace JournalResult {
+inline const QString Written = QStringLiteral("uspešno");
+inline const QString Cancelled = QStringLiteral("prekinuto");
+inline const QString Failed = QStringLiteral("greška");
+inline const QString NotVerified = QStringLiteral("provera nije uspela");
+inline const QString Unsent = QStringLiteral("neupisano");
+inline const QString Restored = QStringLiteral("vraćeno");
+inline const QString Declined = QStringLiteral("odbijeno");
+} // namespace JournalResult
 
 // How an attempt ended, as the journal writes it; empty for an upload that never started.
 QString JournalResultText(UploadResult result);
@@ -49,6 +64,17 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
 
+// The journal's entries in the order they were appended. Lines that are no entry (the header, a
+// line cut short) are passed over; a journal that does not exist has none. No value, with the
+// reason, when the journal cannot be read.
+std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path,
+                                                           QString* reason = nullptr);
+// The last entry for the identification whose result is one of `results` (any result when
+// `results` is empty).
+std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification,
+                                                     const QStringList& results = {});
+
 // The backups of one upload attempt.
 class UploadBackup
 {
@@ -61,7 +87,7 @@ public:
               const QDateTime& at, const QList<KeyRecord>& connected,
               const QList<KeyRecord>& toWrite);
     // Appends the attempt's line to the journal; on failure shows BackupFailedText.
-    bool journal(Feedback& feedback, UploadResult result, const KeyChangeCounts& changes) const;
+    bool journal(Feedback& feedback, const UploadRun& run, const KeyChangeCounts& changes) const;
 
     QString beforePath() const { return beforePath_; }
     QString writtenPath() const { return writtenPath_; }
@@ -70,7 +96,6 @@ private:
     QString folder_;
     QString identification_;
     QDateTime at_;
-    int rowsWritten_ = 0;
     QString beforePath_;
     QString writtenPath_;
 };

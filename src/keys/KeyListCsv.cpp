@@ -286,6 +286,8 @@ public:
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
         // A first line that begins with a key is a row, whatever its other fields hold.
         if (isKeyIdentifier(fields.front().trimmed().toString())) {
+            if (fields.size() <= std::size_t(WrittenPlaces[StatusColumn]))
+                places[StatusColumn] = -1;
             if (!appendRow(fields))
                 return refused(KeyListError::NotKeyList, fault);
         } else if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
@@ -295,6 +297,8 @@ public:
                     lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
                                                   .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
+            if (places[StatusColumn] < 0)
+                watchEntranceColumns(fields);
         } else {
             return refused(
                 KeyListError::NotKeyList,
@@ -306,6 +310,9 @@ public:
         }
         if (!records.fault().isEmpty())
             return refused(KeyListError::NotKeyList, records.fault());
+        if (hasEntranceColumn())
+            return refused(KeyListError::NotKeyList,
+                           QStringLiteral("Datoteka je registar zgrade, a ne lista ključeva."));
         KeyListReadResult result;
         result.rows = std::move(rows);
         return result;
@@ -345,9 +352,12 @@ private:
                 QStringLiteral("„%1“ nije broj: %2").arg(ColumnTitles[GroupColumn], group));
             return false;
         }
-        const bool active = fieldAt(fields, places[StatusColumn])
-                                .trimmed()
-                                .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
+        // A table without a status column is a list of keys to let in, not to switch off.
+        const bool active =
+            places[StatusColumn] < 0 || fieldAt(fields, places[StatusColumn])
+                                                .trimmed()
+                                                .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
+        watchEntranceCells(fields);
         rows.append(
             {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
              storedText(fieldAt(fields, places[OwnerColumn]).toString(), OwnerWidth), apartment,
@@ -355,10 +365,45 @@ private:
         return true;
     }
 
+    // A building register has no status column but a column per entrance whose cells are "A",
+    // "N" or empty; such columns are watched, so that a register is not read as a key list.
+    void watchEntranceColumns(const Fields& header)
+    {
+        for (int i = 0; i < int(header.size()); ++i) {
+            if (std::find(places.begin(), places.end(), i) == places.end())
+                entranceColumns.push_back({i, false});
+        }
+    }
+
+    void watchEntranceCells(const Fields& fields)
+    {
+        std::erase_if(entranceColumns, [&](EntranceColumn& column) {
+            const QStringView cell = fieldAt(fields, column.place).trimmed();
+            if (cell.isEmpty())
+                return false;
+            column.filled = true;
+            return cell.compare(u"A", Qt::CaseInsensitive) != 0 &&
+                   cell.compare(u"N", Qt::CaseInsensitive) != 0;
+        });
+    }
+
+    bool hasEntranceColumn() const
+    {
+        return std::any_of(entranceColumns.begin(), entranceColumns.end(),
+                           [](const EntranceColumn& column) { return column.filled; });
+    }
+
+    struct EntranceColumn
+    {
+        int place;
+        bool filled;
+    };
+
     CsvRecords records;
     ColumnPlaces places = WrittenPlaces;
     QList<KeyRecord> rows;
     QString fault;
+    std::vector<EntranceColumn> entranceColumns;
 };
 
 } // namespace
@@ -370,9 +415,42 @@ QString CsvLine(const QStringList& fields)
     return line;
 }
 
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
+{
+    CsvRecords records(text);
+    QList<QStringList> all;
+    for (Fields fields; records.next(fields);) {
+        QStringList& record = all.emplace_back();
+        for (const QStringView field : fields)
+            record.append(field.toString());
+    }
+    if (records.fault().isEmpty())
+        return all;
+    if (fault)
+        *fault = records.fault();
+    return std::nullopt;
+}
+
 bool IsCsvPath(const QString& path)
 {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray CsvFileBytes(const QString& lines)
+{
+    return ByteOrderMark + lines.toUtf8();
+}
+
+QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler)
+{
+    const QString text = decodedText(bytes);
+    CsvRecords records(text);
+    Fields fields;
+    while (records.next(fields)) {
+        if (!isBlank(fields) && !handler(records.line(), fields))
+            return {};
+    }
+    return records.fault();
 }
 
 QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
@@ -385,7 +463,7 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
         appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
                                                                     row.Status});
     }
-    return ByteOrderMark + text.toUtf8();
+    return CsvFileBytes(text);
 }
 
 KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
