@@ -581,6 +581,18 @@ private slots:
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
     }
 
+    // The cap itself is allowed: a state file of exactly that size, blanks after its object.
+    void stateFileAtTheCap()
+    {
+        QByteArray bytes = ThreeKeyState;
+        bytes += QByteArray(sim::MaxStateFileSize - bytes.size(), ' ');
+        const QString state = writeFile("cap.json", bytes);
+        QCOMPARE(QFileInfo(state).size(), sim::MaxStateFileSize);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+    }
+
     // Only an upload changes the device; the others leave the state file as it was, also when
     // they authorise with the password.
     void onlyAnUploadSavesTheState_data()
@@ -967,6 +979,44 @@ private slots:
         const qsizetype lastRead = sent.lastIndexOf(QRegularExpression("> 11 05 .*"));
         QVERIFY(lastRead >= 0 && lastRead < sent.indexOf(uploadFrames.first()));
         QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
+    }
+
+    void backupThatIsAFileInUse_data()
+    {
+        QTest::addColumn<QString>("backup"); // how --backup names a file the run uses
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list through a link") << "link";
+        QTest::newRow("the list under another name") << "hard link";
+        QTest::newRow("the list by another spelling") << "dotted";
+        QTest::newRow("the state file") << "state";
+    }
+
+    // The device's old table never overwrites the list to upload or the state file: a usage
+    // error, nothing sent.
+    void backupThatIsAFileInUse()
+    {
+        QFETCH(QString, backup);
+        const QString state = writeFile("inuse.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString list = writeKeyList("mine.zvk", rows);
+        QString named = list;
+        if (backup == "link")
+            QVERIFY(QFile::link(list, named = path("mine-link.zvk")));
+        else if (backup == "hard link")
+            QCOMPARE(::link(qPrintable(list), qPrintable(named = path("mine-hard.zvk"))), 0);
+        else if (backup == "dotted")
+            named = dir_.path() + "/./mine.zvk";
+        else if (backup == "state")
+            named = state;
+        const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
+        QCOMPARE(r.exitCode, 2);
+        const QString used = backup == "state" ? state : list;
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
+                            "; name another file\n");
+        QCOMPARE(readFile(list), KeyListBytes(rows));
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+        QFile::remove(path("mine-link.zvk"));
+        QFile::remove(path("mine-hard.zvk"));
     }
 
     void diffComparesByKeyIdentifier()
