@@ -829,8 +829,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                             QDate::currentDate()));
+    ShowKeyRegisterPreview(this, feedback_,
+                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
+                                       QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()
