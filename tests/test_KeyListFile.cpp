@@ -1,6 +1,7 @@
 #include "keys/ImportRows.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/NonRegularFiles.h"
 #include "support/RecordingFeedback.h"
 
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(KeyRecord)
 Q_DECLARE_METATYPE(KeyListError)
@@ -50,29 +48,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// Lowers the largest file size this process may write, so that a write fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -436,7 +411,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder in place of the file")
             << "lista.zvk"
-            << "lista.zvk/stara.zvk" << 0 << "Filename refers to a directory";
+            << "lista.zvk/stara.zvk" << 0 << qt_error_string(EISDIR);
         QTest::newRow("path under a regular file") << "stara.zvk/lista.zvk"
                                                    << "stara.zvk" << 0 << qt_error_string(ENOTDIR);
         QTest::newRow("write cut off") << "stara.zvk"

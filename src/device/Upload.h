@@ -72,6 +72,9 @@ struct UploadRun
     UploadResult result;
     int badRow = -1;                        // BadKeyId: the row whose KeyID was refused
     QList<SlotDifference> differences = {}; // ReadBackDiffers: the slots that differ, in slot order
+    // The rows whose slots the device confirmed, key and owner, before the upload ended: all
+    // that it writes once every frame is confirmed, 0 when nothing was sent.
+    int rowsWritten = 0;
 };
 
 // Runs the whole upload of `rows` (in the order they are to fill the slots) and closes the link

@@ -110,7 +110,7 @@ void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
                              const UploadBackup& backup)
 {
     if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
-        backup.journal(feedback(), run.result, changes_);
+        backup.journal(feedback(), run, changes_);
     switch (run.result) {
     case UploadResult::Written:
         successEnding(rows);
