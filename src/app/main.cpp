@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -279,7 +281,11 @@ void TmainForm::createToolBar()
     const auto buttons = [this](const QList<QAction*>& actions) {
         for (QAction* action : actions) {
             ToolBar->addAction(action);
-            ToolBar->widgetForAction(action)->setFixedSize(ToolButtonSize);
+            QWidget* button = ToolBar->widgetForAction(action);
+            button->setFixedSize(ToolButtonSize);
+            // Reached with Tab and pressed with Space or Enter, like any other button.
+            button->setFocusPolicy(Qt::TabFocus);
+            button->installEventFilter(this);
         }
     };
 
@@ -463,9 +469,21 @@ void TmainForm::createContent()
     layout->setColumnStretch(1, 1);
     setCentralWidget(content);
 
-    setTabOrder(TreeView, edtSearch);
-    setTabOrder(edtSearch, dbgrdKeysTable);
+    // The tree, the search field, the grid, then the tool bar's buttons in the order they stand.
+    QList<QWidget*> tabOrder = {TreeView, edtSearch, dbgrdKeysTable};
+    for (QAction* action : ToolBar->actions()) {
+        if (!action->isSeparator())
+            tabOrder << ToolBar->widgetForAction(action);
+    }
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     dbgrdKeysTable->installEventFilter(this);
+    connect(dbgrdKeysTable, &QAbstractItemView::doubleClicked, actKeysEditOwner, &QAction::trigger);
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        edtSearch->setFocus(Qt::ShortcutFocusReason);
+        edtSearch->selectAll();
+    });
 }
 
 void TmainForm::createStatusBar()
@@ -584,11 +602,53 @@ void TmainForm::FormResize()
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == dbgrdKeysTable && gridKeyPress(*key)) {
+            key->accept();
+            return true;
+        }
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && pressesButton(*key)) {
+            button->click();
+            key->accept();
+            return true;
+        }
+    }
     // The widths follow the grid and the status bar, which follow every size change of the
     // window.
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && (watched == dbgrdKeysTable || watched == statusBar()))
         FormResize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TmainForm::pressesButton(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           !(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+// Tab moves between the grid's columns; Ctrl+Tab and Ctrl+Shift+Tab leave the grid. Enter and
+// Delete act on the current row as "Izmeni" and "Izbrisi jedan" do.
+bool TmainForm::gridKeyPress(const QKeyEvent& key)
+{
+    const bool control = key.modifiers() & Qt::ControlModifier;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!control)
+            return false;
+        focusNextPrevChild(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        actKeysEditOwner->trigger();
+        return true;
+    case Qt::Key_Delete:
+        actKeysDeleteOne->trigger();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
