@@ -198,6 +198,15 @@ private slots:
         QVERIFY(r.err.isEmpty());
     }
 
+    // --version wins over any command beside it, as --help does.
+    void version()
+    {
+        const Run r = run({"device", "info", "--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("zelvo40dx-cli " ZELVO_VERSION "\n"));
+        QVERIFY(r.err.isEmpty());
+    }
+
     void uploadWithoutYesLeavesTheDeviceAlone()
     {
         const QString state = writeFile("noyes.json", ThreeKeyState);
