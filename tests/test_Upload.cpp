@@ -451,6 +451,9 @@ private slots:
         QTest::newRow("short confirmation")
             << Fault{Fault::Kind::ShortReply, 2 + 3}
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+        QTest::newRow("confirmation a byte too long")
+            << Fault{Fault::Kind::LongReply, 2 + 7 * FramesPerBlock + 9}
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
     }
 
     // Every failed frame ends the upload at once with the upload error.

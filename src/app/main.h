@@ -17,6 +17,7 @@
 class Feedback;
 class Link;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -220,6 +221,13 @@ private:
 
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
+
+    // What the keyboard does in the key grid; true when the key was taken.
+    bool gridKeyPress(const QKeyEvent& key);
+    static bool pressesButton(const QKeyEvent& key);
+
+    // The first panel of the status bar says how many rows the search shows.
+    void showSearchResult();
 
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);

@@ -1,13 +1,13 @@
 #include "device/UploadBackup.h"
 
 #include "device/Feedback.h"
+#include "keys/FileOutput.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "keys/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -126,24 +126,7 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
 {
-    // Opening a pipe or a device for writing could wait without end.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        if (reason)
-            *reason = QStringLiteral("Nije obična datoteka.");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (reason)
-            *reason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.size() == 0 ? ByteOrderMark + UploadJournalHeader() + line : line;
-    if (file.write(bytes) == bytes.size())
-        return true;
-    if (reason)
-        *reason = file.errorString();
-    return false;
+    return AppendWholeLine(path, ByteOrderMark + UploadJournalHeader(), line, reason);
 }
 
 namespace {
@@ -305,17 +288,20 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
         feedback.error(BackupFailedText(folder, reason));
         return false;
     }
-    const std::pair<QString, const QList<KeyRecord>*> snapshots[] = {{beforePath_, &connected},
-                                                                     {writtenPath_, &toWrite}};
-    for (const auto& [path, rows] : snapshots) {
-        if (!WriteKeyList(path, *rows, &reason)) {
-            feedback.error(BackupFailedText(path, reason));
-            return false;
-        }
-    }
+    // A journal that takes no lines is found before any snapshot is written.
     if (!AppendToUploadJournal(journalPath, {}, &reason)) {
         feedback.error(BackupFailedText(journalPath, reason));
         return false;
+    }
+    const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
+                                                                      {&writtenPath_, &toWrite}};
+    for (const auto& [path, rows] : snapshots) {
+        const QString written = WriteNewFile(*path, KeyListBytes(*rows), &reason);
+        if (written.isEmpty()) {
+            feedback.error(BackupFailedText(*path, reason));
+            return false;
+        }
+        *path = written;
     }
     return true;
 }

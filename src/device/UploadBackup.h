@@ -59,8 +59,9 @@ struct UploadJournalEntry
 // per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
-// Opens the journal for appending (a new one gets the byte-order mark and the header) and
-// appends `line`, which may be empty to find out whether the journal takes lines at all.
+// Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
+// byte-order mark and the header first); `line` may be empty to find out whether the journal
+// takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
 
 // The journal's entries in the order they were appended. Lines that are no entry (the header, a
@@ -112,9 +113,10 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
 class UploadBackup
 {
 public:
-    // Writes the snapshot of the connected table ("Pre_upisa_…") and of the rows to write
-    // ("Upis_…") into `folder`, made when missing, and makes sure that the journal there takes
-    // lines. On failure shows BackupFailedText and returns false.
+    // Makes sure that the journal in `folder` (made when missing) takes lines, then writes the
+    // snapshot of the connected table ("Pre_upisa_…") and of the rows to write ("Upis_…")
+    // there, each a new file: a name already taken gets "_2", "_3" … On failure shows
+    // BackupFailedText and returns false.
     bool save(Feedback& feedback, const QString& folder, const QString& identification,
               const QDateTime& at, const QList<KeyRecord>& connected,
               const QList<KeyRecord>& toWrite);
