@@ -739,13 +739,16 @@ private slots:
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
         QTest::addColumn<int>("rowsWritten"); // of the 299 typed
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0;
+        QTest::addColumn<bool>("offered");    // the device holds another table than was typed
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0 << true;
         // Block 31 has its keys and three owner pairs confirmed.
         QTest::newRow("unplugged at a frame in the middle")
-            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6;
-        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug << 299;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0;
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6 << true;
+        // Only the empty slots 510 and 511 wait for their confirmation.
+        QTest::newRow("unplugged at the last frame")
+            << UploadFrames << Kind::Unplug << 299 << false;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8 << true;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0 << true;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -784,11 +787,11 @@ private slots:
                               QFileInfo(snapshot("Pre_upisa")).fileName(),
                               QFileInfo(written).fileName()}));
 
-        // Reconnected, the device holds a mixture; emptied and imported, the table is back.
-        device.plug();
-        device.authorised = true;
-        backend->clearFaults();
-        window->actConnectExecute();
+        // Reconnected, the device holds a mixture; the offer of the table declined, emptied and
+        // imported, the table is back.
+        reconnect();
+        QFETCH(bool, offered);
+        QCOMPARE(questions().size(), offered ? 1 : 0);
         QVERIFY(window->actDisconnect->isEnabled());
         feedback.confirmations << true;
         window->actKeysDeleteAllExecute();
