@@ -11,6 +11,7 @@ struct Invocation
     enum class Command
     {
         Help,
+        Version,
         CheckId,
         List,
         Convert,
