@@ -367,6 +367,40 @@ private slots:
         QVERIFY(!QFile::exists(path("none.pdf")));
     }
 
+    // The PDF that cannot be written whole: the reason and exit 1, no file that looks saved.
+    void registerThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full device") << "full"
+                                     << "No space left on device";
+        QTest::newRow("file size limit") << "limited"
+                                         << "File too large";
+    }
+
+    void registerThatCannotBeWritten()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString out = target == "full" ? CharacterDevice(folder.path(), "full", 1, 7)
+                                             : folder.filePath("register.pdf");
+        // A few pages' worth, above the limit of the file size.
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append(
+                row("AF-000000598E15-01", QStringLiteral("Stanar %1").arg(i), i % 9, Active));
+        const Run r = run({"register", writeKeyList("unwritten.zvk", rows), out}, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.endsWith("error: " + out + u'\n' + reason + u'\n'), qPrintable(r.err));
+        if (target == "limited")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
     void convertReportsAnUnwritableTarget()
     {
         const QString in = writeKeyList("in.zvk", threeKeyRows());
