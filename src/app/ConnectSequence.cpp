@@ -8,21 +8,11 @@
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
 
-namespace {
-
-constexpr int MasterDigits = 16;
-constexpr int MasterCount = 3;
-
-} // namespace
-
 int ActiveMasterCount(const QString& masters)
 {
-    const QString erased(MasterDigits, QLatin1Char('F'));
     int active = 0;
-    for (int m = 0; m < MasterCount; ++m) {
-        if (masters.mid(MasterDigits * m, MasterDigits) != erased)
-            ++active;
-    }
+    for (int number = 1; number <= MasterKeyCount; ++number)
+        active += IsErasedMaster(MasterDigits(masters, number)) ? 0 : 1;
     return active;
 }
 
@@ -111,8 +101,8 @@ bool ConnectSequence::readDevice()
     QString masters;
     if (!ReadMasters(link_, masters))
         return false;
-    tree_.addNode(SummaryTree::MasterCount,
-                  SummaryTree::masterCountText(ActiveMasterCount(masters)));
+    activeMasters_ = ActiveMasterCount(masters);
+    tree_.addNode(SummaryTree::MasterCount, SummaryTree::masterCountText(activeMasters_));
     if (session_.Identification.isEmpty())
         feedback.warning(MissingIdentificationText);
     addFixedNode(SummaryTree::SettingsHeading);

@@ -76,6 +76,9 @@ public:
     // the grid's display resumed, Disconnected commands.
     void disconnect();
 
+    // The masters the last connect found that are not erased.
+    int activeMasters() const { return activeMasters_; }
+
 private:
     bool readDevice();
     bool readSettings();
@@ -87,6 +90,7 @@ private:
     DeviceSession& session_;
     KeyTable& table_;
     ConnectView& view_;
+    int activeMasters_ = 0;
     // The grid's display of table changes is suspended while the key memory is read.
     std::optional<KeyTable::BulkChange> gridSuspension_;
 };

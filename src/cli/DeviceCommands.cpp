@@ -31,19 +31,16 @@ struct ConnectedDevice
     SummaryTree tree;
     DeviceSession session;
     KeyTable table;
+    int activeMasters = 0;
 };
 
 bool connectDevice(Link& link, ConnectedDevice& device)
 {
     NullConnectView view;
     ConnectSequence sequence(link, device.tree, device.session, device.table, view);
-    return sequence.connect();
-}
-
-// The connect keeps no master keys, only the count in its summary line.
-QString activeMasterCount(const SummaryTree& tree)
-{
-    return tree.text(SummaryTree::MasterCount).section(u' ', -1);
+    const bool connected = sequence.connect();
+    device.activeMasters = sequence.activeMasters();
+    return connected;
 }
 
 int deviceInfo(Link& link)
@@ -56,7 +53,7 @@ int deviceInfo(Link& link)
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
     printOut(QStringLiteral("identification: ") + printableText(session.Identification));
-    printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
+    printOut(QStringLiteral("masters: ") + QString::number(device.activeMasters));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
     printOut(QStringLiteral("protectivePause: ") +
