@@ -965,6 +965,8 @@ private slots:
                                              << "'-2+3";
         QTest::newRow("Serbian letters") << "Ulaz Č"
                                          << "Ulaz Č";
+        QTest::newRow("an apostrophe first") << "'=A"
+                                             << "''=A";
     }
 
     void journalFields()
@@ -981,6 +983,69 @@ private slots:
         QFETCH(QString, field);
         QCOMPARE(QString::fromUtf8(UploadJournalLine(entry)),
                  "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk\r\n");
+    }
+
+    void journalReadsBack_data() { journalFields_data(); }
+
+    // What the journal writes comes back field for field, whatever the identification holds.
+    void journalReadsBack()
+    {
+        QFETCH(QString, identification);
+        UploadJournalEntry entry;
+        entry.at = QDateTime(QDate(2026, 10, 25), QTime(2, 30, 0), QTimeZone(7200));
+        entry.identification = identification;
+        entry.result = JournalResult::NotVerified;
+        entry.rowsWritten = 254;
+        entry.changes = {3, 2, 1};
+        entry.beforeFile = "Pre_upisa_" + identification + ".zvk";
+        entry.writtenFile = "Upis_" + identification + ".zvk";
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QVERIFY(AppendToUploadJournal(path, UploadJournalLine(entry), nullptr));
+
+        const auto entries = ReadUploadJournal(path);
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 1);
+        const UploadJournalEntry& read = entries->first();
+        QCOMPARE(read.at, entry.at);
+        QCOMPARE(read.at.offsetFromUtc(), 7200);
+        QCOMPARE(read.identification, entry.identification);
+        QCOMPARE(read.result, entry.result);
+        QCOMPARE(read.rowsWritten, 254);
+        QCOMPARE(read.changes.added, 3);
+        QCOMPARE(read.changes.deleted, 2);
+        QCOMPARE(read.changes.changed, 1);
+        QCOMPARE(read.beforeFile, entry.beforeFile);
+        QCOMPARE(read.writtenFile, entry.writtenFile);
+    }
+
+    // The newest line of one device, also of one kind; a line cut short and a missing journal
+    // hold no entry.
+    void newestJournalEntry()
+    {
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QCOMPARE(ReadUploadJournal(path)->size(), 0);
+        const auto line = [](const QString& identification, const QString& result, int minute) {
+            UploadJournalEntry entry;
+            entry.at = QDateTime(QDate(2026, 3, 5), QTime(14, minute), QTimeZone(3600));
+            entry.identification = identification;
+            entry.result = result;
+            entry.writtenFile = QStringLiteral("Upis_%1.zvk").arg(minute);
+            return UploadJournalLine(entry);
+        };
+        QByteArray lines = line("Ulaz A", JournalResult::Written, 1) +
+                           line("Ulaz B", JournalResult::Failed, 2) +
+                           line("Ulaz A", JournalResult::Failed, 3);
+        lines += line("Ulaz A", JournalResult::Written, 4).chopped(20); // the disk was full
+        QVERIFY(AppendToUploadJournal(path, lines, nullptr));
+
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(path).value();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz A")->writtenFile, "Upis_3.zvk");
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz A", {JournalResult::Written})->writtenFile,
+                 "Upis_1.zvk");
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz B")->result, JournalResult::Failed);
+        QVERIFY(!NewestJournalEntry(entries, "Ulaz C"));
+        QVERIFY(!NewestJournalEntry(entries, "Ulaz B", {JournalResult::Written}));
     }
 
     void gateOpensTheDialog()

@@ -4,11 +4,14 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,11 +20,22 @@ const QString WrittenPrefix = QStringLiteral("Upis");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
-// keeps it text (the identification comes from the device).
+// keeps it text (the identification comes from the device). A field that starts with an
+// apostrophe gets one too, so that the reader can take exactly one off.
+bool needsTextMark(QStringView field)
+{
+    return !field.isEmpty() && QStringLiteral("=+-@\t\r'").contains(field.front());
+}
+
 QString asText(const QString& field)
 {
-    const bool formula = !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front());
-    return formula ? u'\'' + field : field;
+    return needsTextMark(field) ? u'\'' + field : field;
+}
+
+QString fromText(const QString& field)
+{
+    return field.startsWith(u'\'') && needsTextMark(QStringView(field).sliced(1)) ? field.mid(1)
+                                                                                  : field;
 }
 
 QByteArray csvLine(const QStringList& fields)
@@ -76,15 +90,15 @@ QString JournalResultText(UploadResult result)
 {
     switch (result) {
     case UploadResult::Written:
-        return QStringLiteral("uspešno");
+        return JournalResult::Written;
     case UploadResult::Cancelled:
-        return QStringLiteral("prekinuto");
+        return JournalResult::Cancelled;
     case UploadResult::LinkFailed:
     case UploadResult::WriteFailed:
-        return QStringLiteral("greška");
+        return JournalResult::Failed;
     case UploadResult::ReadBackFailed:
     case UploadResult::ReadBackDiffers:
-        return QStringLiteral("provera nije uspela");
+        return JournalResult::NotVerified;
     case UploadResult::BadKeyId:
     case UploadResult::NotPrepared:
         break;
@@ -129,6 +143,67 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
     if (reason)
         *reason = file.errorString();
     return false;
+}
+
+namespace {
+
+constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
+constexpr int JournalFieldCount = 9;
+
+std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
+{
+    if (fields.size() != JournalFieldCount)
+        return std::nullopt;
+    UploadJournalEntry entry;
+    entry.at = QDateTime::fromString(fields[0], Qt::ISODate);
+    bool numbers[4] = {};
+    entry.rowsWritten = fields[3].toInt(&numbers[0]);
+    entry.changes = {fields[4].toInt(&numbers[1]), fields[5].toInt(&numbers[2]),
+                     fields[6].toInt(&numbers[3])};
+    if (!entry.at.isValid() ||
+        !std::all_of(std::begin(numbers), std::end(numbers), [](bool number) { return number; }))
+        return std::nullopt;
+    entry.identification = fromText(fields[1]);
+    entry.result = fromText(fields[2]);
+    entry.beforeFile = fromText(fields[7]);
+    entry.writtenFile = fromText(fields[8]);
+    return entry;
+}
+
+} // namespace
+
+std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path, QString* reason)
+{
+    if (!QFileInfo::exists(path))
+        return QList<UploadJournalEntry>{};
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
+        return std::nullopt;
+    if (bytes.startsWith(ByteOrderMark))
+        bytes.remove(0, ByteOrderMark.size());
+    const std::optional<QList<QStringList>> records =
+        CsvRecordsOf(QString::fromUtf8(bytes), reason);
+    if (!records)
+        return std::nullopt;
+    QList<UploadJournalEntry> entries;
+    for (const QStringList& fields : *records) {
+        if (std::optional<UploadJournalEntry> entry = journalEntry(fields))
+            entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification,
+                                                     const QStringList& results)
+{
+    const auto newest = std::find_if(entries.rbegin(), entries.rend(), [&](const auto& entry) {
+        return entry.identification == identification &&
+               (results.isEmpty() || results.contains(entry.result));
+    });
+    if (newest == entries.rend())
+        return std::nullopt;
+    return *newest;
 }
 
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,

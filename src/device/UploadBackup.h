@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class Feedback;
 
@@ -24,6 +27,18 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath);
 // "<prefix>_<identification>_<yyyy-MM-dd_HH-mm-ss>.zvk", the identification made safe for a
 // file name as the export's proposed name is.
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at);
+
+// The journal's results: how an upload attempt ended, a table of unsent changes kept, and the
+// operator's answer to the offer of a kept table at a connect.
+namespace JournalResult {
+inline const QString Written = QStringLiteral("uspešno");
+inline const QString Cancelled = QStringLiteral("prekinuto");
+inline const QString Failed = QStringLiteral("greška");
+inline const QString NotVerified = QStringLiteral("provera nije uspela");
+inline const QString Unsent = QStringLiteral("neupisano");
+inline const QString Restored = QStringLiteral("vraćeno");
+inline const QString Declined = QStringLiteral("odbijeno");
+} // namespace JournalResult
 
 // How an attempt ended, as the journal writes it; empty for an upload that never started.
 QString JournalResultText(UploadResult result);
@@ -47,6 +62,17 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // Opens the journal for appending (a new one gets the byte-order mark and the header) and
 // appends `line`, which may be empty to find out whether the journal takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
+
+// The journal's entries in the order they were appended. Lines that are no entry (the header, a
+// line cut short) are passed over; a journal that does not exist has none. No value, with the
+// reason, when the journal cannot be read.
+std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path,
+                                                           QString* reason = nullptr);
+// The last entry for the identification whose result is one of `results` (any result when
+// `results` is empty).
+std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification,
+                                                     const QStringList& results = {});
 
 // The backups of one upload attempt.
 class UploadBackup

@@ -369,6 +369,22 @@ QString CsvLine(const QStringList& fields)
     return line;
 }
 
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
+{
+    CsvRecords records(text);
+    QList<QStringList> all;
+    for (Fields fields; records.next(fields);) {
+        QStringList& record = all.emplace_back();
+        for (const QStringView field : fields)
+            record.append(field.toString());
+    }
+    if (records.fault().isEmpty())
+        return all;
+    if (fault)
+        *fault = records.fault();
+    return std::nullopt;
+}
+
 bool IsCsvPath(const QString& path)
 {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
 // line per row, ";" between fields, quoted as RFC 4180 quotes them, UTF-8 with a byte-order
 // mark, CRLF line ends.
@@ -21,6 +23,11 @@ constexpr qsizetype MaxCsvLineLength = 64 * 1024;
 // One line of a CSV file as the writer writes it: the fields quoted where they need it, ";"
 // between them, CRLF at the end. For other tables the program keeps.
 QString CsvLine(const QStringList& fields);
+
+// The records of a CSV text as the reader splits them (RFC 4180 quoting, the separator of its
+// first line, empty lines skipped), for other tables the program keeps; none, with the line and
+// what is wrong in fault, when the text is not CSV.
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault = nullptr);
 
 // Writes the rows, in this order, as a CSV file.
 class KeyListCsvWriter
