@@ -1,7 +1,6 @@
 #include "keys/FileOutput.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -15,14 +14,6 @@ bool writeAll(QIODevice& device, const QByteArray& bytes)
         done += count;
     }
     return true;
-}
-
-// Replacing a device node or a pipe with a regular file would break it for everyone; a folder
-// is left to the replace, which refuses it.
-bool isWrittenInPlace(const QString& path)
-{
-    const QFileInfo target(path);
-    return target.exists() && !target.isFile() && !target.isDir();
 }
 
 // Unbuffered, so that a write cut short (a full disk, a file size limit) shows at once and
@@ -51,6 +42,6 @@ bool replaceWith(const QString& path, const QByteArray& bytes, QString* reason)
 
 bool WriteOutputFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    return isWrittenInPlace(path) ? writeInPlace(path, bytes, reason)
+    return IsWrittenInPlace(path) ? writeInPlace(path, bytes, reason)
                                   : replaceWith(path, bytes, reason);
 }

@@ -10,3 +10,7 @@
 // written into directly, as cp does, and stays what it is. On failure returns false with the
 // system's reason in reason.
 bool WriteOutputFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
+// True for a path that is written into rather than replaced: on POSIX systems anything that
+// stands there and is neither a regular file nor a folder (FileOutput_unix.cpp).
+bool IsWrittenInPlace(const QString& path);
