@@ -165,7 +165,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<Opcodes>("sent");
         QTest::addColumn<QStringList>("stored"); // masters 1 to 3 afterwards
-        QTest::addColumn<int>("activeMasters");
+        QTest::addColumn<QStringList>("activeMasters");
 
         const KeyIdParts valid = KeyIdPartsOfText(Master2);
         const QString empty = EmptyMasterId;
@@ -177,31 +177,34 @@ private slots:
 
         QTest::newRow("yes to the last warning")
             << Setup::Authorised << valid << KeyIdParts{} << true << WriteResult::Written << 0
-            << QStringList{LastWarning, Beep} << write << QStringList{Master1, Master2, empty} << 2;
+            << QStringList{LastWarning, Beep} << write << QStringList{Master1, Master2, empty}
+            << QStringList{Master1, Master2};
         QTest::newRow("no to the last warning")
             << Setup::Authorised << valid << KeyIdParts{} << false << WriteResult::Declined << 0
-            << QStringList{LastWarning} << Opcodes{} << unchanged << 0;
+            << QStringList{LastWarning} << Opcodes{} << unchanged << QStringList{};
         QTest::newRow("all zeros written erased")
             << Setup::Authorised << row("00", "000000000000", "00") << KeyIdParts{} << true
             << WriteResult::Written << 0 << QStringList{LastWarning, Beep} << write << unchanged
-            << 1;
+            << QStringList{Master1};
         QTest::newRow("typed FF refused")
             << Setup::Authorised << row("FF", "FFFFFFFFFFFF", "FF") << KeyIdParts{} << true
-            << WriteResult::Refused << 2 << QStringList{malformed2} << Opcodes{} << unchanged << 0;
+            << WriteResult::Refused << 2 << QStringList{malformed2} << Opcodes{} << unchanged
+            << QStringList{};
         QTest::newRow("completeness of row 3 before the form of row 2")
             << Setup::Authorised << row("AF", "0000", "") << row("AB", "", "") << true
             << WriteResult::Refused << 3
             << QStringList{QStringLiteral(
                    "message: Master 3 : Popunite do kraja polja za ID kljuca!")}
-            << Opcodes{} << unchanged << 0;
+            << Opcodes{} << unchanged << QStringList{};
         QTest::newRow("password expected")
             << Setup::PasswordExpected << valid << KeyIdParts{} << true << WriteResult::NotReached
-            << 0 << QStringList{LastWarning, Pause, PasswordPrompt} << Authorise << unchanged << 0;
+            << 0 << QStringList{LastWarning, Pause, PasswordPrompt} << Authorise << unchanged
+            << QStringList{};
         QTest::newRow("write fails")
             << Setup::WrongEcho << valid << KeyIdParts{} << true << WriteResult::Failed << 0
             << QStringList{LastWarning, WrongEcho,
                            QStringLiteral("error: ") + MasterWriteFailedText}
-            << write << QStringList{Master1, Master2, empty} << 0;
+            << write << QStringList{Master1, Master2, empty} << QStringList{};
     }
 
     // Master 1 goes back as it was read; the others as their rows say, once checked and
@@ -217,7 +220,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(Opcodes, sent);
         QFETCH(QStringList, stored);
-        QFETCH(int, activeMasters);
+        QFETCH(QStringList, activeMasters);
         Bench bench(setup);
         const MasterRows rows{KeyIdPartsOfText(Master1), master2, master3};
         bench.feedback.confirmations = {answer};

@@ -7,14 +7,7 @@
 #include "device/Feedback.h"
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
-
-int ActiveMasterCount(const QString& masters)
-{
-    int active = 0;
-    for (int number = 1; number <= MasterKeyCount; ++number)
-        active += IsErasedMaster(MasterDigits(masters, number)) ? 0 : 1;
-    return active;
-}
+#include "settings/MasterKeys.h"
 
 ConnectSequence::ConnectSequence(Link& link, SummaryTree& tree, DeviceSession& session,
                                  KeyTable& table, ConnectView& view)
@@ -101,8 +94,9 @@ bool ConnectSequence::readDevice()
     QString masters;
     if (!ReadMasters(link_, masters))
         return false;
-    activeMasters_ = ActiveMasterCount(masters);
-    tree_.addNode(SummaryTree::MasterCount, SummaryTree::masterCountText(activeMasters_));
+    session_.MasterKeys = ActiveMastersFromDigits(masters);
+    tree_.addNode(SummaryTree::MasterCount,
+                  SummaryTree::masterCountText(int(session_.MasterKeys.size())));
     if (session_.Identification.isEmpty())
         feedback.warning(MissingIdentificationText);
     addFixedNode(SummaryTree::SettingsHeading);

@@ -57,9 +57,6 @@ inline const QString MissingIdentificationText = QStringLiteral(
     "koji bi asocirao o kojem je uredjaju rec.\r\rNedostatak identifikacije nece uticati na "
     "ispravan rad uredjaja,\rali je dobra praksa imati ga...");
 
-// Master keys in the 48-digit form of ReadMasters that are not erased (all digits F).
-int ActiveMasterCount(const QString& masters);
-
 // The way into every device function: reads the device's description, gets access authorised,
 // reads master keys, settings and the whole key memory into the summary tree, the session and
 // the key table. Messages go through the link's feedback.
@@ -76,9 +73,6 @@ public:
     // the grid's display resumed, Disconnected commands.
     void disconnect();
 
-    // The masters the last connect found that are not erased.
-    int activeMasters() const { return activeMasters_; }
-
 private:
     bool readDevice();
     bool readSettings();
@@ -90,7 +84,6 @@ private:
     DeviceSession& session_;
     KeyTable& table_;
     ConnectView& view_;
-    int activeMasters_ = 0;
     // The grid's display of table changes is suspended while the key memory is read.
     std::optional<KeyTable::BulkChange> gridSuspension_;
 };

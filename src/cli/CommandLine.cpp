@@ -163,6 +163,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
     if (arguments.contains(u"--help") || arguments.contains(u"-h"))
         return {Invocation{}, {}};
+    if (arguments.contains(u"--version")) {
+        Invocation version;
+        version.command = Command::Version;
+        return {version, {}};
+    }
     if (arguments.isEmpty())
         return refuse(QStringLiteral("missing command"));
 
@@ -216,6 +221,7 @@ QString UsageText()
         "  zelvo40dx-cli device [...] masters [--set N KEY|--erase N ... --yes]\n"
         "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
         "  zelvo40dx-cli --help\n"
+        "  zelvo40dx-cli --version\n"
         "\n"
         "Commands:\n"
         "  check-id         tells for each key identifier whether it is valid\n"

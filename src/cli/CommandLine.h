@@ -12,6 +12,7 @@ struct Invocation
     enum class Command
     {
         Help,
+        Version,
         CheckId,
         List,
         Convert,

@@ -224,6 +224,8 @@ void TfrmChangeMaster::btnSaveMastersClick()
         rows_[write.refusedRow - 1].crc->setFocus();
     if (write.result != WriteResult::Written)
         return;
-    tree_.setText(SummaryTree::MasterCount, SummaryTree::masterCountText(write.activeMasters));
+    tree_.setText(SummaryTree::MasterCount,
+                  SummaryTree::masterCountText(int(write.activeMasters.size())));
+    emit mastersWritten(write.activeMasters);
     accept();
 }

@@ -62,10 +62,23 @@ MasterTexts BuildMasterTexts(const MasterRows& rows)
     return result;
 }
 
-int CountActiveMasters(const std::array<QString, MasterKeyCount>& ids)
+QStringList ActiveMasters(const std::array<QString, MasterKeyCount>& ids)
 {
-    int count = 0;
-    for (const QString& id : ids)
-        count += id != EmptyMasterId ? 1 : 0;
-    return count;
+    QStringList active;
+    for (const QString& id : ids) {
+        if (id != EmptyMasterId)
+            active << id;
+    }
+    return active;
+}
+
+QStringList ActiveMastersFromDigits(const QString& digits)
+{
+    QStringList active;
+    for (int number = 1; number <= MasterKeyCount; ++number) {
+        const QString master = MasterDigits(digits, number);
+        if (!IsErasedMaster(master))
+            active << KeyIdText(KeyIdPartsOfDigits(master));
+    }
+    return active;
 }

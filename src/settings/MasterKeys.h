@@ -4,6 +4,7 @@
 #include "keys/iButton.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -28,5 +29,7 @@ struct MasterTexts
 // EmptyMasterId. Every completeness check runs before the first identifier is checked.
 MasterTexts BuildMasterTexts(const MasterRows& rows);
 
-// Masters that are not EmptyMasterId.
-int CountActiveMasters(const std::array<QString, MasterKeyCount>& ids);
+// The masters that are not EmptyMasterId, master 1 first: what the device opens to.
+QStringList ActiveMasters(const std::array<QString, MasterKeyCount>& ids);
+// The same of the 48 digits that ReadMasters answers.
+QStringList ActiveMastersFromDigits(const QString& digits);

@@ -69,7 +69,7 @@ MasterWrite writeMasters(Link& link, const MasterRows& rows, const std::function
         return {WriteResult::Failed};
     }
     link.feedback().beep();
-    return {WriteResult::Written, 0, CountActiveMasters(masters.ids)};
+    return {WriteResult::Written, 0, ActiveMasters(masters.ids)};
 }
 
 IdentificationWrite writeIdentification(Link& link, const QString& identification)

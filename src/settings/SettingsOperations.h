@@ -42,8 +42,8 @@ enum class WriteResult
 struct MasterWrite
 {
     WriteResult result = WriteResult::Refused;
-    int refusedRow = 0;    // Refused: the master (2 or 3) whose row was refused
-    int activeMasters = 0; // Written: masters that are not erased, master 1 included
+    int refusedRow = 0;        // Refused: the master (2 or 3) whose row was refused
+    QStringList activeMasters = {}; // Written: masters that are not erased, master 1 first
 };
 
 // Checks masters 2 and 3 as the masters window does (master 1 goes back as it was read), asks
