@@ -764,8 +764,9 @@ private slots:
         const Run r =
             run(device(state, {"--trace", "upload", writeKeyList("bad.zvk", rows), "--yes"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan ID ključa: "
-                                          "AF-00000G598E15-01\nUpis u uređaj nije započet!\n"));
+        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan red 2: neispravan ID "
+                                          "ključa: „AF-00000G598E15-01“\nUpis u uređaj nije "
+                                          "započet!\n"));
         QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
     }
 

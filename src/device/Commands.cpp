@@ -3,6 +3,8 @@
 #include "device/Feedback.h"
 #include "device/mpusb.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int SendTimeout = 100;
@@ -60,6 +62,11 @@ FrameBuffer TextFrame(std::uint8_t opcode, const QString& text)
     for (int i = 0; i < count; ++i)
         frame[3 + i] = static_cast<std::uint8_t>(text.at(i).unicode() & 0xFF);
     return frame;
+}
+
+bool FitsTextFrame(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply, int replyLength,

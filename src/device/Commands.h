@@ -51,6 +51,9 @@ bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply,
 FrameBuffer CommandFrame(std::uint8_t opcode, int sendLength);
 // A 34-byte text frame: length byte, then the low 8 bits of each character (at most 31).
 FrameBuffer TextFrame(std::uint8_t opcode, const QString& text);
+// True when a text frame carries every character of the text as it stands: none above U+00FF,
+// whose low 8 bits would stand for another character ("š" would become "a").
+bool FitsTextFrame(QStringView text);
 
 bool ReadModelName(Link& link, QString& model);
 bool CheckModelName(Link& link, const QString& expected);
