@@ -138,6 +138,11 @@ QString SerbianLatin(const QString& text)
     return result;
 }
 
+QString EnteredOwner(const QString& text)
+{
+    return cutText(SerbianLatin(text), OwnerWidth);
+}
+
 QString RowFault(const KeyRecord& row)
 {
     if (!KeyIdIsValid(row.KeyID))

@@ -78,6 +78,11 @@ std::optional<KeyOwnerRefusal> CheckOwnerEdit(const QString& owner);
 // through it wherever it enters the key table, since the device keeps Windows-1250 bytes.
 QString SerbianLatin(const QString& text);
 
+// An owner as it enters the key table from a file: in Serbian Latin, cut to the field's width,
+// without trailing blanks. Characters that the code page lacks are kept, so that RowFault finds
+// them and the row is refused rather than stored with "?".
+QString EnteredOwner(const QString& text);
+
 inline const QString UnstorableOwnerText =
     QStringLiteral("Ime vlasnika sadrži znakove koje uređaj ne može da sačuva!");
 
