@@ -2,6 +2,7 @@
 
 #include "keys/KeyRecord.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -34,7 +35,26 @@ inline QList<RowCase> RowCases()
         {"identifier cut short", row("11-222", 1), false},
         {"identifier empty", row("", 1), false},
         {"wrong check byte", row(WrongCheckByteKeyId, 1), false},
-        {"lower-case identifier", row("af-000000598e15-01", 1), true},
+        {"lower-case identifier", row("ab-00000000abcd-01", 1), true},
         {"owner in Greek", row(RightKeyId, 1, QStringLiteral("Ελένη")), false},
     };
+}
+
+// A key-list file in UTF-8 after a byte-order mark, which carries any owner, holding the rows;
+// their texts need no escaping.
+inline QByteArray Utf8KeyList(const QList<KeyRecord>& rows)
+{
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"KeyID\" fieldtype=\"string\" WIDTH=\"18\"/>"
+        "<FIELD attrname=\"Owner\" fieldtype=\"string\" WIDTH=\"31\"/>"
+        "<FIELD attrname=\"Group\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"Status\" fieldtype=\"string\" WIDTH=\"8\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>");
+    for (const KeyRecord& row : rows) {
+        xml += QStringLiteral("<ROW KeyID=\"%1\" Owner=\"%2\" Group=\"%3\" Status=\"%4\"/>")
+                   .arg(row.KeyID, row.Owner, QString::number(row.Group.value_or(0)), row.Status);
+    }
+    xml += QStringLiteral("</ROWDATA></DATAPACKET>");
+    return "\xEF\xBB\xBF" + xml.toUtf8();
 }
