@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +259,30 @@ class TestUpload : public QObject
         return read ? table.records() : QList<KeyRecord>{KeyRecord{"read failed", {}, {}, {}}};
     }
 
+    // The question of the next connect, with the time of the journal's last line.
+    QString offerQuestion(bool unsent) const
+    {
+        const QString at = QDateTime::fromString(journal().last().first(), Qt::ISODate)
+                               .toString("dd.MM.yyyy. HH:mm");
+        return unsent ? "confirm warning: Izmene liste ključeva ovog uređaja od " + at +
+                            " nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?"
+                      : "confirm warning: Poslednji upis u ovaj uređaj (" + at +
+                            ") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                            "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                            "upisivali?";
+    }
+
+    void reconnect()
+    {
+        device.plug();
+        device.authorised = true;
+        backend->clearFaults();
+        feedback.lines.clear();
+        window->actConnectExecute();
+    }
+
+    QStringList questions() const { return feedback.lines.filter(QRegularExpression("^confirm")); }
+
 private slots:
     void initTestCase()
     {
@@ -424,6 +449,9 @@ private slots:
             << QStringList{"message: SndRcv: ReceiveDelay Error!", "message: Error Code :121"};
         QTest::newRow("short confirmation")
             << Fault{Fault::Kind::ShortReply, 2 + 3}
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+        QTest::newRow("confirmation a byte too long")
+            << Fault{Fault::Kind::LongReply, 2 + 7 * FramesPerBlock + 9}
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
     }
 
@@ -716,11 +744,14 @@ private slots:
         using Kind = Device::UploadFault::Kind;
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug;
-        QTest::newRow("unplugged at a frame in the middle") << UploadFrames / 2 << Kind::Unplug;
-        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug;
+        QTest::addColumn<int>("rowsWritten"); // of the 299 typed
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0;
+        // Block 31 has its keys and three owner pairs confirmed.
+        QTest::newRow("unplugged at a frame in the middle")
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6;
+        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug << 299;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -732,8 +763,9 @@ private slots:
         device = InstalledDevice();
         device.authorised = true;
         connectLink();
+        QFETCH(int, rowsWritten);
         const QList<KeyRecord> onDevice = generatedRows(3);
-        QList<KeyRecord> typed = generatedRows(23); // twenty keys added by hand
+        QList<KeyRecord> typed = generatedRows(300); // keys added by hand and imported
         typed[1].Owner = QStringLiteral("Promenjen vlasnik");
         typed.removeAt(2);
         connectAndType(onDevice, typed);
@@ -753,9 +785,10 @@ private slots:
         QVERIFY(windowDisconnected());
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[1].mid(1), (QStringList{"Ulaz A", "greška", "22", "20", "1", "1",
-                                               QFileInfo(snapshot("Pre_upisa")).fileName(),
-                                               QFileInfo(written).fileName()}));
+        QCOMPARE(lines[1].mid(1),
+                 (QStringList{"Ulaz A", "greška", QString::number(rowsWritten), "297", "1", "1",
+                              QFileInfo(snapshot("Pre_upisa")).fileName(),
+                              QFileInfo(written).fileName()}));
 
         // Reconnected, the device holds a mixture; emptied and imported, the table is back.
         device.plug();
@@ -776,28 +809,147 @@ private slots:
         QCOMPARE(window->keysTable().records(), typed);
     }
 
+    void unfinishedTableOfferedBack_data()
+    {
+        QTest::addColumn<bool>("unsent"); // kept by Oslobodi rather than a failed upload
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("failed upload, Yes") << false << true;
+        QTest::newRow("failed upload, No") << false << false;
+        QTest::newRow("unsent changes, Yes") << true << true;
+        QTest::newRow("unsent changes, No") << true << false;
+    }
+
+    // The table that did not reach the device comes back exactly at the next connect, once;
+    // the table as read otherwise.
+    void unfinishedTableOfferedBack()
+    {
+        QFETCH(bool, unsent);
+        QFETCH(bool, restore);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> onDevice = generatedRows(400);
+        QList<KeyRecord> typed = onDevice;
+        typed[1].Owner = QStringLiteral("Promenjen vlasnik");
+        typed.removeAt(2); // every later key moves up one slot
+        typed << generatedRow(400);
+        connectAndType(onDevice, typed);
+        QString kept;
+        if (unsent) {
+            window->actDisconnectExecute();
+            kept = snapshot("Neupisano");
+        } else {
+            device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            kept = snapshot("Upis");
+        }
+        QVERIFY(!kept.isEmpty());
+        const QString question = offerQuestion(unsent);
+
+        feedback.confirmations << restore;
+        reconnect();
+        QCOMPARE(feedback.lines, (QStringList{"beep", question}));
+        const QList<KeyRecord> read = window->deviceSession().ConnectedKeys;
+        if (!unsent) { // the mixture: a key twice, keys with the owner of the next slot
+            QCOMPARE(read.size(), 400);
+            QCOMPARE(read[253].KeyID, typed[253].KeyID);
+            QCOMPARE(read[254].KeyID, typed[254].KeyID);
+            QCOMPARE(read[254].Owner, onDevice[254].Owner);
+            QCOMPARE(read[255].KeyID, read[256].KeyID);
+        }
+        QCOMPARE(window->keysTable().records(), restore ? typed : read);
+        QCOMPARE(window->actWriteKeysTable->isEnabled(), restore);
+        QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text().contains(kept), restore);
+        QCOMPARE(journal().last().mid(2), (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0",
+                                                       "0", "0", "", QFileInfo(kept).fileName()}));
+        if (restore) { // written now, the device holds exactly the typed table
+            feedback.lines.clear();
+            dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+            QCOMPARE(readBack(), StoredRows(typed));
+        }
+
+        // Answered once, also for a program started anew.
+        window->actDisconnectExecute();
+        window.reset();
+        createWindow();
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), restore ? StoredRows(typed) : read);
+    }
+
+    // After a verified upload, and when the device holds what was being written, nothing is
+    // offered.
+    void nothingOfferedForATableOnTheDevice_data()
+    {
+        QTest::addColumn<int>("failingFrame"); // 0: none
+        QTest::newRow("verified upload") << 0;
+        QTest::newRow("read-back unplugged, every slot written") << -1;
+    }
+
+    void nothingOfferedForATableOnTheDevice()
+    {
+        QFETCH(int, failingFrame);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> typed = generatedRows(12);
+        connectAndType(generatedRows(3), typed);
+        if (failingFrame < 0)
+            backend->addFault({Fault::Kind::Unplug, backend->exchanges() + 1 + UploadFrames + 7});
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(!journal().last().value(2).isEmpty());
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), StoredRows(typed));
+    }
+
+    // The import after a failed upload starts where the box said the table was kept; later
+    // ones in the key-list folder.
+    void importAfterAFailedUploadStartsInTheBackups()
+    {
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        connectAndType({}, generatedRows(5));
+        device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 30};
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        reconnect();
+        auto* import = new TfrmModalImportKeys(window->keysTable(), feedback, window.get());
+        window->setImportDialog(import);
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->BackupFolder());
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->KeyListFolder());
+    }
+
     void readBackFails_data()
     {
-        QTest::addColumn<bool>("corruptSlot");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("corruptSlot"); // -1: unplugged during the read-back
         QTest::addColumn<QStringList>("messages");
-        const KeyRecord slot5 = generatedRow(5);
-        QTest::newRow("one slot stored wrongly")
-            << true
-            << QStringList{"warning: Provera upisa nije uspela: uređaj ne sadrži ono što je "
-                           "upisano (1 slotova).\rPrvi: slot 5, " +
-                           slot5.KeyID + "."};
+        const auto differs = [](int slot) {
+            return QStringList{"warning: Provera upisa nije uspela: uređaj ne sadrži ono što je "
+                               "upisano (1 slotova).\rPrvi: slot " +
+                               QString::number(slot) + ", " + generatedRow(slot).KeyID + "."};
+        };
+        QTest::newRow("one slot stored wrongly") << 9 << 5 << differs(5);
+        QTest::newRow("the last slot of a full table stored wrongly")
+            << KeyTableCapacity << KeyTableCapacity - 1 << differs(KeyTableCapacity - 1);
         QTest::newRow("device unplugged during the read-back")
-            << false << QStringList{TransferLost};
+            << 9 << -1 << QStringList{TransferLost};
     }
 
     // Every frame confirmed is not yet proof: a read-back that fails is a failed upload.
     void readBackFails()
     {
-        QFETCH(bool, corruptSlot);
+        QFETCH(int, rows);
+        QFETCH(int, corruptSlot);
         QFETCH(QStringList, messages);
-        openDialog(generatedRows(9));
-        if (corruptSlot)
-            device.corruptSlotOnWrite = 5;
+        openDialog(generatedRows(rows));
+        if (corruptSlot >= 0)
+            device.corruptSlotOnWrite = corruptSlot;
         else
             backend->addFault({Fault::Kind::Unplug, 1 + UploadFrames + 7});
         int gaugeAtReadBack = -1;
@@ -812,6 +964,19 @@ private slots:
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
         QCOMPARE(journal().value(1).value(2), QStringLiteral("provera nije uspela"));
+        QCOMPARE(journal().value(1).value(3), QString::number(rows)); // every frame confirmed
+    }
+
+    // Rows past the 512th are neither written nor kept nor counted as written.
+    void onlyTheFirst512RowsAreKept()
+    {
+        device.identification = "Ulaz A";
+        openDialog(generatedRows(600));
+        window->deviceSession().Identification = "Ulaz A";
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(snapshotRows("Upis"), generatedRows(KeyTableCapacity));
+        QCOMPARE(journal().value(1).mid(2, 5), (QStringList{"uspešno", "512", "512", "0", "0"}));
     }
 
     void changeSummary_data()
@@ -949,7 +1114,7 @@ private slots:
         const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
         QVERIFY2(lines[1].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].contains(";prekinuto;6;1;0;0;"), qPrintable(lines[2]));
+        QVERIFY2(lines[2].contains(";prekinuto;0;1;0;0;"), qPrintable(lines[2])); // nothing sent
         QVERIFY(QDateTime::fromString(lines[1].section(u';', 0, 0), Qt::ISODate).isValid());
     }
 
@@ -971,6 +1136,8 @@ private slots:
                                              << "'-2+3";
         QTest::newRow("Serbian letters") << "Ulaz Č"
                                          << "Ulaz Č";
+        QTest::newRow("an apostrophe first") << "'=A"
+                                             << "''=A";
     }
 
     void journalFields()
@@ -987,6 +1154,69 @@ private slots:
         QFETCH(QString, field);
         QCOMPARE(QString::fromUtf8(UploadJournalLine(entry)),
                  "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk\r\n");
+    }
+
+    void journalReadsBack_data() { journalFields_data(); }
+
+    // What the journal writes comes back field for field, whatever the identification holds.
+    void journalReadsBack()
+    {
+        QFETCH(QString, identification);
+        UploadJournalEntry entry;
+        entry.at = QDateTime(QDate(2026, 10, 25), QTime(2, 30, 0), QTimeZone(7200));
+        entry.identification = identification;
+        entry.result = JournalResult::NotVerified;
+        entry.rowsWritten = 254;
+        entry.changes = {3, 2, 1};
+        entry.beforeFile = "Pre_upisa_" + identification + ".zvk";
+        entry.writtenFile = "Upis_" + identification + ".zvk";
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QVERIFY(AppendToUploadJournal(path, UploadJournalLine(entry), nullptr));
+
+        const auto entries = ReadUploadJournal(path);
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 1);
+        const UploadJournalEntry& read = entries->first();
+        QCOMPARE(read.at, entry.at);
+        QCOMPARE(read.at.offsetFromUtc(), 7200);
+        QCOMPARE(read.identification, entry.identification);
+        QCOMPARE(read.result, entry.result);
+        QCOMPARE(read.rowsWritten, 254);
+        QCOMPARE(read.changes.added, 3);
+        QCOMPARE(read.changes.deleted, 2);
+        QCOMPARE(read.changes.changed, 1);
+        QCOMPARE(read.beforeFile, entry.beforeFile);
+        QCOMPARE(read.writtenFile, entry.writtenFile);
+    }
+
+    // The newest line of one device, also of one kind; a line cut short and a missing journal
+    // hold no entry.
+    void newestJournalEntry()
+    {
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QCOMPARE(ReadUploadJournal(path)->size(), 0);
+        const auto line = [](const QString& identification, const QString& result, int minute) {
+            UploadJournalEntry entry;
+            entry.at = QDateTime(QDate(2026, 3, 5), QTime(14, minute), QTimeZone(3600));
+            entry.identification = identification;
+            entry.result = result;
+            entry.writtenFile = QStringLiteral("Upis_%1.zvk").arg(minute);
+            return UploadJournalLine(entry);
+        };
+        QByteArray lines = line("Ulaz A", JournalResult::Written, 1) +
+                           line("Ulaz B", JournalResult::Failed, 2) +
+                           line("Ulaz A", JournalResult::Failed, 3);
+        lines += line("Ulaz A", JournalResult::Written, 4).chopped(20); // the disk was full
+        QVERIFY(AppendToUploadJournal(path, lines, nullptr));
+
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(path).value();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz A")->writtenFile, "Upis_3.zvk");
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz A", {JournalResult::Written})->writtenFile,
+                 "Upis_1.zvk");
+        QCOMPARE(NewestJournalEntry(entries, "Ulaz B")->result, JournalResult::Failed);
+        QVERIFY(!NewestJournalEntry(entries, "Ulaz C"));
+        QVERIFY(!NewestJournalEntry(entries, "Ulaz B", {JournalResult::Written}));
     }
 
     void gateOpensTheDialog()

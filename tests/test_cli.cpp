@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -18,7 +21,10 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(KeyRecord)
 
@@ -68,6 +74,15 @@ QList<KeyRecord> threeKeyRows()
     return {row("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, Active),
             row("4E-000012345678-01", {}, 0, {}),
             row("0A-000000000001-01", QStringLiteral("Ana"), 3, Active)};
+}
+
+// A full table and more: serials 0x1000 and up, every key active, apartments 0 to 249.
+QList<KeyRecord> numberedRows(int count)
+{
+    QList<KeyRecord> rows;
+    for (int i = 0; i < count; ++i)
+        rows << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+    return rows;
 }
 
 QString hexOf(const QByteArray& text)
@@ -187,6 +202,15 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("Usage:\n"));
         QVERIFY(r.out.contains("device [--simulated STATE] [--trace] [--password-stdin] info"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    // --version wins over any command beside it, as --help does.
+    void version()
+    {
+        const Run r = run({"device", "info", "--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("zelvo40dx-cli " ZELVO_VERSION "\n"));
         QVERIFY(r.err.isEmpty());
     }
 
@@ -348,6 +372,40 @@ private slots:
         const Run none = run({"register", path("none.zvk"), path("none.pdf")});
         QCOMPARE(none.exitCode, 1);
         QVERIFY(!QFile::exists(path("none.pdf")));
+    }
+
+    // The PDF that cannot be written whole: the reason and exit 1, no file that looks saved.
+    void registerThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full device") << "full"
+                                     << "No space left on device";
+        QTest::newRow("file size limit") << "limited"
+                                         << "File too large";
+    }
+
+    void registerThatCannotBeWritten()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString out = target == "full" ? CharacterDevice(folder.path(), "full", 1, 7)
+                                             : folder.filePath("register.pdf");
+        // A few pages' worth, above the limit of the file size.
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append(
+                row("AF-000000598E15-01", QStringLiteral("Stanar %1").arg(i), i % 9, Active));
+        const Run r = run({"register", writeKeyList("unwritten.zvk", rows), out}, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.endsWith("error: " + out + u'\n' + reason + u'\n'), qPrintable(r.err));
+        if (target == "limited")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void convertReportsAnUnwritableTarget()
@@ -573,6 +631,18 @@ private slots:
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
     }
 
+    // The cap itself is allowed: a state file of exactly that size, blanks after its object.
+    void stateFileAtTheCap()
+    {
+        QByteArray bytes = ThreeKeyState;
+        bytes += QByteArray(sim::MaxStateFileSize - bytes.size(), ' ');
+        const QString state = writeFile("cap.json", bytes);
+        QCOMPARE(QFileInfo(state).size(), sim::MaxStateFileSize);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+    }
+
     // Only an upload changes the device; the others leave the state file as it was, also when
     // they authorise with the password.
     void onlyAnUploadSavesTheState_data()
@@ -620,8 +690,11 @@ private slots:
             waited.start();
             const Run r = run(device(state, {"info"}));
             QCOMPARE(r.exitCode, 1);
-            QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
-                                ": another run is using it\n");
+            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: "
+                                           "another run (process %2) is using it; its lock "
+                                           "file is %1.lock\n")
+                                .arg(state)
+                                .arg(QCoreApplication::applicationPid()));
             QVERIFY(waited.elapsed() >= sim::StateFileLock::WaitMs);
         }
         // Let go while the second run waits: it goes on.
@@ -637,6 +710,62 @@ private slots:
         QCOMPARE(waiting.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(waiting.readAllStandardOutput()).count(u'\n'), 9);
         QCOMPARE(QDir(dir_.path()).entryList({"held.json*"}), QStringList{"held.json"});
+    }
+
+    // A run that ended without letting go (killed) leaves its lock file behind; the next run
+    // takes it over at once, whatever it holds, and removes it at its end.
+    void leftLockFilesAreTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("lockFile");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xFFnije broj\n", 13);
+        QTest::newRow("a gone process") << QByteArray("999999999\n");
+        QTest::newRow("a running process") << QByteArray::number(qint64(::getppid())) + '\n';
+    }
+
+    void leftLockFilesAreTakenOver()
+    {
+        QFETCH(QByteArray, lockFile);
+        const QString state = writeFile("left.json", ThreeKeyState);
+        writeFile("left.json.lock", lockFile);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+        QCOMPARE(QDir(dir_.path()).entryList({"left.json*"}), QStringList{"left.json"});
+    }
+
+    // Parallel uploads on one state file: each waits its turn, none gives up, and the last
+    // one's table is what the file keeps.
+    void parallelRunsAllGetTheirTurn()
+    {
+        const QString state = writeFile("parallel.json", R"({"authorised": true})");
+        const QString list = writeKeyList("parallel.zvk", threeKeyRows());
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 16; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(
+                QStringLiteral(ZELVO_CLI),
+                device(state, i % 4 ? QStringList{"upload", list, "--yes"} : QStringList{"info"}));
+        }
+        for (const auto& process : runs) {
+            QVERIFY(process->waitForFinished(60000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
+        QCOMPARE(QDir(dir_.path()).entryList({"parallel.json*"}), QStringList{"parallel.json"});
+    }
+
+    // A lock file that cannot be made says why, at once.
+    void lockFileThatCannotBeMade()
+    {
+        const QString state = writeFile("nolock.json", ThreeKeyState);
+        QVERIFY(QDir().mkdir(state + ".lock"));
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
+                            ": cannot make its lock file " + state +
+                            ".lock: " + qt_error_string(EISDIR) + "\n");
+        QDir().rmdir(state + ".lock");
     }
 
     // An info beside an upload, started in either order, never undoes it.
@@ -849,25 +978,34 @@ private slots:
     void uploadVerify_data()
     {
         QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<int>("rowCount"); // 0: the three rows
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("stored as sent")
-            << QByteArray(R"({"authorised": true})") << QStringList{"verified: 512 slots"} << 0;
+        QTest::newRow("stored as sent") << QByteArray(R"({"authorised": true})") << 0
+                                        << QStringList{"verified: 512 slots"} << 0;
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
-            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
             << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
                            "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << 1;
+        const QString last = numberedRows(512).last().KeyID; // serial ...11FF
+        QTest::newRow("the last slot of a full table stored wrongly")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 511})") << 512
+            << QStringList{"slot 511: sent " + last + " owner \"\" group 11 active, read " +
+                           QString(last).replace(14, 1, u'E') + " owner \"\" group 11 active"}
             << 1;
     }
 
     void uploadVerify()
     {
         QFETCH(QByteArray, state);
+        QFETCH(int, rowCount);
         QFETCH(QStringList, lines);
         QFETCH(int, exitCode);
         const QString statePath = writeFile("verify.json", state);
-        const QString list = writeKeyList("verify.zvk", threeKeyRows());
+        const QString list =
+            writeKeyList("verify.zvk", rowCount ? numberedRows(rowCount) : threeKeyRows());
         const Run r = run(device(statePath, {"--trace", "upload", list, "--yes", "--verify"}));
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.outLines(), lines);
@@ -899,10 +1037,7 @@ private slots:
     {
         QFETCH(int, rowCount);
         QFETCH(QStringList, options);
-        QList<KeyRecord> rows;
-        for (int i = 0; i < rowCount; ++i)
-            rows << KeyRecord{
-                KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+        const QList<KeyRecord> rows = numberedRows(rowCount);
         const QString state = writeFile("long.json", R"({"authorised": true})");
         const Run r = run(device(
             state, QStringList{"upload", writeKeyList("long.zvk", rows), "--yes"} + options));
@@ -954,6 +1089,44 @@ private slots:
         QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
     }
 
+    void backupThatIsAFileInUse_data()
+    {
+        QTest::addColumn<QString>("backup"); // how --backup names a file the run uses
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list through a link") << "link";
+        QTest::newRow("the list under another name") << "hard link";
+        QTest::newRow("the list by another spelling") << "dotted";
+        QTest::newRow("the state file") << "state";
+    }
+
+    // The device's old table never overwrites the list to upload or the state file: a usage
+    // error, nothing sent.
+    void backupThatIsAFileInUse()
+    {
+        QFETCH(QString, backup);
+        const QString state = writeFile("inuse.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString list = writeKeyList("mine.zvk", rows);
+        QString named = list;
+        if (backup == "link")
+            QVERIFY(QFile::link(list, named = path("mine-link.zvk")));
+        else if (backup == "hard link")
+            QCOMPARE(::link(qPrintable(list), qPrintable(named = path("mine-hard.zvk"))), 0);
+        else if (backup == "dotted")
+            named = dir_.path() + "/./mine.zvk";
+        else if (backup == "state")
+            named = state;
+        const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
+        QCOMPARE(r.exitCode, 2);
+        const QString used = backup == "state" ? state : list;
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
+                            "; name another file\n");
+        QCOMPARE(readFile(list), KeyListBytes(rows));
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+        QFile::remove(path("mine-link.zvk"));
+        QFile::remove(path("mine-hard.zvk"));
+    }
+
     void diffComparesByKeyIdentifier()
     {
         const QString state = writeFile("diff.json", ThreeKeyState);
@@ -991,6 +1164,209 @@ private slots:
         QCOMPARE(r.outLines(), (QStringList{"+ 0A-000000000001-01 owner \"Ana\" group 3 active",
                                             "- 0A-000000000000-01 owner \"Ana\" group 3 active",
                                             "1 only in file, 1 only on device, 0 different"}));
+    }
+
+    void settingsCommands_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QString>("err");    // a part of standard error
+        QTest::addColumn<QString>("member"); // a member of the state file afterwards, and its value
+        QTest::addColumn<QString>("value");
+
+        const QByteArray three(ThreeKeyState);
+        const QByteArray password(PasswordState);
+        const QStringList settings25{"mode: Impulsni", "lock-on time: 00:00:02.500",
+                                     "protective pause: 00:00:01.000"};
+        const QStringList masters{"1: A2-00000001B81C-02", "2: -", "3: -"};
+        const QString unstorable = QStringLiteral(
+            "warning: Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
+            "uređaj ne može da sačuva!");
+
+        QTest::newRow("settings read")
+            << three << QStringList{"settings"} << QByteArray() << 0 << settings25 << ""
+            << "settings.lockOnTime"
+            << "25";
+        QTest::newRow("settings: what is left out stays")
+            << three << QStringList{"settings", "--lock-time", "3.5", "--yes"} << QByteArray() << 0
+            << QStringList{"mode: Impulsni", "lock-on time: 00:00:03.500",
+                           "protective pause: 00:00:01.000"}
+            << ""
+            << "settings.lockOnTime"
+            << "35";
+        QTest::newRow("settings: on-off shows no lock-on time")
+            << three << QStringList{"settings", "--mode=on-off", "--pause", "1296000", "--yes"}
+            << QByteArray() << 0
+            << QStringList{"mode: On/Off",
+                           "lock-on time: ", "protective pause: 15dana  00:00:00.000"}
+            << ""
+            << "settings.protectivePause"
+            << "12960000";
+        QTest::newRow("settings: lock-on time below its bound")
+            << three << QStringList{"settings", "--lock-time", "0.1", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--lock-time takes seconds from 0.2 to 1296000"
+            << "settings.lockOnTime"
+            << "25";
+        QTest::newRow("settings: pause above its bound")
+            << three << QStringList{"settings", "--pause", "1296000.1", "--yes"} << QByteArray()
+            << 2 << QStringList{} << "--pause takes seconds from 1 to 1296000"
+            << "settings.protectivePause"
+            << "10";
+        QTest::newRow("settings: two decimals")
+            << three << QStringList{"settings", "--pause", "2.55", "--yes"} << QByteArray() << 2
+            << QStringList{} << "at most one decimal"
+            << "settings.protectivePause"
+            << "10";
+        QTest::newRow("settings: no --yes") << three << QStringList{"settings", "--mode", "impulse"}
+                                            << QByteArray() << 2 << QStringList{} << "give --yes"
+                                            << "settings.mode"
+                                            << "1";
+        QTest::newRow("settings: unknown mode")
+            << three << QStringList{"settings", "--mode", "pulse", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--mode takes on-off"
+            << "settings.mode"
+            << "1";
+        QTest::newRow("identification read") << three << QStringList{"identification"}
+                                             << QByteArray() << 0 << QStringList{"Ulaz A"} << ""
+                                             << "identification"
+                                             << "Ulaz A";
+        QTest::newRow("identification written")
+            << three << QStringList{"identification", "Ulaz B", "--yes"} << QByteArray() << 0
+            << QStringList{} << ""
+            << "identification"
+            << "Ulaz B";
+        QTest::newRow("identification the device cannot store")
+            << three << QStringList{"identification", "Ulaz š", "--yes"} << QByteArray() << 1
+            << QStringList{} << unstorable << "identification"
+            << "Ulaz A";
+        QTest::newRow("identification too long")
+            << three << QStringList{"identification", QString(32, u'x'), "--yes"} << QByteArray()
+            << 2 << QStringList{} << "at most 31 characters"
+            << "identification"
+            << "Ulaz A";
+        QTest::newRow("masters read")
+            << three << QStringList{"masters"} << QByteArray() << 0 << masters << ""
+            << "masters.1"
+            << "";
+        QTest::newRow("master 2 set")
+            << three << QStringList{"masters", "--set", "2", "af-000000598e15-01", "--yes"}
+            << QByteArray() << 0
+            << QStringList{"1: A2-00000001B81C-02", "2: AF-000000598E15-01", "3: -"} << ""
+            << "masters.1"
+            << "AF-000000598E15-01";
+        QTest::newRow("master 2 erased")
+            << QByteArray(R"({"authorised": true,
+                             "masters": ["A2-00000001B81C-02", "AF-000000598E15-01", null]})")
+            << QStringList{"masters", "--erase", "2", "--yes"} << QByteArray() << 0 << masters << ""
+            << "masters.1"
+            << "";
+        QTest::newRow("master with a wrong check byte")
+            << three << QStringList{"masters", "--set", "3", "AF-000000598E16-01", "--yes"}
+            << QByteArray() << 1 << QStringList{} << "message: Master 3 : Niste pravilno uneli"
+            << "masters.2"
+            << "";
+        QTest::newRow("master 1") << three
+                                  << QStringList{"masters", "--set", "1", "AF-000000598E15-01",
+                                                 "--yes"}
+                                  << QByteArray() << 2 << QStringList{}
+                                  << "master 1 cannot be changed"
+                                  << "masters.0"
+                                  << "A2-00000001B81C-02";
+        QTest::newRow("master not an identifier")
+            << three << QStringList{"masters", "--set", "2", "AF000000598E1501", "--yes"}
+            << QByteArray() << 2 << QStringList{} << "CC-SSSSSSSSSSSS-FF"
+            << "masters.1"
+            << "";
+        QTest::newRow("password set") << three << QStringList{"password", "--new-stdin", "--yes"}
+                                      << QByteArray("nova1\n") << 0 << QStringList{} << ""
+                                      << "password"
+                                      << "nova1";
+        QTest::newRow("password after the current one")
+            << password << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\nnova22\n") << 0 << QStringList{} << ""
+            << "password"
+            << "nova22";
+        QTest::newRow("password after a current one the device did not ask for")
+            << three << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\nnova22\n") << 0 << QStringList{} << ""
+            << "password"
+            << "nova22";
+        QTest::newRow("password too short")
+            << three << QStringList{"password", "--new-stdin", "--yes"} << QByteArray("ab\n") << 1
+            << QStringList{} << "message: Lozinka mora biti minimalno 3"
+            << "password"
+            << "";
+        QTest::newRow("password empty line")
+            << password << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\n\n") << 1 << QStringList{} << "--clear"
+            << "password"
+            << "tajna1";
+        QTest::newRow("password cleared")
+            << password << QStringList{"--password-stdin", "password", "--clear", "--yes"}
+            << QByteArray("tajna1\n") << 0 << QStringList{} << ""
+            << "password"
+            << "";
+        QTest::newRow("password device without --password-stdin")
+            << password << QStringList{"settings"} << QByteArray() << 1 << QStringList{}
+            << "uređaj traži lozinku"
+            << "password"
+            << "tajna1";
+        QTest::newRow("password without a choice")
+            << three << QStringList{"password", "--yes"} << QByteArray() << 2 << QStringList{}
+            << "give --new-stdin or --clear"
+            << "password"
+            << "";
+        QTest::newRow("option of another subcommand")
+            << three << QStringList{"masters", "--mode", "impulse", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--mode does not belong to masters"
+            << "settings.mode"
+            << "1";
+    }
+
+    // Each settings command against the simulated device, and what the state file holds after.
+    void settingsCommands()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, out);
+        QFETCH(QString, err);
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        const QString statePath = writeFile("settings.json", state);
+        const Run r = run(device(statePath, arguments), input);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.outLines(), out);
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (exitCode == 2)
+            QCOMPARE(readFile(statePath), state); // a usage error sends and saves nothing
+        QJsonValue found = QJsonDocument::fromJson(readFile(statePath)).object();
+        for (const QString& step : member.split(u'.')) {
+            bool index = false;
+            const int at = step.toInt(&index);
+            found = index ? found.toArray().at(at) : found.toObject().value(step);
+        }
+        QCOMPARE(found.toVariant().toString(), value);
+    }
+
+    // The new password shows nowhere, not even in a trace.
+    void newPasswordIsNeverShown()
+    {
+        const QString statePath = writeFile("newpassword.json", PasswordState);
+        const Run r = run(
+            device(statePath, {"--trace", "--password-stdin", "password", "--new-stdin", "--yes"}),
+            "tajna1\nnova22\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.traceLines(">").isEmpty());
+        for (const QByteArray& secret : {QByteArray("tajna1"), QByteArray("nova22")}) {
+            QVERIFY(!(r.out + r.err).contains(QString::fromLatin1(secret)));
+            QVERIFY(!r.err.contains(hexOf(secret)));
+        }
+        QCOMPARE(loadState(statePath).password, QByteArray("nova22"));
     }
 };
 

@@ -64,11 +64,6 @@ FrameBuffer TextFrame(std::uint8_t opcode, const QString& text)
     return frame;
 }
 
-bool FitsTextFrame(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
 bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply, int replyLength,
                      int receiveTimeoutMs, EchoReport report, SecretBytes secret)
 {
@@ -86,6 +81,11 @@ bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply,
         link.feedback().error(text);
     }
     return false;
+}
+
+bool DeviceCanStore(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 bool ReadModelName(Link& link, QString& model)
@@ -151,12 +151,23 @@ bool ReadMasters(Link& link, QString& masters)
     return true;
 }
 
+QString MasterDigits(const QString& masters, int number)
+{
+    constexpr int digitsPerMaster = 16;
+    return masters.mid((MasterKeyCount - number) * digitsPerMaster, digitsPerMaster);
+}
+
+bool IsErasedMaster(const QString& digits)
+{
+    return digits == QStringLiteral("FFFFFFFFFFFFFFFF");
+}
+
 bool WriteMasters(Link& link, const QString& master1, const QString& master2,
                   const QString& master3)
 {
     FrameBuffer request = CommandFrame(Opcode::WriteMasters, 26);
-    const QString* masters[3] = {&master1, &master2, &master3};
-    for (int m = 0; m < 3; ++m) {
+    const QString* masters[MasterKeyCount] = {&master1, &master2, &master3};
+    for (int m = 0; m < MasterKeyCount; ++m) {
         const RomCode rom = KeyIdToRom(*masters[m]).value_or(RomCode{});
         std::copy(rom.begin(), rom.end(), request.begin() + 2 + 8 * m);
     }

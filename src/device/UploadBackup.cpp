@@ -1,27 +1,43 @@
 #include "device/UploadBackup.h"
 
 #include "device/Feedback.h"
+#include "keys/FileOutput.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
 const QString BeforePrefix = QStringLiteral("Pre_upisa");
 const QString WrittenPrefix = QStringLiteral("Upis");
+const QString UnsentPrefix = QStringLiteral("Neupisano");
+const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
-// keeps it text (the identification comes from the device).
+// keeps it text (the identification comes from the device). A field that starts with an
+// apostrophe gets one too, so that the reader can take exactly one off.
+bool needsTextMark(QStringView field)
+{
+    return !field.isEmpty() && QStringLiteral("=+-@\t\r'").contains(field.front());
+}
+
 QString asText(const QString& field)
 {
-    const bool formula = !field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front());
-    return formula ? u'\'' + field : field;
+    return needsTextMark(field) ? u'\'' + field : field;
+}
+
+QString fromText(const QString& field)
+{
+    return field.startsWith(u'\'') && needsTextMark(QStringView(field).sliced(1)) ? field.mid(1)
+                                                                                  : field;
 }
 
 QByteArray csvLine(const QStringList& fields)
@@ -62,8 +78,7 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath)
 {
     return QStringLiteral("Tabela koju ste upisivali sačuvana je u datoteci:\r") +
            writtenSnapshotPath +
-           QStringLiteral("\rPosle ponovnog povezivanja učitajte je komandom „Uvezi ključeve u "
-                          "listu“.");
+           QStringLiteral("\rPri sledećem povezivanju program će ponuditi da je vrati u tabelu.");
 }
 
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at)
@@ -76,15 +91,15 @@ QString JournalResultText(UploadResult result)
 {
     switch (result) {
     case UploadResult::Written:
-        return QStringLiteral("uspešno");
+        return JournalResult::Written;
     case UploadResult::Cancelled:
-        return QStringLiteral("prekinuto");
+        return JournalResult::Cancelled;
     case UploadResult::LinkFailed:
     case UploadResult::WriteFailed:
-        return QStringLiteral("greška");
+        return JournalResult::Failed;
     case UploadResult::ReadBackFailed:
     case UploadResult::ReadBackDiffers:
-        return QStringLiteral("provera nije uspela");
+        return JournalResult::NotVerified;
     case UploadResult::BadKeyId:
     case UploadResult::NotPrepared:
         break;
@@ -111,24 +126,178 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
 {
-    // Opening a pipe or a device for writing could wait without end.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        if (reason)
-            *reason = QStringLiteral("Nije obična datoteka.");
+    return AppendWholeLine(path, ByteOrderMark + UploadJournalHeader(), line, reason);
+}
+
+namespace {
+
+constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
+constexpr int JournalFieldCount = 9;
+
+std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
+{
+    if (fields.size() != JournalFieldCount)
+        return std::nullopt;
+    UploadJournalEntry entry;
+    entry.at = QDateTime::fromString(fields[0], Qt::ISODate);
+    bool numbers[4] = {};
+    entry.rowsWritten = fields[3].toInt(&numbers[0]);
+    entry.changes = {fields[4].toInt(&numbers[1]), fields[5].toInt(&numbers[2]),
+                     fields[6].toInt(&numbers[3])};
+    if (!entry.at.isValid() ||
+        !std::all_of(std::begin(numbers), std::end(numbers), [](bool number) { return number; }))
+        return std::nullopt;
+    entry.identification = fromText(fields[1]);
+    entry.result = fromText(fields[2]);
+    entry.beforeFile = fromText(fields[7]);
+    entry.writtenFile = fromText(fields[8]);
+    return entry;
+}
+
+} // namespace
+
+std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path, QString* reason)
+{
+    if (!QFileInfo::exists(path))
+        return QList<UploadJournalEntry>{};
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
+        return std::nullopt;
+    if (bytes.startsWith(ByteOrderMark))
+        bytes.remove(0, ByteOrderMark.size());
+    const std::optional<QList<QStringList>> records =
+        CsvRecordsOf(QString::fromUtf8(bytes), reason);
+    if (!records)
+        return std::nullopt;
+    QList<UploadJournalEntry> entries;
+    for (const QStringList& fields : *records) {
+        if (std::optional<UploadJournalEntry> entry = journalEntry(fields))
+            entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification,
+                                                     const QStringList& results)
+{
+    const auto newest = std::find_if(entries.rbegin(), entries.rend(), [&](const auto& entry) {
+        return entry.identification == identification &&
+               (results.isEmpty() || results.contains(entry.result));
+    });
+    if (newest == entries.rend())
+        return std::nullopt;
+    return *newest;
+}
+
+namespace {
+
+// The backup folder, made when missing, and a journal there that takes lines: found before any
+// snapshot is written, so that no snapshot stands without its journal line.
+bool prepareBackupFolder(Feedback& feedback, const QString& folder)
+{
+    QString reason;
+    if (!makeFolder(folder, reason)) {
+        feedback.error(BackupFailedText(folder, reason));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (reason)
-            *reason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.size() == 0 ? ByteOrderMark + UploadJournalHeader() + line : line;
-    if (file.write(bytes) == bytes.size())
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    if (AppendToUploadJournal(journalPath, {}, &reason))
         return true;
-    if (reason)
-        *reason = file.errorString();
+    feedback.error(BackupFailedText(journalPath, reason));
     return false;
+}
+
+// Writes the rows as a new file at `path`, or beside it under a free name, which `path` then
+// holds.
+bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& rows)
+{
+    QString reason;
+    const QString written = WriteNewFile(path, KeyListBytes(rows), &reason);
+    if (written.isEmpty()) {
+        feedback.error(BackupFailedText(path, reason));
+        return false;
+    }
+    path = written;
+    return true;
+}
+
+} // namespace
+
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
+{
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    QString reason;
+    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
+        return true;
+    feedback.error(BackupFailedText(journalPath, reason));
+    return false;
+}
+
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes)
+{
+    QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
+    if (!prepareBackupFolder(feedback, folder) || !writeSnapshot(feedback, path, rows))
+        return false;
+    return AppendJournalEntry(
+        feedback, folder,
+        {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
+}
+
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows)
+{
+    static const QStringList unfinished = {JournalResult::Failed, JournalResult::Cancelled,
+                                           JournalResult::NotVerified, JournalResult::Unsent};
+    if (folder.isEmpty())
+        return std::nullopt;
+    const std::optional<QList<UploadJournalEntry>> entries =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    if (!entries)
+        return std::nullopt;
+    const std::optional<UploadJournalEntry> newest = NewestJournalEntry(*entries, identification);
+    // The journal names a file of its own folder; a name with a path in it is not followed.
+    if (!newest || !unfinished.contains(newest->result) || newest->writtenFile.isEmpty() ||
+        QFileInfo(newest->writtenFile).fileName() != newest->writtenFile)
+        return std::nullopt;
+    const QString path = folder + u'/' + newest->writtenFile;
+    const KeyListReadResult file = ReadKeyList(path);
+    if (!file.ok() || StoredRows(file.rows) == deviceRows)
+        return std::nullopt;
+    return UnfinishedTable{*newest, path, file.rows};
+}
+
+QString UnfinishedTableQuestion(const UnfinishedTable& table)
+{
+    const QString at = table.entry.at.toString(QuestionTimeFormat);
+    if (table.entry.result == JournalResult::Unsent)
+        return QStringLiteral("Izmene liste ključeva ovog uređaja od ") + at +
+               QStringLiteral(" nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?");
+    return QStringLiteral("Poslednji upis u ovaj uređaj (") + at +
+           QStringLiteral(") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                          "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                          "upisivali?");
+}
+
+QString UnfinishedTableRestoredText(const QString& path)
+{
+    return QStringLiteral("Tabela je učitana iz datoteke: ") + path;
+}
+
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at)
+{
+    return AppendJournalEntry(feedback, folder,
+                              {at,
+                               table.entry.identification,
+                               restored ? JournalResult::Restored : JournalResult::Declined,
+                               0,
+                               {},
+                               {},
+                               table.entry.writtenFile});
 }
 
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
@@ -138,44 +307,24 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     folder_ = folder;
     identification_ = identification;
     at_ = at;
-    rowsWritten_ = int(toWrite.size());
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
-    const QString journalPath = folder + u'/' + UploadJournalName;
-    QString reason;
-    if (!makeFolder(folder, reason)) {
-        feedback.error(BackupFailedText(folder, reason));
+    if (!prepareBackupFolder(feedback, folder))
         return false;
-    }
-    const std::pair<QString, const QList<KeyRecord>*> snapshots[] = {{beforePath_, &connected},
-                                                                     {writtenPath_, &toWrite}};
+    const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
+                                                                      {&writtenPath_, &toWrite}};
     for (const auto& [path, rows] : snapshots) {
-        if (!WriteKeyList(path, *rows, &reason)) {
-            feedback.error(BackupFailedText(path, reason));
+        if (!writeSnapshot(feedback, *path, *rows))
             return false;
-        }
-    }
-    if (!AppendToUploadJournal(journalPath, {}, &reason)) {
-        feedback.error(BackupFailedText(journalPath, reason));
-        return false;
     }
     return true;
 }
 
-bool UploadBackup::journal(Feedback& feedback, UploadResult result,
+bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
                            const KeyChangeCounts& changes) const
 {
-    const UploadJournalEntry entry{at_,
-                                   identification_,
-                                   JournalResultText(result),
-                                   rowsWritten_,
-                                   changes,
-                                   QFileInfo(beforePath_).fileName(),
-                                   QFileInfo(writtenPath_).fileName()};
-    const QString journalPath = folder_ + u'/' + UploadJournalName;
-    QString reason;
-    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
-        return true;
-    feedback.error(BackupFailedText(journalPath, reason));
-    return false;
+    return AppendJournalEntry(feedback, folder_,
+                              {at_, identification_, JournalResultText(run.result), run.rowsWritten,
+                               changes, QFileInfo(beforePath_).fileName(),
+                               QFileInfo(writtenPath_).fileName()});
 }

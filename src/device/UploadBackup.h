@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class Feedback;
 
@@ -24,6 +27,18 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath);
 // "<prefix>_<identification>_<yyyy-MM-dd_HH-mm-ss>.zvk", the identification made safe for a
 // file name as the export's proposed name is.
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at);
+
+// The journal's results: how an upload attempt ended, a table of unsent changes kept, and the
+// operator's answer to the offer of a kept table at a connect.
+namespace JournalResult {
+inline const QString Written = QStringLiteral("uspešno");
+inline const QString Cancelled = QStringLiteral("prekinuto");
+inline const QString Failed = QStringLiteral("greška");
+inline const QString NotVerified = QStringLiteral("provera nije uspela");
+inline const QString Unsent = QStringLiteral("neupisano");
+inline const QString Restored = QStringLiteral("vraćeno");
+inline const QString Declined = QStringLiteral("odbijeno");
+} // namespace JournalResult
 
 // How an attempt ended, as the journal writes it; empty for an upload that never started.
 QString JournalResultText(UploadResult result);
@@ -44,22 +59,69 @@ struct UploadJournalEntry
 // per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
-// Opens the journal for appending (a new one gets the byte-order mark and the header) and
-// appends `line`, which may be empty to find out whether the journal takes lines at all.
+// Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
+// byte-order mark and the header first); `line` may be empty to find out whether the journal
+// takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
+
+// The journal's entries in the order they were appended. Lines that are no entry (the header, a
+// line cut short) are passed over; a journal that does not exist has none. No value, with the
+// reason, when the journal cannot be read.
+std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path,
+                                                           QString* reason = nullptr);
+// The last entry for the identification whose result is one of `results` (any result when
+// `results` is empty).
+std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification,
+                                                     const QStringList& results = {});
+
+// Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);
+
+// Keeps a table whose changes were not written to the device, before it is emptied, as
+// "Neupisano_…" in `folder` (made when missing), with a journal line `neupisano` that names it
+// and counts its changes against the table the device held. On failure shows BackupFailedText.
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes);
+
+// A table that did not reach the device, as the newest journal line of the device names it: the
+// rows of an upload that did not finish, or kept unsent changes.
+struct UnfinishedTable
+{
+    UploadJournalEntry entry;
+    QString path;
+    QList<KeyRecord> rows;
+};
+
+// What a connect offers back: the table that the newest journal line in `folder` for the
+// identification names when that line is a failed or cancelled attempt or kept unsent changes,
+// its file can be read, and the device's table as read differs from it.
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows);
+// The question that offers the table back, by what its line says.
+QString UnfinishedTableQuestion(const UnfinishedTable& table);
+// The status bar's text once the table is back.
+QString UnfinishedTableRestoredText(const QString& path);
+// The operator's answer as a journal line (`vraćeno` or `odbijeno`, naming the file), so that
+// the table is offered once.
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at);
 
 // The backups of one upload attempt.
 class UploadBackup
 {
 public:
-    // Writes the snapshot of the connected table ("Pre_upisa_…") and of the rows to write
-    // ("Upis_…") into `folder`, made when missing, and makes sure that the journal there takes
-    // lines. On failure shows BackupFailedText and returns false.
+    // Makes sure that the journal in `folder` (made when missing) takes lines, then writes the
+    // snapshot of the connected table ("Pre_upisa_…") and of the rows to write ("Upis_…")
+    // there, each a new file: a name already taken gets "_2", "_3" … On failure shows
+    // BackupFailedText and returns false.
     bool save(Feedback& feedback, const QString& folder, const QString& identification,
               const QDateTime& at, const QList<KeyRecord>& connected,
               const QList<KeyRecord>& toWrite);
     // Appends the attempt's line to the journal; on failure shows BackupFailedText.
-    bool journal(Feedback& feedback, UploadResult result, const KeyChangeCounts& changes) const;
+    bool journal(Feedback& feedback, const UploadRun& run, const KeyChangeCounts& changes) const;
 
     QString beforePath() const { return beforePath_; }
     QString writtenPath() const { return writtenPath_; }
@@ -68,7 +130,6 @@ private:
     QString folder_;
     QString identification_;
     QDateTime at_;
-    int rowsWritten_ = 0;
     QString beforePath_;
     QString writtenPath_;
 };

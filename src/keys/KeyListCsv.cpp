@@ -312,7 +312,8 @@ private:
 };
 
 // Where each of the four fields stands in a line; -1 for one that the file lacks.
-using ColumnPlaces = std::array<int, ColumnCount>;
+// Qualified where a constant is needed: clang 14 does not take ColumnCount through the using enum.
+using ColumnPlaces = std::array<int, KeyTable::ColumnCount>;
 
 constexpr ColumnPlaces WrittenPlaces = {0, 1, 2, 3};
 
@@ -323,7 +324,7 @@ std::optional<ColumnPlaces> headerPlaces(const Fields& fields)
     bool any = false;
     for (int i = 0; i < int(fields.size()); ++i) {
         const QStringView name = fields[i].trimmed();
-        for (int column = 0; column < ColumnCount; ++column) {
+        for (int column = 0; column < KeyTable::ColumnCount; ++column) {
             if (places[column] < 0 &&
                 name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
                 places[column] = i;
@@ -351,6 +352,8 @@ public:
             return refusedOrEmpty(QStringLiteral("datoteka nema ni zaglavlje ni redove"));
         // A first line that begins with a key is a row, whatever its other fields hold.
         if (isKeyIdentifier(fields.front().trimmed().toString())) {
+            if (fields.size() <= std::size_t(WrittenPlaces[StatusColumn]))
+                places[StatusColumn] = -1;
             if (!appendRow(fields))
                 return refused(KeyListError::NotKeyList, fault);
         } else if (const std::optional<ColumnPlaces> header = headerPlaces(fields)) {
@@ -360,6 +363,8 @@ public:
                     lineFault(records.line(), QStringLiteral("zaglavlje nema kolonu „%1“")
                                                   .arg(ColumnTitles[KeyIdColumn])));
             places = *header;
+            if (places[StatusColumn] < 0)
+                watchEntranceColumns(fields);
         } else {
             return refused(
                 KeyListError::NotKeyList,
@@ -371,6 +376,9 @@ public:
         }
         if (!records.fault().isEmpty())
             return refused(KeyListError::NotKeyList, records.fault());
+        if (hasEntranceColumn())
+            return refused(KeyListError::NotKeyList,
+                           QStringLiteral("Datoteka je registar zgrade, a ne lista ključeva."));
         KeyListReadResult result;
         result.rows = std::move(rows);
         result.lines = std::move(lines);
@@ -411,9 +419,12 @@ private:
                 QStringLiteral("„%1“ nije broj: %2").arg(ColumnTitles[GroupColumn], group));
             return false;
         }
-        const bool active = fieldAt(fields, places[StatusColumn])
-                                .trimmed()
-                                .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
+        // A table without a status column is a list of keys to let in, not to switch off.
+        const bool active =
+            places[StatusColumn] < 0 || fieldAt(fields, places[StatusColumn])
+                                                .trimmed()
+                                                .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
+        watchEntranceCells(fields);
         rows.append(
             {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
              EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
@@ -422,11 +433,46 @@ private:
         return true;
     }
 
+    // A building register has no status column but a column per entrance whose cells are "A",
+    // "N" or empty; such columns are watched, so that a register is not read as a key list.
+    void watchEntranceColumns(const Fields& header)
+    {
+        for (int i = 0; i < int(header.size()); ++i) {
+            if (std::find(places.begin(), places.end(), i) == places.end())
+                entranceColumns.push_back({i, false});
+        }
+    }
+
+    void watchEntranceCells(const Fields& fields)
+    {
+        std::erase_if(entranceColumns, [&](EntranceColumn& column) {
+            const QStringView cell = fieldAt(fields, column.place).trimmed();
+            if (cell.isEmpty())
+                return false;
+            column.filled = true;
+            return cell.compare(u"A", Qt::CaseInsensitive) != 0 &&
+                   cell.compare(u"N", Qt::CaseInsensitive) != 0;
+        });
+    }
+
+    bool hasEntranceColumn() const
+    {
+        return std::any_of(entranceColumns.begin(), entranceColumns.end(),
+                           [](const EntranceColumn& column) { return column.filled; });
+    }
+
+    struct EntranceColumn
+    {
+        int place;
+        bool filled;
+    };
+
     CsvRecords records;
     ColumnPlaces places = WrittenPlaces;
     QList<KeyRecord> rows;
     QList<int> lines;
     QString fault;
+    std::vector<EntranceColumn> entranceColumns;
 };
 
 } // namespace
@@ -438,9 +484,45 @@ QString CsvLine(const QStringList& fields)
     return line;
 }
 
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
+{
+    CsvRecords records(text);
+    QList<QStringList> all;
+    for (Fields fields; records.next(fields);) {
+        QStringList& record = all.emplace_back();
+        for (const QStringView field : fields)
+            record.append(field.toString());
+    }
+    if (records.fault().isEmpty())
+        return all;
+    if (fault)
+        *fault = records.fault();
+    return std::nullopt;
+}
+
 bool IsCsvPath(const QString& path)
 {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray CsvFileBytes(const QString& lines)
+{
+    return ByteOrderMark + lines.toUtf8();
+}
+
+QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler)
+{
+    QString text;
+    QString fault;
+    if (!decodeText(bytes, text, fault))
+        return fault;
+    CsvRecords records(text);
+    Fields fields;
+    while (records.next(fields)) {
+        if (!isBlank(fields) && !handler(records.line(), fields))
+            return {};
+    }
+    return records.fault();
 }
 
 QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
@@ -450,10 +532,10 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, ColumnCount>{row.KeyID, markedOwner(row.Owner), group,
-                                                          row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{
+                             row.KeyID, markedOwner(row.Owner), group, row.Status});
     }
-    return ByteOrderMark + text.toUtf8();
+    return CsvFileBytes(text);
 }
 
 KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)

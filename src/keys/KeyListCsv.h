@@ -6,6 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 // Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
 // line per row, ";" between fields, quoted as RFC 4180 quotes them, UTF-8 with a byte-order
@@ -24,6 +29,23 @@ constexpr qsizetype MaxCsvLineLength = 64 * 1024;
 // between them, CRLF at the end. For other tables the program keeps.
 QString CsvLine(const QStringList& fields);
 
+// A whole CSV file of these lines (CsvLine's): UTF-8 with a byte-order mark.
+QByteArray CsvFileBytes(const QString& lines);
+
+// The fields of one record (they stay valid during the call) and the line on which it began;
+// false stops the reading.
+using CsvRecordHandler = std::function<bool(int line, const std::vector<QStringView>& fields)>;
+
+// Splits a file as the key-list reader does (encoding, separator, RFC 4180 quotes, line length)
+// and hands on each record that is not blank, in file order. Returns why the text could not be
+// split ("red N: ..."), or an empty text when it was read through or the handler stopped it.
+QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler);
+
+// The records of a CSV text as the reader splits them (RFC 4180 quoting, the separator of its
+// first line, empty lines skipped), for other tables the program keeps; none, with the line and
+// what is wrong in fault, when the text is not CSV.
+std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault = nullptr);
+
 // Writes the rows, in this order, as a CSV file.
 class KeyListCsvWriter
 {
@@ -36,7 +58,9 @@ public:
 // sequence of several bytes (UTF-8 with a stray byte is refused at its line); ";", "," or tab
 // between fields, as the first line has it; the header names in any letter case and column
 // order, extra columns ignored, or no header when the first line begins with a key
-// identifier; blank lines skipped. Texts come as the key list readers give them
+// identifier; blank lines skipped. Without a status column every key is active; a building
+// register (entrance columns of "A" and "N" cells, no status column) is refused. Texts come as
+// the key list readers give them
 // (KeyListReadResult), with the line of each row. A refusal names the line and what is wrong
 // with it.
 class KeyListCsvReader

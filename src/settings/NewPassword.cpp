@@ -10,7 +10,5 @@ NewPassword CheckNewPassword(const QString& entry1, const QString& entry2)
         return NewPassword::Remove;
     if (entry1.size() < PasswordMinLength || entry1.size() > PasswordMaxLength)
         return NewPassword::WrongLength;
-    if (!FitsTextFrame(entry1))
-        return NewPassword::Unstorable;
-    return NewPassword::Set;
+    return DeviceCanStore(entry1) ? NewPassword::Set : NewPassword::Unstorable;
 }

@@ -1,0 +1,300 @@
+#include "building/BuildingRegister.h"
+
+#include "device/KeyMemory.h"
+#include "keys/FileOutput.h"
+#include "keys/KeyListCsv.h"
+#include "keys/KeyListFile.h"
+#include "keys/KeyTable.h"
+#include "keys/RegularFile.h"
+#include "keys/iButton.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+const QString NoteTitle = QStringLiteral("Napomena");
+const QString LostPrefix = QStringLiteral("Izgubljen");
+
+// The identification travels as one byte a character, at most 31 of them.
+constexpr int MaxEntranceNameLength = 31;
+
+// The register's own columns before the entrances: the key grid's first three titles.
+constexpr int EntranceColumnsStart = 3;
+
+QString cellOf(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::Active:
+        return QStringLiteral("A");
+    case EntranceState::Inactive:
+        return QStringLiteral("N");
+    case EntranceState::NotStored:
+        break;
+    }
+    return {};
+}
+
+std::optional<EntranceState> stateOfCell(QStringView cell)
+{
+    if (cell.isEmpty())
+        return EntranceState::NotStored;
+    if (cell.compare(u"A", Qt::CaseInsensitive) == 0)
+        return EntranceState::Active;
+    if (cell.compare(u"N", Qt::CaseInsensitive) == 0)
+        return EntranceState::Inactive;
+    return std::nullopt;
+}
+
+// The first character of the text that Windows-1250 cannot encode, or none.
+std::optional<QChar> unstorableChar(const QString& text)
+{
+    for (const QChar c : text) {
+        const QString one(c);
+        const QByteArray encoded = QStringEncoder("windows-1250").encode(one);
+        if (QStringDecoder("windows-1250").decode(encoded) != one)
+            return c;
+    }
+    return std::nullopt;
+}
+
+QString fault(int line, int column, const QString& what)
+{
+    return QStringLiteral("red %1, kolona %2: %3").arg(line).arg(column).arg(what);
+}
+
+class RegisterReader
+{
+public:
+    BuildingRegisterReadResult read(const QByteArray& bytes)
+    {
+        BuildingRegisterReadResult result;
+        if (bytes.isEmpty()) {
+            result.error = QStringLiteral("datoteka je prazna");
+            return result;
+        }
+        const QString textFault =
+            ForEachCsvRecord(bytes, [this](int line, const std::vector<QStringView>& fields) {
+                error = header ? readRow(line, fields) : readHeader(line, fields);
+                header = true;
+                return error.isEmpty();
+            });
+        if (error.isEmpty())
+            error = textFault;
+        if (error.isEmpty() && !header)
+            error = QStringLiteral("datoteka nema zaglavlje");
+        if (error.isEmpty())
+            error = capacityFault();
+        if (error.isEmpty())
+            result.reg = std::move(reg);
+        result.error = error;
+        return result;
+    }
+
+private:
+    QString readHeader(int line, const std::vector<QStringView>& fields)
+    {
+        const KeyTable::ColumnTitles& titles = KeyTable::columnTitles();
+        for (const QStringView field : fields) {
+            if (field.trimmed().compare(titles[KeyTable::StatusColumn], Qt::CaseInsensitive) == 0)
+                return QStringLiteral("Datoteka je lista ključeva, a ne registar zgrade.");
+        }
+        if (KeyIdToRom(fields.front().trimmed().toString()))
+            return QStringLiteral("Datoteka je lista ključeva, a ne registar zgrade.");
+        for (int column = 0; column < EntranceColumnsStart; ++column) {
+            const QStringView name = column < int(fields.size()) ? fields[column] : QStringView();
+            if (name.trimmed().compare(titles[column], Qt::CaseInsensitive) != 0)
+                return fault(line, column + 1,
+                             QStringLiteral("zaglavlje nema kolonu „%1“").arg(titles[column]));
+        }
+        columnCount = int(fields.size());
+        if (columnCount > EntranceColumnsStart &&
+            fields.back().trimmed().compare(NoteTitle, Qt::CaseInsensitive) == 0)
+            noteColumn = --columnCount;
+        for (int column = EntranceColumnsStart; column < columnCount; ++column) {
+            const QString name = fields[column].toString();
+            if (const std::optional<QString> why = EntranceNameFault(name))
+                return fault(line, column + 1, *why);
+            if (reg.entrances.contains(name))
+                return fault(line, column + 1, QStringLiteral("ulaz „%1“ se ponavlja").arg(name));
+            reg.entrances.append(name);
+        }
+        if (reg.entrances.isEmpty())
+            return fault(line, EntranceColumnsStart + 1,
+                         QStringLiteral("zaglavlje nema nijednu kolonu ulaza"));
+        return {};
+    }
+
+    QString readRow(int line, const std::vector<QStringView>& fields)
+    {
+        if (reg.keys.size() >= MaxKeyListRows)
+            return QStringLiteral("red %1: tabela ima više od %2 redova")
+                .arg(line)
+                .arg(MaxKeyListRows);
+        const auto field = [&](int column) {
+            return column >= 0 && column < int(fields.size()) ? fields[column] : QStringView();
+        };
+        RegisterKey key;
+        QString why = readKeyId(field(0).trimmed().toString(), key.keyId);
+        if (!why.isEmpty())
+            return fault(line, 1, why);
+        if (const int first = firstLines.value(key.keyId); first > 0)
+            return fault(line, 1,
+                         QStringLiteral("ključ %1 je već u redu %2").arg(key.keyId).arg(first));
+        why = readOwner(field(1).toString(), key.owner);
+        if (!why.isEmpty())
+            return fault(line, 2, why);
+        why = readApartment(field(2).trimmed(), key.apartment);
+        if (!why.isEmpty())
+            return fault(line, 3, why);
+        for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
+            const int column = EntranceColumnsStart + entrance;
+            const QStringView cell = field(column).trimmed();
+            const std::optional<EntranceState> state = stateOfCell(cell);
+            if (!state)
+                return fault(line, column + 1,
+                             QStringLiteral("„%1“ nije A, N ni prazno polje (ulaz „%2“)")
+                                 .arg(cell, reg.entrances[entrance]));
+            key.states.append(*state);
+        }
+        key.note = field(noteColumn).toString();
+        for (int column = columnCount; column < int(fields.size()); ++column) {
+            if (column != noteColumn && !fields[column].trimmed().isEmpty())
+                return fault(line, column + 1, QStringLiteral("polje van zaglavlja"));
+        }
+        firstLines.insert(key.keyId, line);
+        reg.keys.append(std::move(key));
+        return {};
+    }
+
+    static QString readKeyId(const QString& text, QString& keyId)
+    {
+        keyId = text.toUpper();
+        if (keyId.size() != KeyIdWidth || keyId[2] != u'-' || keyId[15] != u'-' ||
+            !KeyIdToRom(keyId))
+            return QStringLiteral("„%1“ nije ID ključa").arg(text);
+        if (!KeyIdIsValid(keyId))
+            return QStringLiteral("ID ključa %1 ima pogrešan kontrolni bajt").arg(keyId);
+        return {};
+    }
+
+    static QString readOwner(const QString& text, QString& owner)
+    {
+        if (const std::optional<QChar> c = unstorableChar(text))
+            return QStringLiteral("vlasnik ima znak „%1“ koji uređaj ne može da sačuva").arg(*c);
+        owner = storedText(text, int(text.size()));
+        if (owner.size() > MaxOwnerLength)
+            return QStringLiteral("vlasnik je duži od %1 znakova").arg(MaxOwnerLength);
+        return {};
+    }
+
+    static QString readApartment(QStringView text, int& apartment)
+    {
+        bool number = true;
+        apartment = text.isEmpty() ? 0 : text.toInt(&number);
+        if (!number || !ApartmentInRange(apartment))
+            return QStringLiteral("stan „%1“ nije broj od 0 do %2").arg(text).arg(MaxApartment);
+        return {};
+    }
+
+    QString capacityFault() const
+    {
+        for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
+            const int count = reg.keyCount(entrance);
+            if (count > KeyTableCapacity)
+                return QStringLiteral("%1: %2 ključeva; uređaj prima najviše %3")
+                    .arg(reg.entrances[entrance])
+                    .arg(count)
+                    .arg(KeyTableCapacity);
+        }
+        return {};
+    }
+
+    BuildingRegister reg;
+    bool header = false;
+    int columnCount = 0;
+    int noteColumn = -1;
+    QHash<QString, int> firstLines;
+    QString error;
+};
+
+} // namespace
+
+int BuildingRegister::keyIndex(const QString& keyId) const
+{
+    for (int row = 0; row < keys.size(); ++row) {
+        if (keys[row].keyId.compare(keyId, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
+}
+
+int BuildingRegister::keyCount(int entrance) const
+{
+    return int(std::count_if(keys.begin(), keys.end(), [entrance](const RegisterKey& key) {
+        return key.stateAt(entrance) != EntranceState::NotStored;
+    }));
+}
+
+bool IsLost(const RegisterKey& key)
+{
+    return key.note.startsWith(LostPrefix);
+}
+
+QString LostNote(QDate date)
+{
+    return QStringLiteral("%1 %2").arg(LostPrefix, date.toString(QStringLiteral("dd.MM.yyyy.")));
+}
+
+std::optional<QString> EntranceNameFault(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("prazan naziv ulaza");
+    if (name.size() > MaxEntranceNameLength)
+        return QStringLiteral("naziv ulaza „%1“ je duži od %2 znakova")
+            .arg(name)
+            .arg(MaxEntranceNameLength);
+    for (const QChar c : name) {
+        if (c.unicode() > 0xFF)
+            return QStringLiteral("naziv ulaza „%1“ ima znak „%2“ koji uređaj ne može da sačuva")
+                .arg(name, c);
+    }
+    return std::nullopt;
+}
+
+BuildingRegisterReadResult ParseBuildingRegister(const QByteArray& bytes)
+{
+    return RegisterReader().read(bytes);
+}
+
+BuildingRegisterReadResult ReadBuildingRegister(const QString& path)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!ReadRegularFile(path, MaxKeyListSize, bytes, &reason))
+        return {{}, reason};
+    return ParseBuildingRegister(bytes);
+}
+
+QByteArray BuildingRegisterBytes(const BuildingRegister& reg)
+{
+    const KeyTable::ColumnTitles& titles = KeyTable::columnTitles();
+    QStringList header = {titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
+                          titles[KeyTable::GroupColumn]};
+    header << reg.entrances << NoteTitle;
+    QString text = CsvLine(header);
+    for (const RegisterKey& key : reg.keys) {
+        QStringList fields = {key.keyId, key.owner, QString::number(key.apartment)};
+        for (int entrance = 0; entrance < reg.entrances.size(); ++entrance)
+            fields << cellOf(key.stateAt(entrance));
+        fields << key.note;
+        text += CsvLine(fields);
+    }
+    return CsvFileBytes(text);
+}
+
+bool WriteBuildingRegister(const QString& path, const BuildingRegister& reg, QString* reason)
+{
+    return WriteOutputFile(path, BuildingRegisterBytes(reg), reason);
+}

@@ -1,0 +1,276 @@
+#include "building/BuildingRegister.h"
+#include "building/EntranceTable.h"
+#include "keys/KeyListCsv.h"
+#include "keys/iButton.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+Q_DECLARE_METATYPE(KeyRecord)
+
+namespace {
+
+using enum EntranceState;
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+const QString Header =
+    QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Napomena\r\n");
+
+// Keys with correct check bytes.
+const QString Petar = QStringLiteral("AF-000000598E15-01");
+const QString Djurdja = QStringLiteral("4E-000012345678-01");
+const QString Cedomir = QStringLiteral("0A-000000000001-01");
+const QString Extra = QStringLiteral("F2-00000000000A-01");
+
+BuildingRegister sampleRegister()
+{
+    return {{QStringLiteral("Ulaz A"), QStringLiteral("Ulaz B"), QStringLiteral("Garaza")},
+            {{Petar, QStringLiteral("Petar Petrović"), 12, {Active, Inactive, NotStored}, {}},
+             {Djurdja,
+              QStringLiteral("Đurđa; \"Žika\" Šćekić"),
+              0,
+              {NotStored, Active, Active},
+              QStringLiteral("Izgubljen 01.12.2026.")},
+             {Cedomir, QStringLiteral("Čedomir Lazić"), 250, {Active, Active, Active}, {}}}};
+}
+
+QByteArray csv(const QString& text)
+{
+    return (Header + text).toUtf8();
+}
+
+} // namespace
+
+class TestBuildingRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAndReadsBack()
+    {
+        const QByteArray bytes = BuildingRegisterBytes(sampleRegister());
+        QVERIFY(bytes.startsWith(Bom +
+                                 "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Garaza;"
+                                 "Napomena\r\nAF-000000598E15-01;Petar Petrović;12;A;N;;\r\n"));
+        const BuildingRegisterReadResult read = ParseBuildingRegister(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.reg, sampleRegister());
+    }
+
+    void readsSpreadsheetVariants_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString rows = QStringLiteral("af-000000598e15-01;Petar Petrović;12;a;n;\r\n"
+                                            "4E-000012345678-01; Đurđa ;;;A;Izgubljen 1.12.\r\n");
+        QTest::newRow("UTF-8, lower case") << csv(rows);
+        QTest::newRow("Windows-1250, comma, no note column")
+            << QByteArray(QStringEncoder("windows-1250")
+                              .encode(QString(Header + rows)
+                                          .replace(QStringLiteral(";Napomena"), QString())
+                                          .replace(QStringLiteral(";Izgubljen 1.12."), QString())
+                                          .replace(u';', u',')));
+    }
+
+    void readsSpreadsheetVariants()
+    {
+        QFETCH(QByteArray, bytes);
+        const BuildingRegisterReadResult read = ParseBuildingRegister(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.reg.entrances, (QStringList{"Ulaz A", "Ulaz B"}));
+        QCOMPARE(read.reg.keys.size(), 2);
+        QCOMPARE(read.reg.keys[0].keyId, Petar);
+        QCOMPARE(read.reg.keys[0].states, (QList<EntranceState>{Active, Inactive}));
+        QCOMPARE(read.reg.keys[1].owner, QStringLiteral(" Đurđa"));
+        QCOMPARE(read.reg.keys[1].apartment, 0);
+        QCOMPARE(read.reg.keys[1].states, (QList<EntranceState>{NotStored, Active}));
+    }
+
+    void refusesFaults_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QString good = Petar + QStringLiteral(";Petar;12;A;;\r\n");
+        QTest::newRow("malformed key") << csv(good + "AF-00000598E15-01;x;1;A;;\r\n")
+                                       << "red 3, kolona 1: „AF-00000598E15-01“ nije ID ključa";
+        QTest::newRow("wrong check byte")
+            << csv(good + "AE-000000598E15-01;x;1;A;;\r\n")
+            << "red 3, kolona 1: ID ključa AE-000000598E15-01 ima pogrešan kontrolni bajt";
+        QTest::newRow("key twice") << csv(good + "\r\n" + good.toLower())
+                                   << "red 4, kolona 1: ključ " + Petar + " je već u redu 2";
+        QTest::newRow("apartment over 250") << csv(Petar + ";Petar;251;A;;\r\n")
+                                            << "red 2, kolona 3: stan „251“ nije broj od 0 do 250";
+        QTest::newRow("apartment not a number")
+            << csv(Petar + ";Petar;-1;A;;\r\n")
+            << "red 2, kolona 3: stan „-1“ nije broj od 0 do 250";
+        QTest::newRow("owner over 30") << csv(Petar + ";" + QString(31, u'x') + ";1;A;;\r\n")
+                                       << "red 2, kolona 2: vlasnik je duži od 30 znakova";
+        QTest::newRow("owner not storable")
+            << csv(Petar + ";Ωmega;1;A;;\r\n")
+            << "red 2, kolona 2: vlasnik ima znak „Ω“ koji uređaj ne može da sačuva";
+        QTest::newRow("bad cell")
+            << csv(good + Cedomir + ";x;1;A;da;\r\n")
+            << "red 3, kolona 5: „da“ nije A, N ni prazno polje (ulaz „Ulaz B“)";
+        QTest::newRow("field past the header")
+            << csv(Petar + ";Petar;12;A;;;višak\r\n") << "red 2, kolona 7: polje van zaglavlja";
+        QTest::newRow("empty entrance name")
+            << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Ulaz A; ;Napomena\r\n")
+            << "red 1, kolona 5: prazan naziv ulaza";
+        QTest::newRow("entrance twice")
+            << QByteArray("\r\nID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz A\r\n")
+            << "red 2, kolona 5: ulaz „Ulaz A“ se ponavlja";
+        QTest::newRow("entrance name too long")
+            << ("ID ključa;Vlasnik ključa;Stan br.;" + QString(32, u'U')).toUtf8()
+            << "red 1, kolona 4: naziv ulaza „" + QString(32, u'U') + "“ je duži od 31 znakova";
+        QTest::newRow("entrance name above U+00FF")
+            << QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Garaža").toUtf8()
+            << "red 1, kolona 4: naziv ulaza „Garaža“ ima znak „ž“ koji uređaj ne može da sačuva";
+        QTest::newRow("no entrance") << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Napomena")
+                                     << "red 1, kolona 4: zaglavlje nema nijednu kolonu ulaza";
+        QTest::newRow("columns out of place")
+            << QByteArray("ID ključa;Stan br.;Vlasnik ključa;Ulaz A")
+            << "red 1, kolona 2: zaglavlje nema kolonu „Vlasnik ključa“";
+        QTest::newRow("quote not closed")
+            << csv(good + Cedomir + ";\"x;1;A;;\r\n") << "red 3: navodnici nisu zatvoreni";
+        QTest::newRow("empty") << QByteArray() << "datoteka je prazna";
+        QTest::newRow("blank lines only") << QByteArray("\r\n;;\r\n") << "datoteka nema zaglavlje";
+        QTest::newRow("key list") << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Status\r\n")
+                                  << "Datoteka je lista ključeva, a ne registar zgrade.";
+        QTest::newRow("key list without header")
+            << (Petar + ";Petar;12;Aktivan\r\n").toUtf8()
+            << "Datoteka je lista ključeva, a ne registar zgrade.";
+    }
+
+    void refusesFaults()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        const BuildingRegisterReadResult read = ParseBuildingRegister(bytes);
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.reg, BuildingRegister());
+    }
+
+    // Ulaz A stores 512 keys, as many as a device holds; Ulaz B all of them.
+    void refusesAnEntranceOverCapacity_data()
+    {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("512") << 512 << QString();
+        QTest::newRow("530") << 530 << "Ulaz B: 530 ključeva; uređaj prima najviše 512";
+    }
+
+    void refusesAnEntranceOverCapacity()
+    {
+        QFETCH(int, keys);
+        QFETCH(QString, error);
+        QString rows;
+        for (int serial = 1; serial <= keys; ++serial) {
+            const RomCode rom = RomWithCheckByte(0x01, std::uint64_t(serial));
+            rows += KeyIdFromRom(rom) + QStringLiteral(";;0;%1;A;\r\n")
+                                            .arg(serial <= 512 ? QStringLiteral("A") : QString());
+        }
+        QCOMPARE(ParseBuildingRegister(csv(rows)).error, error);
+    }
+
+    // Both tables end in ".csv": each reader knows the other's.
+    void keyListReaderKnowsARegister_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QList<KeyRecord>>("rows");
+        QTest::newRow("register") << BuildingRegisterBytes(sampleRegister())
+                                  << "Datoteka je registar zgrade, a ne lista ključeva."
+                                  << QList<KeyRecord>();
+        QTest::newRow("no status column: active")
+            << QByteArray("ID ključa;Vlasnik ključa;Napomena\r\nAF-000000598E15-01;Petar;A\r\n"
+                          "0A-000000000001-01;Čeda;bez kartice\r\n")
+            << QString()
+            << QList<KeyRecord>{{Petar, "Petar", 0, ActiveStatus},
+                                {Cedomir, "Čeda", 0, ActiveStatus}};
+        QTest::newRow("no header, three fields: active")
+            << QByteArray("AF-000000598E15-01;Petar;12\r\n") << QString()
+            << QList<KeyRecord>{{Petar, "Petar", 12, ActiveStatus}};
+        QTest::newRow("status column decides")
+            << QByteArray("ID ključa;Ulaz A;Status\r\nAF-000000598E15-01;A;\r\n") << QString()
+            << QList<KeyRecord>{{Petar, "", 0, ""}};
+    }
+
+    void keyListReaderKnowsARegister()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        QFETCH(QList<KeyRecord>, rows);
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QCOMPARE(file.detail, detail);
+        QCOMPARE(file.rows, rows);
+    }
+
+    void lostRule()
+    {
+        RegisterKey key;
+        QVERIFY(!IsLost(key));
+        key.note = LostNote(QDate(2026, 12, 1));
+        QCOMPARE(key.note, QStringLiteral("Izgubljen 01.12.2026."));
+        QVERIFY(IsLost(key));
+        key.note = QStringLiteral("Nije Izgubljen");
+        QVERIFY(!IsLost(key));
+    }
+
+    // Kept keys stay in the device's order, dropped ones leave, new ones follow in register
+    // order; keys the register does not know leave unless kept.
+    void entranceUploadRows_data()
+    {
+        QTest::addColumn<bool>("keepUnknown");
+        QTest::addColumn<QList<KeyRecord>>("expected");
+        const KeyRecord cedomir = {Cedomir, QStringLiteral("Čedomir Lazić"), 250, ActiveStatus};
+        const KeyRecord petar = {Petar, QStringLiteral("Petar Petrović"), 12, ActiveStatus};
+        const KeyRecord extra = {Extra, QStringLiteral("Neko"), 3, ActiveStatus};
+        QTest::newRow("unknown dropped") << false << QList<KeyRecord>{cedomir, petar};
+        QTest::newRow("unknown kept") << true << QList<KeyRecord>{cedomir, extra, petar};
+    }
+
+    void entranceUploadRows()
+    {
+        QFETCH(bool, keepUnknown);
+        QFETCH(QList<KeyRecord>, expected);
+        // Ulaz A holds Čedomir under an old name, an unknown key, and Đurđa, which the
+        // register does not store there.
+        const QList<KeyRecord> device = {{Cedomir.toLower(), "Stari", 1, ""},
+                                         {Extra, "Neko", 3, ActiveStatus},
+                                         {Djurdja, "Đurđa", 0, ActiveStatus}};
+        QCOMPARE(EntranceUploadRows(sampleRegister(), 0, device, keepUnknown), expected);
+    }
+
+    void comparesAnEntrance()
+    {
+        BuildingRegister reg = sampleRegister();
+        // Ulaz B holds Petar inactive and Đurđa active, as the register has them, lacks Čedomir
+        // and holds a key the register does not know; Đurđa's key is lost, yet still active.
+        const QList<KeyRecord> device = {
+            {Petar, QStringLiteral("Petar Petrović"), 12, ""},
+            {Djurdja, QStringLiteral("Đurđa; \"Žika\" Šćekić"), 0, ActiveStatus},
+            {Extra, "Neko", 3, ActiveStatus}};
+        EntranceComparison comparison = CompareEntrance(reg, 1, device);
+        QCOMPARE(comparison.same, 2);
+        QCOMPARE(comparison.counts().added, 1);
+        QCOMPARE(comparison.counts().deleted, 0);
+        QCOMPARE(comparison.unknown, (QList<KeyRecord>{device[2]}));
+        QCOMPARE(comparison.lostStillActive, QStringList{Djurdja});
+        QCOMPARE(EntranceSummaryLine("Ulaz B", comparison),
+                 QStringLiteral("Ulaz B: isto 2, novih 1, obrisanih 0, izmenjenih 0"));
+
+        // Taken off Ulaz B in the register: deleted, not unknown.
+        reg.keys[1].states[1] = NotStored;
+        comparison = CompareEntrance(reg, 1, device);
+        QCOMPARE(comparison.counts().deleted, 1);
+        QCOMPARE(comparison.same, 1);
+        QCOMPARE(comparison.unknown.size(), 1);
+
+        const QList<KeyRecord> inLine = EntranceRows(reg, 0);
+        comparison = CompareEntrance(reg, 0, inLine);
+        QVERIFY(comparison.inLine());
+        QCOMPARE(EntranceSummaryLine("Ulaz A", comparison), QStringLiteral("Ulaz A: usklađen"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuildingRegister)
+#include "test_BuildingRegister.moc"
