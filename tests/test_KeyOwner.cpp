@@ -455,6 +455,30 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    // The apartment field takes the focus with its value selected, so that typing replaces it;
+    // also for a row whose identifier is unreadable.
+    void editSelectsTheApartment_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::newRow("readable") << GoodKey;
+        QTest::newRow("unreadable") << "1234";
+    }
+
+    void editSelectsTheApartment()
+    {
+        QFETCH(QString, keyId);
+        table->append({keyId, "Petar", 12, ActiveStatus});
+        table->setCurrentRow(0);
+        open(TfrmKeyOwner::Mode::Edit);
+        dialog->showRecord(table->record(0));
+        QCOMPARE(focused(), "sedtGrupa");
+        auto* apartment = control<QSpinBox>("sedtGrupa")->findChild<QLineEdit*>();
+        QCOMPARE(apartment->selectedText(), "12");
+        type("7");
+        dialog->bbtnKeyOwnerOKClick();
+        QCOMPARE(table->record(0).Group, 7);
+    }
+
     void editOfUnreadableRow()
     {
         table->append({"1234", "", std::nullopt, ""});
@@ -611,10 +635,14 @@ private slots:
             shownEnabled = picture.isVisible() && picture.isEnabled() && picture.isModal();
             QTest::mouseClick(picture.findChild<QPushButton*>("btnZatvori"), Qt::LeftButton);
         });
+        edit("ledtSerial")->setFocus();
         QTest::mouseClick(control("bbtnIDhelp"), Qt::LeftButton);
         QVERIFY(shownEnabled);
         QVERIFY(!picture.isVisible());
         QVERIFY(dialog->isVisible());
+        // Typing goes on where it was, not in the main window behind.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QCOMPARE(focused(), "ledtSerial");
     }
 
     void pictureWindow()

@@ -110,6 +110,11 @@ QString BadKeyIdText(const QString& keyId)
            QStringLiteral("\rUpis u uređaj nije započet!");
 }
 
+KeyChangeCounts UploadChanges(const QList<KeyRecord>& connected, const QList<KeyRecord>& rows)
+{
+    return CountKeyChanges(DiffKeyTable(connected, rows.mid(0, KeyTableCapacity)));
+}
+
 QString ChangeSummaryText(const KeyChangeCounts& changes)
 {
     if (changes.none())

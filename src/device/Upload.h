@@ -23,6 +23,9 @@ inline const QString UploadErrorText = QStringLiteral(
 inline const QString UploadCancelledText =
     QStringLiteral("Upis prekinut! Lista ključeva delimično upisana u uređaj!");
 
+// What an upload of `rows` (their first 512) changes against the table the device held.
+KeyChangeCounts UploadChanges(const QList<KeyRecord>& connected, const QList<KeyRecord>& rows);
+
 // What an upload will change against the table the device held at the connect: "Novih: a,
 // obrisanih: b, izmenjenih: c", or the text of an upload that changes nothing.
 QString ChangeSummaryText(const KeyChangeCounts& changes);

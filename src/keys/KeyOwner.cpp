@@ -192,6 +192,9 @@ void TfrmKeyOwner::showRecord(const KeyRecord& record)
                              static_cast<QWidget*>(ledtSerial), static_cast<QWidget*>(ledtCrta2),
                              static_cast<QWidget*>(ledtFW), static_cast<QWidget*>(btnDeleteID)})
         control->setEnabled(false);
+    // As after the identifier in the add mode: the apartment's whole value is selected.
+    advanceTo(sedtGrupa);
+    sedtGrupa->selectAll();
 }
 
 void TfrmKeyOwner::done(int result)
