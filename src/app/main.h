@@ -55,6 +55,8 @@ public:
     inline static const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
     inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
     inline static const QString BackupFolderName = QStringLiteral("Rezervne kopije");
+    // The building registers' folder, beside the key-list folder.
+    inline static const QString BuildingFolderName = QStringLiteral("Zgrada");
 
     // The window is created disabled and in the Disconnected state; FormCreate enables it.
     TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);
