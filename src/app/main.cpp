@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/BuildingControl.h"
 #include "app/KeyRegisterPreview.h"
 #include "app/Pictures.h"
 #include "app/QtFeedback.h"
@@ -129,6 +130,7 @@ TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     setEnabled(false);
 
     createCommands();
+    building_ = new BuildingControl(*this, feedback_);
     createToolBar();
     createMenus();
     createContent();
@@ -357,6 +359,8 @@ void TmainForm::createMenus()
         controlFor(actFileExport, "menu", {QStringLiteral("Sačuvaj listu ključeva"), {}, {}}));
     keys->addAction(actFilePrint);
 
+    building_->addMenu(*MainMenu1);
+
     QMenu* help = MainMenu1->addMenu(QStringLiteral("&Pomoć"));
     help->addAction(actHelpAbout);
 
@@ -500,6 +504,7 @@ void TmainForm::createStatusBar()
     versionPanel_->setMinimumWidth(VersionPanelWidth);
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
+    StatusBar1->addPermanentWidget(building_->statusPanel());
     StatusBar1->installEventFilter(this);
 }
 
@@ -587,6 +592,7 @@ void TmainForm::FormCreate(const QString& documentsFolder)
         return;
     keyListFolder_ = dataFolder_ + QLatin1Char('/') + KeyListFolderName;
     makeFolder(keyListFolder_);
+    building_->openSoleRegister(dataFolder_ + QLatin1Char('/') + BuildingFolderName);
 }
 
 QString TmainForm::BackupFolder() const
@@ -657,6 +663,10 @@ void TmainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!building_->settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
     keepUnsentChanges();
     QMainWindow::closeEvent(event);
 }
@@ -718,8 +728,13 @@ void TmainForm::actConnectExecute()
 {
     if (connectSequence_)
         connectSequence_();
-    else if (connect_.connect())
-        offerUnfinishedTable();
+    else if (connect_.connect() && !offerUnfinishedTable())
+        building_->recogniseEntrance();
+}
+
+void TmainForm::showStatusText(const QString& text)
+{
+    hintPanel_->setText(text);
 }
 
 bool TmainForm::offerUnfinishedTable()
@@ -889,9 +904,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, feedback_,
-                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                       QDate::currentDate()));
+    ShowKeyRegisterPreview(
+        this, feedback_,
+        KeyRegister(cdsKeysTable.records(), deviceSession_.Identification, QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()

@@ -160,19 +160,14 @@ QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyR
     candidate.entrances.append(name);
     for (RegisterKey& key : candidate.keys)
         key.states.append(EntranceState::NotStored);
-    for (const KeyRecord& record : table) {
-        const EntranceState state =
-            isActive(record) ? EntranceState::Active : EntranceState::Inactive;
-        const int row = candidate.keyIndex(record.KeyID);
-        if (row >= 0) {
-            candidate.keys[row].states.back() = state;
-            continue;
-        }
-        RegisterKey key{record.KeyID.toUpper(), record.Owner, record.Group.value_or(0), {}, {}};
-        key.states.resize(candidate.entrances.size());
-        key.states.back() = state;
-        candidate.keys.append(key);
-    }
+    SetEntranceTable(candidate, int(candidate.entrances.size()) - 1, table, false);
+    return accept(candidate);
+}
+
+QString BuildingRegisterModel::setEntranceTable(int entrance, const QList<KeyRecord>& table)
+{
+    BuildingRegister candidate = reg_;
+    SetEntranceTable(candidate, entrance, table, true);
     return accept(candidate);
 }
 

@@ -59,6 +59,9 @@ public:
     // added, known ones keep their owner and apartment).
     QString addEntrance(const QString& name, const QList<KeyRecord>& table = {});
 
+    // The entrance's column, owners and apartments as a device's verified table has them.
+    QString setEntranceTable(int entrance, const QList<KeyRecord>& table);
+
     // What the entrance's device was last found holding (a connect, a verified upload), and
     // when; the header compares the register with it.
     void setEntranceSeen(int entrance, const QList<KeyRecord>& table, QDate date);
