@@ -9,6 +9,8 @@
 #include "keys/KeyTable.h"
 #include "keys/ModalImportKeys.h"
 #include "sim/SimulatedBackend.h"
+#include "support/FileSizeLimit.h"
+#include "support/NonRegularFiles.h"
 #include "support/RecordingFeedback.h"
 #include "support/RowCases.h"
 #include "support/SimulatedKeys.h"
@@ -745,13 +747,16 @@ private slots:
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
         QTest::addColumn<int>("rowsWritten"); // of the 299 typed
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0;
+        QTest::addColumn<bool>("offered");    // the device holds another table than was typed
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0 << true;
         // Block 31 has its keys and three owner pairs confirmed.
         QTest::newRow("unplugged at a frame in the middle")
-            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6;
-        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug << 299;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0;
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6 << true;
+        // Only the empty slots 510 and 511 wait for their confirmation.
+        QTest::newRow("unplugged at the last frame")
+            << UploadFrames << Kind::Unplug << 299 << false;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8 << true;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0 << true;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -783,6 +788,8 @@ private slots:
         QCOMPARE(feedback.lines.last(), snapshotBox(written));
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
+        // The Upis_ file holds the table already: the disconnect keeps no other copy.
+        QCOMPARE(QDir(window->BackupFolder()).entryList({"Neupisano_*"}), QStringList());
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].mid(1),
@@ -790,11 +797,11 @@ private slots:
                               QFileInfo(snapshot("Pre_upisa")).fileName(),
                               QFileInfo(written).fileName()}));
 
-        // Reconnected, the device holds a mixture; emptied and imported, the table is back.
-        device.plug();
-        device.authorised = true;
-        backend->clearFaults();
-        window->actConnectExecute();
+        // Reconnected, the device holds a mixture; the offer of the table declined, emptied and
+        // imported, the table is back.
+        reconnect();
+        QFETCH(bool, offered);
+        QCOMPARE(questions().size(), offered ? 1 : 0);
         QVERIFY(window->actDisconnect->isEnabled());
         feedback.confirmations << true;
         window->actKeysDeleteAllExecute();
@@ -1217,6 +1224,118 @@ private slots:
         QCOMPARE(NewestJournalEntry(entries, "Ulaz B")->result, JournalResult::Failed);
         QVERIFY(!NewestJournalEntry(entries, "Ulaz C"));
         QVERIFY(!NewestJournalEntry(entries, "Ulaz B", {JournalResult::Written}));
+    }
+
+    // Two attempts whose names would be the same (one second, the hour the clock goes back)
+    // keep four snapshots, and the journal names each attempt's own.
+    void attemptsNeverShareSnapshots_data()
+    {
+        QTest::addColumn<qint64>("secondsApart");
+        QTest::addColumn<QString>("firstTime");
+        QTest::addColumn<QString>("secondName"); // the second attempt's names end so
+        // 00:30 UTC is 02:30 summer time in Belgrade; an hour later the clock shows it again.
+        QTest::newRow("in one second") << 0LL << "2026-10-25_02-30-00"
+                                       << "2026-10-25_02-30-00_2";
+        QTest::newRow("a second apart") << 1LL << "2026-10-25_02-30-00"
+                                        << "2026-10-25_02-30-01";
+        QTest::newRow("in the repeated hour") << 3600LL << "2026-10-25_02-30-00"
+                                              << "2026-10-25_02-30-00_2";
+    }
+
+    void attemptsNeverShareSnapshots()
+    {
+        QFETCH(qint64, secondsApart);
+        QFETCH(QString, firstTime);
+        QFETCH(QString, secondName);
+        const QTimeZone belgrade("Europe/Belgrade");
+        const QDateTime first =
+            QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()).toTimeZone(belgrade);
+        const QString folder = documents->filePath("Rezervne kopije");
+        UploadBackup attempts[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(attempts[i].save(feedback, folder, "Ulaz A", first.addSecs(i * secondsApart),
+                                     generatedRows(1 + i), generatedRows(3 + i)));
+            QVERIFY(attempts[i].journal(feedback, UploadRun{UploadResult::Written}, {}));
+        }
+        QCOMPARE(feedback.lines, QStringList());
+        const QString firstName = "_Ulaz A_" + firstTime + ".zvk";
+        QCOMPARE(attempts[0].beforePath(), folder + "/Pre_upisa" + firstName);
+        QCOMPARE(attempts[0].writtenPath(), folder + "/Upis" + firstName);
+        QCOMPARE(attempts[1].beforePath(), folder + "/Pre_upisa_Ulaz A_" + secondName + ".zvk");
+        QCOMPARE(attempts[1].writtenPath(), folder + "/Upis_Ulaz A_" + secondName + ".zvk");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(ReadKeyList(attempts[i].beforePath()).rows, generatedRows(1 + i));
+            QCOMPARE(ReadKeyList(attempts[i].writtenPath()).rows, generatedRows(3 + i));
+        }
+        const QList<UploadJournalEntry> entries =
+            ReadUploadJournal(folder + "/Dnevnik upisa.csv").value();
+        QCOMPARE(entries.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(entries[i].at, first.addSecs(i * secondsApart));
+            QCOMPARE(entries[i].beforeFile, QFileInfo(attempts[i].beforePath()).fileName());
+            QCOMPARE(entries[i].writtenFile, QFileInfo(attempts[i].writtenPath()).fileName());
+        }
+    }
+
+    // A pipe or a link at a snapshot's name is left as it is: the snapshot takes the next name,
+    // at once.
+    void snapshotNamesTakenByOtherThings()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
+        const QString before = folder + u'/' + SnapshotName("Pre_upisa", "Ulaz A", at);
+        const QString written = folder + u'/' + SnapshotName("Upis", "Ulaz A", at);
+        QCOMPARE(::mkfifo(QFile::encodeName(before).constData(), 0600), 0);
+        const QString target = documents->filePath("moja lista.zvk");
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(target, written));
+        UploadBackup backup;
+        QVERIFY(backup.save(feedback, folder, "Ulaz A", at, generatedRows(2), generatedRows(5)));
+        QCOMPARE(backup.beforePath(), before.chopped(4) + "_2.zvk");
+        QCOMPARE(backup.writtenPath(), written.chopped(4) + "_2.zvk");
+        QCOMPARE(ReadKeyList(backup.writtenPath()).rows, generatedRows(5));
+        QVERIFY(IsPipe(before));
+        QVERIFY(QFileInfo(written).isSymLink());
+        QCOMPARE(QFileInfo(target).size(), 0);
+    }
+
+    // A journal that takes no lines is found before anything is written.
+    void journalRefusedBeforeTheSnapshots()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        QVERIFY(QDir().mkpath(folder));
+        const QString journal = folder + "/Dnevnik upisa.csv";
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        UploadBackup backup;
+        QVERIFY(!backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                             generatedRows(2), generatedRows(5)));
+        QCOMPARE(feedback.lines,
+                 QStringList{"error: " + BackupFailedText(journal, "Nije obična datoteka.")});
+        QCOMPARE(QDir(folder).entryList({"*.zvk"}), QStringList());
+    }
+
+    // A journal line the disk cannot take is reported, naming the journal, and taken back
+    // whole; the next attempt's line starts on its own line.
+    void journalLineCutOff()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        const QString journal = folder + "/Dnevnik upisa.csv";
+        UploadBackup backup;
+        QVERIFY(backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                            generatedRows(2), generatedRows(5)));
+        const qint64 before = QFileInfo(journal).size();
+        {
+            FileSizeLimit limit(before + 10);
+            QVERIFY(!backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+        }
+        QCOMPARE(feedback.lines,
+                 QStringList{"error: " + BackupFailedText(journal, qt_error_string(EFBIG))});
+        QCOMPARE(QFileInfo(journal).size(), before);
+        QVERIFY(backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(journal).value();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].writtenFile, QFileInfo(backup.writtenPath()).fileName());
     }
 
     void gateOpensTheDialog()
