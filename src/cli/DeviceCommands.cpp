@@ -7,6 +7,7 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
 #include "cli/KeyListCommands.h"
+#include "cli/SettingsCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/KeyComparison.h"
@@ -45,12 +46,6 @@ bool connectDevice(Link& link, ConnectedDevice& device)
     return sequence.connect();
 }
 
-// The connect keeps no master keys, only the count in its summary line.
-QString activeMasterCount(const SummaryTree& tree)
-{
-    return tree.text(SummaryTree::MasterCount).section(u' ', -1);
-}
-
 int deviceInfo(Link& link)
 {
     ConnectedDevice device;
@@ -61,7 +56,7 @@ int deviceInfo(Link& link)
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
     printOut(QStringLiteral("identification: ") + printableText(session.Identification));
-    printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
+    printOut(QStringLiteral("masters: ") + QString::number(session.MasterKeys.size()));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
     printOut(QStringLiteral("protectivePause: ") +
@@ -139,16 +134,12 @@ int deviceUpload(Link& link, const Invocation& invocation)
     for (KeyRecord& row : *rows)
         row.Group = row.Group.value_or(0);
     // Refused before any frame is sent, with the upload's own warning.
-    if (const int bad = FindBadKeyId(*rows); bad >= 0) {
-        feedback.warning(BadKeyIdText(rows->at(bad).KeyID));
+    if (const int bad = FindBadRow(*rows); bad >= 0) {
+        feedback.warning(BadRowText(bad, rows->at(bad)));
         return 1;
     }
-    if (!authorise(link))
+    if (!ReachAuthorisedDevice(link))
         return 1;
-    if (!VerifyDeviceAccess(link)) {
-        feedback.error(DeviceGoneText);
-        return 1;
-    }
     if (!invocation.backupPath.isEmpty() && !backUpKeyMemory(link, invocation.backupPath))
         return 1;
     UploadSteps steps;
@@ -164,7 +155,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
     return 0;
 }
 
-int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
+int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedback& feedback)
 {
     Link link(backend, feedback);
     if (invocation.trace) {
@@ -184,13 +175,19 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     case Command::DeviceDiff:
         return deviceDiff(link, invocation.operands.at(0));
     default:
-        return 2;
+        return RunSettingsCommand(link, invocation, feedback);
     }
 }
 
-// The state file is held for the whole run. Only an upload changes the device, and its state is
-// saved also after a failure, as far as the upload came.
-int runSimulated(const Invocation& invocation, Feedback& feedback)
+// Whether the command may change what the device holds.
+bool writesDevice(const Invocation& invocation)
+{
+    return invocation.command == Command::DeviceUpload || invocation.change.writes();
+}
+
+// The state file is held for the whole run. Only a write changes the device, and its state is
+// saved also after a failure, as far as the write came.
+int runSimulated(const Invocation& invocation, ConsoleFeedback& feedback)
 {
     const QString& path = invocation.simulatedState;
     QString error;
@@ -209,12 +206,14 @@ int runSimulated(const Invocation& invocation, Feedback& feedback)
     }
     sim::SimulatedBackend backend(device);
     const int status = runCommand(backend, invocation, feedback);
-    if (invocation.command != Command::DeviceUpload || sim::saveDeviceState(path, device, &error))
+    if (!writesDevice(invocation) || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the upload reached the simulated device, but its "
-                                "state could not be saved to %1: %2")
-                     .arg(path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
+                                "state could not be saved to %2: %3")
+                     .arg(invocation.command == Command::DeviceUpload ? QStringLiteral("upload")
+                                                                      : QStringLiteral("write"),
+                          path, error));
     else
         printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
                      .arg(path, error));
@@ -268,6 +267,16 @@ bool backupIsAnotherFile(const Invocation& invocation)
 }
 
 } // namespace
+
+bool ReachAuthorisedDevice(Link& link)
+{
+    if (!authorise(link))
+        return false;
+    if (VerifyDeviceAccess(link))
+        return true;
+    link.feedback().error(DeviceGoneText);
+    return false;
+}
 
 int RunDeviceCommand(const Invocation& invocation)
 {
