@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/BuildingCommands.h"
+
 namespace {
 
 using Command = Invocation::Command;
@@ -36,18 +38,6 @@ constexpr DeviceSubcommand DeviceSubcommands[] = {
     {u"diff", Command::DeviceDiff, 1},
 };
 
-// The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
-// when it is missing); i moves past a separate value. No value when the argument is another.
-std::optional<QString> optionValue(const QStringList& arguments, qsizetype& i, QStringView name)
-{
-    const QString& argument = arguments.at(i);
-    if (argument == name)
-        return ++i < arguments.size() ? arguments.at(i) : QString();
-    if (argument.startsWith(name) && argument.mid(name.size()).startsWith(u'='))
-        return argument.mid(name.size() + 1);
-    return std::nullopt;
-}
-
 // device [--simulated STATE | --usb PATH] [--trace] [--password-stdin] SUBCOMMAND OPERANDS
 // [--yes] [--verify] [--first-512] [--backup FILE]
 // Options may stand anywhere after "device".
@@ -58,14 +48,19 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
     bool yes = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (const std::optional<QString> state = optionValue(arguments, i, u"--simulated")) {
+        if (const std::optional<QString> state = OptionValue(arguments, i, u"--simulated")) {
             invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
                 return refuse(QStringLiteral("--simulated needs a state file"));
-        } else if (const std::optional<QString> file = optionValue(arguments, i, u"--backup")) {
+        } else if (const std::optional<QString> file = OptionValue(arguments, i, u"--backup")) {
             invocation.backupPath = *file;
             if (invocation.backupPath.isEmpty())
                 return refuse(QStringLiteral("--backup needs a file"));
+        } else if (const std::optional<QString> folder =
+                       OptionValue(arguments, i, u"--data-folder")) {
+            invocation.dataFolder = *folder;
+            if (invocation.dataFolder.isEmpty())
+                return refuse(QStringLiteral("--data-folder needs a folder"));
         } else if (argument == u"--first-512") {
             invocation.first512 = true;
         } else if (argument == u"--usb") {
@@ -131,6 +126,16 @@ ParsedCommandLine parseRegister(const QStringList& arguments)
 
 } // namespace
 
+std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, QStringView name)
+{
+    const QString& argument = arguments.at(i);
+    if (argument == name)
+        return ++i < arguments.size() ? arguments.at(i) : QString();
+    if (argument.startsWith(name) && argument.mid(name.size()).startsWith(u'='))
+        return argument.mid(name.size() + 1);
+    return std::nullopt;
+}
+
 ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
     if (arguments.contains(u"--help") || arguments.contains(u"-h"))
@@ -164,6 +169,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (command == u"device")
         return parseDevice(rest);
+    if (command == u"building")
+        return ParseBuildingCommandLine(rest);
     return refuse(QStringLiteral("unknown command %1").arg(command));
 }
 

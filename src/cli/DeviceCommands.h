@@ -1,6 +1,18 @@
 #pragma once
 
+#include "device/Upload.h"
+#include "keys/KeyRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 struct Invocation;
+class Feedback;
+class Link;
+class UsbBackend;
 
 // Runs one device command (info, dump, upload, diff) on the real device through libusb, or on
 // the simulated device of a state file, which is saved back when the command ends, also after
@@ -13,3 +25,32 @@ int RunDeviceCommand(const Invocation& invocation);
 // and identification as far as they can be read without authorisation. Exit status 0, also
 // when none is attached (standard error says so).
 int RunListDevices();
+
+// What a connect reads of a device: its identification and key table.
+struct DeviceTable
+{
+    QString identification;
+    QList<KeyRecord> rows;
+};
+// Connects as the window does (authorisation included) and reads the device; no value when the
+// connect failed, with its messages shown.
+std::optional<DeviceTable> ConnectAndReadTable(Link& link);
+
+// The device's identification, read without authorisation once its model is checked.
+std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& feedback);
+
+// The backup folder of the data folder (the documents folder's program folder when empty).
+QString BackupFolderOf(const QString& dataFolder);
+
+// Uploads the rows as the window does: the snapshots of the device's table and of the rows, the
+// upload, the journal line and the key history; a record that cannot be kept stops it before
+// any frame. The path of the rows' snapshot goes to writtenSnapshot.
+UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
+                         const QList<KeyRecord>& rows, bool readBack,
+                         QString* writtenSnapshot = nullptr);
+
+// Runs on the simulated device of a state file, held for the whole run; a device that changes
+// is saved back also after a failure. Returns the run's exit status, or 1 when the state file
+// could not be used.
+int RunOnSimulatedDevice(const QString& path, bool changesDevice,
+                         const std::function<int(UsbBackend&)>& run);

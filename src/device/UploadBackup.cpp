@@ -4,11 +4,13 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/KeyTable.h"
 #include "keys/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -59,7 +61,8 @@ bool makeFolder(const QString& folder, QString& reason)
         reason = QStringLiteral("Nije poznat direktorijum programa.");
         return false;
     }
-    if (QFileInfo(folder).isDir() || QDir().mkdir(folder))
+    // The whole chain: a fresh system has no program folder, maybe no documents folder.
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return true;
     reason = QStringLiteral("Neuspelo pravljenje direktorijuma.");
     return false;
@@ -125,6 +128,12 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
 {
+    return AppendToCsvFile(path, UploadJournalHeader(), line, reason);
+}
+
+bool AppendToCsvFile(const QString& path, const QByteArray& header, const QByteArray& line,
+                     QString* reason)
+{
     // Opening a pipe or a device for writing could wait without end.
     if (const QFileInfo info(path); info.exists() && !info.isFile()) {
         if (reason)
@@ -137,7 +146,7 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
             *reason = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.size() == 0 ? ByteOrderMark + UploadJournalHeader() + line : line;
+    const QByteArray bytes = file.size() == 0 ? ByteOrderMark + header + line : line;
     if (file.write(bytes) == bytes.size())
         return true;
     if (reason)
@@ -149,6 +158,20 @@ namespace {
 
 constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
 constexpr int JournalFieldCount = 9;
+constexpr int KeyHistoryFieldCount = 7;
+
+// The records of one of the program's own CSV files; none for a file that does not exist.
+std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reason)
+{
+    if (!QFileInfo::exists(path))
+        return QList<QStringList>{};
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
+        return std::nullopt;
+    if (bytes.startsWith(ByteOrderMark))
+        bytes.remove(0, ByteOrderMark.size());
+    return CsvRecordsOf(QString::fromUtf8(bytes), reason);
+}
 
 std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 {
@@ -174,15 +197,7 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 
 std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path, QString* reason)
 {
-    if (!QFileInfo::exists(path))
-        return QList<UploadJournalEntry>{};
-    QByteArray bytes;
-    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
-        return std::nullopt;
-    if (bytes.startsWith(ByteOrderMark))
-        bytes.remove(0, ByteOrderMark.size());
-    const std::optional<QList<QStringList>> records =
-        CsvRecordsOf(QString::fromUtf8(bytes), reason);
+    const std::optional<QList<QStringList>> records = readCsvFile(path, reason);
     if (!records)
         return std::nullopt;
     QList<UploadJournalEntry> entries;
@@ -214,9 +229,11 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     identification_ = identification;
     at_ = at;
     rowsWritten_ = int(toWrite.size());
+    differences_ = DiffKeyTable(connected, toWrite);
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
     const QString journalPath = folder + u'/' + UploadJournalName;
+    const QString historyPath = folder + u'/' + KeyHistoryName;
     QString reason;
     if (!makeFolder(folder, reason)) {
         feedback.error(BackupFailedText(folder, reason));
@@ -234,6 +251,10 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
         feedback.error(BackupFailedText(journalPath, reason));
         return false;
     }
+    if (!AppendToCsvFile(historyPath, KeyHistoryHeader(), {}, &reason)) {
+        feedback.error(BackupFailedText(historyPath, reason));
+        return false;
+    }
     return true;
 }
 
@@ -249,8 +270,94 @@ bool UploadBackup::journal(Feedback& feedback, UploadResult result,
                                    QFileInfo(writtenPath_).fileName()};
     const QString journalPath = folder_ + u'/' + UploadJournalName;
     QString reason;
-    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
-        return true;
-    feedback.error(BackupFailedText(journalPath, reason));
-    return false;
+    if (!AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason)) {
+        feedback.error(BackupFailedText(journalPath, reason));
+        return false;
+    }
+    const QString historyPath = folder_ + u'/' + KeyHistoryName;
+    if (!AppendToCsvFile(historyPath, {},
+                         KeyHistoryLines(at_, identification_, differences_, entry.result),
+                         &reason)) {
+        feedback.error(BackupFailedText(historyPath, reason));
+        return false;
+    }
+    return true;
+}
+
+QString DefaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
+           DataFolderName;
+}
+
+QByteArray KeyHistoryHeader()
+{
+    const KeyTable::ColumnTitles& titles = KeyTable::columnTitles();
+    return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Ulaz"),
+                    titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
+                    titles[KeyTable::GroupColumn], QStringLiteral("Promena"),
+                    QStringLiteral("Rezultat")});
+}
+
+namespace {
+
+QString apartmentText(const KeyRecord& row)
+{
+    return QString::number(row.Group.value_or(0));
+}
+
+// "aktiviran", "vlasnik: staro → novo", "stan: 7 → 8", as many as apply.
+QString changeText(const KeyDifference& difference)
+{
+    switch (difference.kind) {
+    case KeyDifference::Kind::OnlyInFile:
+        return QStringLiteral("dodat");
+    case KeyDifference::Kind::OnlyOnDevice:
+        return QStringLiteral("obrisan");
+    case KeyDifference::Kind::Changed:
+        break;
+    }
+    const KeyRecord& stored = difference.device;
+    const KeyRecord& file = difference.file;
+    QStringList changes;
+    if (isActive(stored) != isActive(file))
+        changes << (isActive(file) ? QStringLiteral("aktiviran") : QStringLiteral("deaktiviran"));
+    if (stored.Owner != file.Owner)
+        changes << QStringLiteral("vlasnik: %1 → %2").arg(stored.Owner, file.Owner);
+    if (apartmentText(stored) != apartmentText(file))
+        changes << QStringLiteral("stan: %1 → %2").arg(apartmentText(stored), apartmentText(file));
+    return changes.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QByteArray KeyHistoryLines(const QDateTime& at, const QString& identification,
+                           const QList<KeyDifference>& differences, const QString& result)
+{
+    QByteArray lines;
+    for (const KeyDifference& difference : differences) {
+        const KeyRecord& row = difference.kind == KeyDifference::Kind::OnlyOnDevice
+                                   ? difference.device
+                                   : difference.file;
+        lines += csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
+                          apartmentText(row), changeText(difference), result});
+    }
+    return lines;
+}
+
+std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
+                                                 QString* reason)
+{
+    std::optional<QList<QStringList>> records = readCsvFile(path, reason);
+    if (records) {
+        records->removeIf([&](const QStringList& fields) {
+            return fields.size() != KeyHistoryFieldCount ||
+                   fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
+        });
+        for (QStringList& fields : *records) {
+            for (QString& field : fields)
+                field = fromText(field);
+        }
+    }
+    return records;
 }
