@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -235,11 +236,21 @@ private slots:
         typeRow(3, row3);
         f->feedback.lines.clear();
         f->feedback.confirmations = {true};
+        QSignalSpy written(dialog.data(), &TfrmChangeMaster::mastersWritten);
         save();
         QCOMPARE(f->feedback.lines, (QStringList{FinalWarning, "beep"}));
         QCOMPARE(f->device.masters[0], Master1);
         QCOMPARE(f->device.masters[1], sent2);
         QCOMPARE(f->device.masters[2], sent3);
+        // The session learns the masters the device now opens to, master 1 first.
+        QStringList active;
+        for (const RomCode& master : f->device.masters) {
+            if (master != EmptyRom)
+                active << KeyIdFromRom(master);
+        }
+        QCOMPARE(active.size(), count);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().first().toStringList(), active);
         QCOMPARE(f->tree.text(SummaryTree::MasterCount),
                  QStringLiteral("Aktivnih master ključeva:         %1").arg(count));
         QVERIFY(!dialog->isVisible());

@@ -290,6 +290,11 @@ private slots:
         QVERIFY(connectTo(d));
         QCOMPARE(tree.text(SummaryTree::MasterCount),
                  "Aktivnih master ključeva:         " + QString::number(masters));
+        // The session keeps their identifiers, master 1 first.
+        QStringList active;
+        for (int m = masters - 1; m >= 0; --m)
+            active << QString("A2-00000001B81%1-02").arg(m);
+        QCOMPARE(session.MasterKeys, active);
     }
 
     void masterKeyExpected()
@@ -477,6 +482,9 @@ private slots:
             << Fault::Kind::FailRead << 121 << QStringList{receive, code121};
         QTest::newRow("short reply")
             << Fault::Kind::ShortReply << 0
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+        QTest::newRow("long reply")
+            << Fault::Kind::LongReply << 0
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
         QTest::newRow("unplugged") << Fault::Kind::Unplug << 0 << QStringList{send};
         // Key memory replies carry no echo: only the seven commands before them can fail so.

@@ -119,6 +119,81 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("ABCDEF"));
     }
 
+    // How an operator types Serbian names on a keyboard without the Serbian letters.
+    void folding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("š and ć typed as s and c") << "Šarić"
+                                                  << "saric" << true;
+        QTest::newRow("capitals of a plain search") << "Šarić"
+                                                    << "SARIC" << true;
+        QTest::newRow("č typed as c") << "Čačak"
+                                      << "cacak" << true;
+        QTest::newRow("ž typed as z") << "Živković"
+                                      << "zivkovic" << true;
+        QTest::newRow("a diacritic in the search") << "Saric"
+                                                   << "šarić" << true;
+        QTest::newRow("đ typed as d") << "Đorđe"
+                                      << "dorde" << true;
+        QTest::newRow("đ typed as dj") << "Đorđe"
+                                       << "djordje" << true;
+        QTest::newRow("đ typed as DJ") << "Đorđe"
+                                       << "DJORDJE" << true;
+        QTest::newRow("dj in the name, đ typed") << "Djordje"
+                                                 << "đorđe" << true;
+        QTest::newRow("dj in the name, d typed") << "Djordje"
+                                                 << "dorde" << true;
+        QTest::newRow("dj typed is not a plain d") << "Dorde"
+                                                   << "djordje" << false;
+        QTest::newRow("other diacritics") << "Renée Müller"
+                                          << "renee muller" << true;
+        QTest::newRow("c is not s") << "Šarić"
+                                    << "caric" << false;
+        QTest::newRow("inside a name") << "Petar Đurđević"
+                                       << "urdjev" << true;
+        QTest::newRow("longer than the name") << "Ana"
+                                              << "anaa" << false;
+        QTest::newRow("empty search") << "Ana"
+                                      << "" << true;
+    }
+
+    void folding()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, search);
+        QTEST(SearchTextMatches(text, search), "matches");
+    }
+
+    // The grid's filter compares as the folding does, and the status bar tells what it found.
+    void resultText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no search") << ""
+                                   << "ABCDEF"
+                                   << "";
+        QTest::newRow("plain letters find Serbian ones") << "petrovic"
+                                                         << "AC"
+                                                         << "Pronađeno: 2";
+        QTest::newRow("c for č") << "cedomir"
+                                 << "E"
+                                 << "Pronađeno: 1";
+        QTest::newRow("none") << "nobody"
+                              << ""
+                              << "Nema ključeva koji odgovaraju pretrazi.";
+    }
+
+    void resultText()
+    {
+        QFETCH(QString, text);
+        filter->setSearchText(text);
+        QTEST(shown(), "rows");
+        QTEST(filter->resultText(), "result");
+    }
+
     void hiddenCurrentRowGivesWayToTheFirstShown_data()
     {
         QTest::addColumn<QChar>("before");

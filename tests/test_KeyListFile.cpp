@@ -1,6 +1,9 @@
 #include "keys/ImportRows.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/RegularFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/NonRegularFiles.h"
 #include "support/RecordingFeedback.h"
 
@@ -8,9 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(KeyRecord)
 Q_DECLARE_METATYPE(KeyListError)
@@ -50,29 +50,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// Lowers the largest file size this process may write, so that a write fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -305,6 +282,49 @@ private slots:
         QCOMPARE(read.rows.size(), error == KeyListError::None ? rows : 0);
     }
 
+    // The size cap itself is allowed, one byte past it is refused, in both formats of key
+    // lists. The padding lies where the readers skip it: comments and blanks between the
+    // elements, blank lines after the rows.
+    void sizeCap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("key list at the cap") << "lista.zvk" << MaxKeyListSize;
+        QTest::newRow("key list past the cap") << "lista.zvk" << MaxKeyListSize + 1;
+        QTest::newRow("CSV table at the cap") << "lista.csv" << MaxKeyListSize;
+        QTest::newRow("CSV table past the cap") << "lista.csv" << MaxKeyListSize + 1;
+    }
+
+    void sizeCap()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        const bool csv = IsCsvPath(name);
+        const QList<KeyRecord> rows = threeKeys();
+        QByteArray bytes = csv ? KeyListCsvWriter::bytes(rows) : KeyListBytes(rows);
+        const qsizetype padding = size - bytes.size();
+        if (csv) {
+            bytes += QByteArray(padding, '\n');
+        } else {
+            const QByteArray chunk = "<!---->" + QByteArray(1017, ' ');
+            const QByteArray fill =
+                chunk.repeated(padding / chunk.size()) + QByteArray(padding % chunk.size(), ' ');
+            bytes.replace("<ROWDATA>", "<ROWDATA>" + fill);
+        }
+        QCOMPARE(bytes.size(), size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        writeBytes(path, bytes);
+        const KeyListReadResult read = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
+        if (size <= MaxKeyListSize) {
+            QVERIFY2(read.ok(), qPrintable(read.detail));
+            QCOMPARE(read.rows, rows);
+        } else {
+            QCOMPARE(read.error, KeyListError::CannotRead);
+            QCOMPARE(read.detail, LargerThanText(MaxKeyListSize));
+        }
+    }
+
     // A folder, a device that never ends, a file too large to be a key list and one that fails
     // to be read.
     void refusesWhatIsNoKeyListFile()
@@ -436,7 +456,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder in place of the file")
             << "lista.zvk"
-            << "lista.zvk/stara.zvk" << 0 << "Filename refers to a directory";
+            << "lista.zvk/stara.zvk" << 0 << qt_error_string(EISDIR);
         QTest::newRow("path under a regular file") << "stara.zvk/lista.zvk"
                                                    << "stara.zvk" << 0 << qt_error_string(ENOTDIR);
         QTest::newRow("write cut off") << "stara.zvk"

@@ -455,6 +455,30 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    // The apartment field takes the focus with its value selected, so that typing replaces it;
+    // also for a row whose identifier is unreadable.
+    void editSelectsTheApartment_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::newRow("readable") << GoodKey;
+        QTest::newRow("unreadable") << "1234";
+    }
+
+    void editSelectsTheApartment()
+    {
+        QFETCH(QString, keyId);
+        table->append({keyId, "Petar", 12, ActiveStatus});
+        table->setCurrentRow(0);
+        open(TfrmKeyOwner::Mode::Edit);
+        dialog->showRecord(table->record(0));
+        QCOMPARE(focused(), "sedtGrupa");
+        auto* apartment = control<QSpinBox>("sedtGrupa")->findChild<QLineEdit*>();
+        QCOMPARE(apartment->selectedText(), "12");
+        type("7");
+        dialog->bbtnKeyOwnerOKClick();
+        QCOMPARE(table->record(0).Group, 7);
+    }
+
     void editOfUnreadableRow()
     {
         table->append({"1234", "", std::nullopt, ""});
@@ -489,6 +513,46 @@ private slots:
         QCOMPARE(beeps(), 2);
         QVERIFY(polling());
         QVERIFY(link->isClosed());
+    }
+
+    // The master held at the reader for the connect may still lie there: it never becomes a
+    // new key, and the dialog says why while it is held.
+    void pollIgnoresAMasterKey_data()
+    {
+        QTest::addColumn<QString>("master"); // as the session keeps it
+        QTest::newRow("as the device reports it") << GoodKey;
+        QTest::newRow("other letter case") << GoodKey.toLower();
+    }
+
+    void pollIgnoresAMasterKey()
+    {
+        QFETCH(QString, master);
+        device->readerKey = rom(GoodKey);
+        open();
+        dialog->setMasterKeys({QStringLiteral("A2-00000001B81C-02"), master});
+        const auto* note = control<QLabel>("lblMasterAtReader");
+        QCOMPARE(note->text(), "Ključ na čitaču je MASTER ključ uređaja i ne može se dodati.");
+        QVERIFY(!note->isVisible());
+        for (int held = 0; held < 3; ++held) {
+            tick();
+            QVERIFY(note->isVisible());
+        }
+        QCOMPARE(shownKeyId(), (QStringList{"", "", ""}));
+        QVERIFY(feedback->lines.isEmpty());
+        QVERIFY(!dialog->KeySeenOnce());
+        QVERIFY(polling());
+
+        device->readerKey.reset(); // the master taken away
+        tick();
+        QVERIFY(!note->isVisible());
+        // The next key is taken as after the dialog opened: at its second sighting.
+        device->readerKey = rom("0A-000000000001-01");
+        tick();
+        QCOMPARE(shownKeyId(), (QStringList{"", "", ""}));
+        tick();
+        QCOMPARE(shownKeyId(), (QStringList{"0A", "000000000001", "01"}));
+        QCOMPARE(feedback->lines, QStringList{"beep"});
+        QVERIFY(!note->isVisible());
     }
 
     void pollWithoutKeyAndUnplugged()
@@ -571,10 +635,14 @@ private slots:
             shownEnabled = picture.isVisible() && picture.isEnabled() && picture.isModal();
             QTest::mouseClick(picture.findChild<QPushButton*>("btnZatvori"), Qt::LeftButton);
         });
+        edit("ledtSerial")->setFocus();
         QTest::mouseClick(control("bbtnIDhelp"), Qt::LeftButton);
         QVERIFY(shownEnabled);
         QVERIFY(!picture.isVisible());
         QVERIFY(dialog->isVisible());
+        // Typing goes on where it was, not in the main window behind.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QCOMPARE(focused(), "ledtSerial");
     }
 
     void pictureWindow()

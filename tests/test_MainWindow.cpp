@@ -1,8 +1,10 @@
 #include "app/SummaryTreeFit.h"
 #include "app/about.h"
 #include "app/main.h"
+#include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/KeyGrid.h"
+#include "keys/KeyListFile.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
@@ -21,9 +23,11 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +70,16 @@ enum class State
     Connecting,
     ConnectedEmpty,
     ConnectedWithKeys
+};
+
+// How a session with a key table ends.
+enum class Ending
+{
+    Disconnect,
+    DisconnectByCtrlO,
+    Close,
+    Exit,
+    GateFindsTheDeviceGone
 };
 
 } // namespace
@@ -133,11 +147,52 @@ class TestMainWindow : public QObject
         return true;
     }
 
+    static TfrmKeyOwner* openKeyOwner()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<TfrmKeyOwner*>(window); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
     void showActive()
     {
         window->show();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void end(Ending ending)
+    {
+        switch (ending) {
+        case Ending::Disconnect:
+            window->actDisconnect->trigger();
+            break;
+        case Ending::DisconnectByCtrlO:
+            showActive();
+            QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+            break;
+        case Ending::Close:
+            window->show();
+            window->close();
+            break;
+        case Ending::Exit:
+            window->show();
+            window->actFileExit->trigger();
+            break;
+        case Ending::GateFindsTheDeviceGone:
+            device.unplug();
+            window->actSettings->trigger();
+            break;
+        }
+    }
+
+    QString backupFolder() const { return window->BackupFolder(); }
+
+    QStringList backupFiles() const
+    {
+        return QDir(backupFolder()).entryList(QDir::Files, QDir::Name);
     }
 
 private slots:
@@ -774,6 +829,84 @@ private slots:
         QVERIFY(!command("actKeysAddNew")->isEnabled());
     }
 
+    // ---- unsent changes -------------------------------------------------------------------
+
+    void unsentChangesKept_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<bool>("changed");
+        const std::pair<const char*, Ending> endings[] = {
+            {"Oslobodi", Ending::Disconnect},
+            {"Ctrl+O", Ending::DisconnectByCtrlO},
+            {"closing the window", Ending::Close},
+            {"Izlaz", Ending::Exit},
+            {"the gate finds the device gone", Ending::GateFindsTheDeviceGone}};
+        for (const auto& [name, ending] : endings) {
+            QTest::addRow("%s, changed", name) << int(ending) << true;
+            QTest::addRow("%s, as connected", name) << int(ending) << false;
+        }
+    }
+
+    // A table whose changes were not uploaded is kept, with a journal line, before it goes; at
+    // once, without a question. One as the device holds it leaves nothing behind.
+    void unsentChangesKept()
+    {
+        QFETCH(int, ending);
+        QFETCH(bool, changed);
+        fillTree();
+        window->deviceSession().Identification = "Ulaz A";
+        window->deviceSession().ConnectedKeys = {sampleKey()};
+        enter(State::ConnectedWithKeys);
+        const KeyRecord added{"0A-000000000001-01", "Ana", 3, ActiveStatus};
+        if (changed) {
+            window->keysTable().append(added);
+            window->KeyTableChanged();
+        }
+
+        end(Ending(ending));
+
+        QVERIFY(!feedback.lines.join('\n').contains("confirm"));
+        if (!changed) {
+            QCOMPARE(backupFiles(), QStringList());
+            return;
+        }
+        const QStringList files = backupFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0], "Dnevnik upisa.csv");
+        QVERIFY2(
+            QRegularExpression("^Neupisano_Ulaz A_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.zvk$")
+                .match(files[1])
+                .hasMatch(),
+            qPrintable(files[1]));
+        const KeyListReadResult kept = ReadKeyList(backupFolder() + '/' + files[1]);
+        QCOMPARE(kept.rows, (QList<KeyRecord>{sampleKey(), added}));
+        const QList<UploadJournalEntry> journal =
+            ReadUploadJournal(backupFolder() + "/Dnevnik upisa.csv").value();
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal[0].identification, "Ulaz A");
+        QCOMPARE(journal[0].result, "neupisano");
+        QCOMPARE(journal[0].rowsWritten, 0);
+        QCOMPARE(journal[0].changes.added, 1);
+        QCOMPARE(journal[0].beforeFile, QString());
+        QCOMPARE(journal[0].writtenFile, files[1]);
+    }
+
+    // A table that cannot be kept is emptied only once the operator has read why.
+    void unsentChangesThatCannotBeKept()
+    {
+        QVERIFY(QFile(backupFolder()).open(QIODevice::WriteOnly)); // a file where the folder goes
+        fillTree();
+        enter(State::ConnectedWithKeys);
+        window->KeyTableChanged();
+        window->actDisconnect->trigger();
+        QCOMPARE(feedback.lines.size(), 2);
+        QVERIFY2(feedback.lines[0].startsWith("error: Rezervna kopija nije sačuvana:\r" +
+                                              backupFolder() + '\r'),
+                 qPrintable(feedback.lines[0]));
+        QCOMPARE(feedback.lines[1], "disconnected");
+        QCOMPARE(window->keysTable().rowCount(), 0);
+    }
+
     void folders_data()
     {
         QTest::addColumn<QString>("documentsFolder"); // below the temporary folder
@@ -939,6 +1072,165 @@ private slots:
         QCOMPARE(settings->statusTip(), QStringLiteral("Podešavanje parametara rada uređaja"));
         QCOMPARE(window->actSettings->statusTip(),
                  QStringLiteral("Podesavanje načina rada uredjaja"));
+    }
+
+    // Every command without a mouse: Tab goes from the grid's neighbours to the tool bar's
+    // buttons in the order they stand, and back to the tree.
+    void tabReachesTheToolBarButtonsInOrder()
+    {
+        enter(State::ConnectedWithKeys);
+        window->actWriteKeysTable->setEnabled(true);
+        showActive();
+        window->keysGrid()->setFocus();
+        QTest::keyClick(window->keysGrid(), Qt::Key_Tab, Qt::ControlModifier);
+        QStringList reached;
+        while (qobject_cast<QToolButton*>(QApplication::focusWidget())) {
+            reached << static_cast<QToolButton*>(QApplication::focusWidget())
+                           ->defaultAction()
+                           ->objectName()
+                           .section(QLatin1Char('_'), 0, 0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // Connect is unavailable while Connected and is skipped.
+        QCOMPARE(reached, (QStringList{"actDisconnect", "actChangeIdentification", "actSettings",
+                                       "actChangeMasters", "actChangePassword", "actKeysAddNew",
+                                       "actKeysEditOwner", "actKeysDeleteOne", "actKeysDeleteAll",
+                                       "actWriteKeysTable"}));
+        QCOMPARE(QApplication::focusWidget(), window->treeView());
+    }
+
+    void toolBarButtonsPressWithTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void toolBarButtonsPressWithTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        enter(State::ConnectedWithKeys);
+        window->actWriteKeysTable->setEnabled(true);
+        showActive();
+        auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        QWidget* upload = toolBar->widgetForAction(window->actWriteKeysTable);
+        upload->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), upload);
+        QTest::keyClick(upload, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(opened, QList<Dialog>{Dialog::WriteKeysTable});
+    }
+
+    // In the grid Tab moves between the columns; Ctrl+Tab and Ctrl+Shift+Tab leave it, Enter
+    // edits the current row and Delete asks to delete it.
+    void gridKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus"); // afterwards; empty: a key owner dialog's
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("Tab stays")
+            << int(Qt::Key_Tab) << int(Qt::NoModifier) << "dbgrdKeysTable" << QStringList{};
+        QTest::newRow("Ctrl+Tab to the tool bar")
+            << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "actDisconnect" << QStringList{};
+        QTest::newRow("Ctrl+Shift+Tab to the search field")
+            << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "edtSearch"
+            << QStringList{};
+        QTest::newRow("Enter edits")
+            << int(Qt::Key_Return) << int(Qt::NoModifier) << "" << QStringList{};
+        QTest::newRow("Delete deletes one")
+            << int(Qt::Key_Delete) << int(Qt::NoModifier) << "dbgrdKeysTable"
+            << QStringList{"confirm warning: Da li ste sigurni da zelite izbrisati kljuc?"};
+    }
+
+    void gridKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        QList<KeyRecord> records;
+        for (int row = 0; row < 3; ++row)
+            records << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, row + 1)),
+                                 QStringLiteral("Vlasnik %1").arg(row), row, ActiveStatus};
+        window->keysTable().replaceAll(records);
+        window->enterConnectedState(true);
+        showActive();
+        QTableView* grid = window->keysGrid();
+        grid->setFocus();
+        grid->selectRow(1);
+        feedback.confirmations = {false};
+        QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(feedback.lines, "lines");
+        QCOMPARE(window->keysTable().rowCount(), 3);
+        QWidget* focused = QApplication::focusWidget();
+        if (focus.isEmpty()) {
+            TfrmKeyOwner* dialog = openKeyOwner();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->mode(), TfrmKeyOwner::Mode::Edit);
+            QCOMPARE(dialog->findChild<QLineEdit*>("ledtVlasnik")->text(), records[1].Owner);
+            dialog->close();
+            return;
+        }
+        auto* button = qobject_cast<QToolButton*>(focused);
+        QCOMPARE(button ? button->defaultAction()->objectName().section(QLatin1Char('_'), 0, 0)
+                        : focused->objectName(),
+                 focus);
+        QCOMPARE(window->keysTable().currentRow(), 1);
+    }
+
+    void doubleClickOnARowEdits()
+    {
+        window->keysTable().replaceAll({sampleKey()});
+        window->enterConnectedState(true);
+        showActive();
+        QTableView* grid = window->keysGrid();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        // A person's double click: the first click, then the second one.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        TfrmKeyOwner* dialog = openKeyOwner();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->mode(), TfrmKeyOwner::Mode::Edit);
+        dialog->close();
+    }
+
+    void ctrlFGoesToTheSearch()
+    {
+        enter(State::ConnectedWithKeys);
+        showActive();
+        auto* search = window->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+        search->setText(QStringLiteral("ana"));
+        window->keysGrid()->setFocus();
+        QTest::keyClick(window->keysGrid(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->selectedText(), QStringLiteral("ana")); // typing replaces it
+    }
+
+    // The first panel tells what the search found, also after a hint and after a change of the
+    // table; without a search it is left to the hints.
+    void searchResultInTheStatusBar()
+    {
+        enter(State::ConnectedWithKeys);
+        showActive();
+        auto* search = window->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+        auto* panel = window->findChild<QLabel*>("StatusBar1Hint");
+        QTest::keyClicks(search, QStringLiteral("petrovic"));
+        QCOMPARE(panel->text(), QStringLiteral("Pronađeno: 1"));
+        QStatusTipEvent hint(window->actFileExit->statusTip());
+        QApplication::sendEvent(window.get(), &hint);
+        QCOMPARE(panel->text(), QStringLiteral("Izlaz iz programa"));
+        QStatusTipEvent hintGone{QString()};
+        QApplication::sendEvent(window.get(), &hintGone);
+        QCOMPARE(panel->text(), QStringLiteral("Pronađeno: 1"));
+        window->keysTable().append({QStringLiteral("0A-000000000001-01"),
+                                    QStringLiteral("Ana Petrović"), 3, ActiveStatus});
+        QCOMPARE(panel->text(), QStringLiteral("Pronađeno: 2"));
+        QTest::keyClicks(search, QStringLiteral("x"));
+        QCOMPARE(panel->text(), QStringLiteral("Nema ključeva koji odgovaraju pretrazi."));
+        search->clear();
+        QCOMPARE(panel->text(), QString());
     }
 
     void aboutBox()

@@ -9,6 +9,7 @@
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
 #include "device/SpinField.h"
+#include "keys/KeyOwner.h"
 #include "settings/ChangeMaster.h"
 #include "settings/ChangePassword.h"
 #include "settings/NewIdentification.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -202,6 +204,20 @@ private slots:
                  QStringLiteral("Aktivnih master ključeva:         2"));
         QCOMPARE(boxes.size(), 1); // the final warning
         QVERIFY(mainForm().isEnabled());
+
+        // The new master held at the reader is no new key for the key owner dialog.
+        QCOMPARE(mainForm().deviceSession().MasterKeys,
+                 (QStringList{KeyIdFromRom(device.masters[0]), id}));
+        device.readerKey = device.masters[1];
+        mainForm().actKeysAddNew->trigger();
+        auto* owner = openedDialog<TfrmKeyOwner>();
+        QVERIFY(owner);
+        owner->tmrAutoKeyTimer();
+        owner->tmrAutoKeyTimer();
+        QVERIFY(control<QLabel>(owner, "lblMasterAtReader")->isVisible());
+        QCOMPARE(control<QLineEdit>(owner, "ledtCRC")->text(), QString());
+        owner->close();
+        device.readerKey.reset();
 
         mainForm().summaryTree().setText(SummaryTree::MasterCount, QString());
         reconnect();

@@ -426,6 +426,9 @@ private slots:
         QTest::newRow("short confirmation")
             << Fault{Fault::Kind::ShortReply, 2 + 3}
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+        QTest::newRow("confirmation a byte too long")
+            << Fault{Fault::Kind::LongReply, 2 + 7 * FramesPerBlock + 9}
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
     }
 
     // Every failed frame ends the upload at once with the upload error.
@@ -710,11 +713,14 @@ private slots:
         using Kind = Device::UploadFault::Kind;
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug;
-        QTest::newRow("unplugged at a frame in the middle") << UploadFrames / 2 << Kind::Unplug;
-        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug;
+        QTest::addColumn<int>("rowsWritten"); // of the 299 typed
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0;
+        // Block 31 has its keys and three owner pairs confirmed.
+        QTest::newRow("unplugged at a frame in the middle")
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6;
+        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug << 299;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -726,8 +732,9 @@ private slots:
         device = InstalledDevice();
         device.authorised = true;
         connectLink();
+        QFETCH(int, rowsWritten);
         const QList<KeyRecord> onDevice = generatedRows(3);
-        QList<KeyRecord> typed = generatedRows(23); // twenty keys added by hand
+        QList<KeyRecord> typed = generatedRows(300); // keys added by hand and imported
         typed[1].Owner = QStringLiteral("Promenjen vlasnik");
         typed.removeAt(2);
         connectAndType(onDevice, typed);
@@ -747,9 +754,10 @@ private slots:
         QVERIFY(windowDisconnected());
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[1].mid(1), (QStringList{"Ulaz A", "greška", "22", "20", "1", "1",
-                                               QFileInfo(snapshot("Pre_upisa")).fileName(),
-                                               QFileInfo(written).fileName()}));
+        QCOMPARE(lines[1].mid(1),
+                 (QStringList{"Ulaz A", "greška", QString::number(rowsWritten), "297", "1", "1",
+                              QFileInfo(snapshot("Pre_upisa")).fileName(),
+                              QFileInfo(written).fileName()}));
 
         // Reconnected, the device holds a mixture; emptied and imported, the table is back.
         device.plug();
@@ -772,26 +780,30 @@ private slots:
 
     void readBackFails_data()
     {
-        QTest::addColumn<bool>("corruptSlot");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("corruptSlot"); // -1: unplugged during the read-back
         QTest::addColumn<QStringList>("messages");
-        const KeyRecord slot5 = generatedRow(5);
-        QTest::newRow("one slot stored wrongly")
-            << true
-            << QStringList{"warning: Provera upisa nije uspela: uređaj ne sadrži ono što je "
-                           "upisano (1 slotova).\rPrvi: slot 5, " +
-                           slot5.KeyID + "."};
+        const auto differs = [](int slot) {
+            return QStringList{"warning: Provera upisa nije uspela: uređaj ne sadrži ono što je "
+                               "upisano (1 slotova).\rPrvi: slot " +
+                               QString::number(slot) + ", " + generatedRow(slot).KeyID + "."};
+        };
+        QTest::newRow("one slot stored wrongly") << 9 << 5 << differs(5);
+        QTest::newRow("the last slot of a full table stored wrongly")
+            << KeyTableCapacity << KeyTableCapacity - 1 << differs(KeyTableCapacity - 1);
         QTest::newRow("device unplugged during the read-back")
-            << false << QStringList{TransferLost};
+            << 9 << -1 << QStringList{TransferLost};
     }
 
     // Every frame confirmed is not yet proof: a read-back that fails is a failed upload.
     void readBackFails()
     {
-        QFETCH(bool, corruptSlot);
+        QFETCH(int, rows);
+        QFETCH(int, corruptSlot);
         QFETCH(QStringList, messages);
-        openDialog(generatedRows(9));
-        if (corruptSlot)
-            device.corruptSlotOnWrite = 5;
+        openDialog(generatedRows(rows));
+        if (corruptSlot >= 0)
+            device.corruptSlotOnWrite = corruptSlot;
         else
             backend->addFault({Fault::Kind::Unplug, 1 + UploadFrames + 7});
         int gaugeAtReadBack = -1;
@@ -806,6 +818,19 @@ private slots:
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
         QCOMPARE(journal().value(1).value(2), QStringLiteral("provera nije uspela"));
+        QCOMPARE(journal().value(1).value(3), QString::number(rows)); // every frame confirmed
+    }
+
+    // Rows past the 512th are neither written nor kept nor counted as written.
+    void onlyTheFirst512RowsAreKept()
+    {
+        device.identification = "Ulaz A";
+        openDialog(generatedRows(600));
+        window->deviceSession().Identification = "Ulaz A";
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        QCOMPARE(snapshotRows("Upis"), generatedRows(KeyTableCapacity));
+        QCOMPARE(journal().value(1).mid(2, 5), (QStringList{"uspešno", "512", "512", "0", "0"}));
     }
 
     void changeSummary_data()
@@ -943,7 +968,7 @@ private slots:
         const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
         QVERIFY2(lines[1].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].contains(";prekinuto;6;1;0;0;"), qPrintable(lines[2]));
+        QVERIFY2(lines[2].contains(";prekinuto;0;1;0;0;"), qPrintable(lines[2])); // nothing sent
         QVERIFY(QDateTime::fromString(lines[1].section(u';', 0, 0), Qt::ISODate).isValid());
     }
 

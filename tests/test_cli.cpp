@@ -16,7 +16,10 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 // The command-line tool, run as a process the way scripts run it.
 
@@ -64,6 +67,15 @@ QList<KeyRecord> threeKeyRows()
     return {row("AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, Active),
             row("4E-000012345678-01", {}, 0, {}),
             row("0A-000000000001-01", QStringLiteral("Ana"), 3, Active)};
+}
+
+// A full table and more: serials 0x1000 and up, every key active, apartments 0 to 249.
+QList<KeyRecord> numberedRows(int count)
+{
+    QList<KeyRecord> rows;
+    for (int i = 0; i < count; ++i)
+        rows << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+    return rows;
 }
 
 QString hexOf(const QByteArray& text)
@@ -189,6 +201,15 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("Usage:\n"));
         QVERIFY(r.out.contains("device [--simulated STATE] [--trace] [--password-stdin] info"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    // --version wins over any command beside it, as --help does.
+    void version()
+    {
+        const Run r = run({"device", "info", "--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("zelvo40dx-cli " ZELVO_VERSION "\n"));
         QVERIFY(r.err.isEmpty());
     }
 
@@ -575,6 +596,18 @@ private slots:
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
     }
 
+    // The cap itself is allowed: a state file of exactly that size, blanks after its object.
+    void stateFileAtTheCap()
+    {
+        QByteArray bytes = ThreeKeyState;
+        bytes += QByteArray(sim::MaxStateFileSize - bytes.size(), ' ');
+        const QString state = writeFile("cap.json", bytes);
+        QCOMPARE(QFileInfo(state).size(), sim::MaxStateFileSize);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+    }
+
     // Only an upload changes the device; the others leave the state file as it was, also when
     // they authorise with the password.
     void onlyAnUploadSavesTheState_data()
@@ -622,8 +655,11 @@ private slots:
             waited.start();
             const Run r = run(device(state, {"info"}));
             QCOMPARE(r.exitCode, 1);
-            QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
-                                ": another run is using it\n");
+            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: "
+                                           "another run (process %2) is using it; its lock "
+                                           "file is %1.lock\n")
+                                .arg(state)
+                                .arg(QCoreApplication::applicationPid()));
             QVERIFY(waited.elapsed() >= sim::StateFileLock::WaitMs);
         }
         // Let go while the second run waits: it goes on.
@@ -639,6 +675,62 @@ private slots:
         QCOMPARE(waiting.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(waiting.readAllStandardOutput()).count(u'\n'), 9);
         QCOMPARE(QDir(dir_.path()).entryList({"held.json*"}), QStringList{"held.json"});
+    }
+
+    // A run that ended without letting go (killed) leaves its lock file behind; the next run
+    // takes it over at once, whatever it holds, and removes it at its end.
+    void leftLockFilesAreTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("lockFile");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xFFnije broj\n", 13);
+        QTest::newRow("a gone process") << QByteArray("999999999\n");
+        QTest::newRow("a running process") << QByteArray::number(qint64(::getppid())) + '\n';
+    }
+
+    void leftLockFilesAreTakenOver()
+    {
+        QFETCH(QByteArray, lockFile);
+        const QString state = writeFile("left.json", ThreeKeyState);
+        writeFile("left.json.lock", lockFile);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
+        QCOMPARE(QDir(dir_.path()).entryList({"left.json*"}), QStringList{"left.json"});
+    }
+
+    // Parallel uploads on one state file: each waits its turn, none gives up, and the last
+    // one's table is what the file keeps.
+    void parallelRunsAllGetTheirTurn()
+    {
+        const QString state = writeFile("parallel.json", R"({"authorised": true})");
+        const QString list = writeKeyList("parallel.zvk", threeKeyRows());
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 16; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(
+                QStringLiteral(ZELVO_CLI),
+                device(state, i % 4 ? QStringList{"upload", list, "--yes"} : QStringList{"info"}));
+        }
+        for (const auto& process : runs) {
+            QVERIFY(process->waitForFinished(60000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
+        QCOMPARE(QDir(dir_.path()).entryList({"parallel.json*"}), QStringList{"parallel.json"});
+    }
+
+    // A lock file that cannot be made says why, at once.
+    void lockFileThatCannotBeMade()
+    {
+        const QString state = writeFile("nolock.json", ThreeKeyState);
+        QVERIFY(QDir().mkdir(state + ".lock"));
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
+                            ": cannot make its lock file " + state +
+                            ".lock: " + qt_error_string(EISDIR) + "\n");
+        QDir().rmdir(state + ".lock");
     }
 
     // An info beside an upload, started in either order, never undoes it.
@@ -796,25 +888,34 @@ private slots:
     void uploadVerify_data()
     {
         QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<int>("rowCount"); // 0: the three rows
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("stored as sent")
-            << QByteArray(R"({"authorised": true})") << QStringList{"verified: 512 slots"} << 0;
+        QTest::newRow("stored as sent") << QByteArray(R"({"authorised": true})") << 0
+                                        << QStringList{"verified: 512 slots"} << 0;
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
-            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
             << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
                            "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << 1;
+        const QString last = numberedRows(512).last().KeyID; // serial ...11FF
+        QTest::newRow("the last slot of a full table stored wrongly")
+            << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 511})") << 512
+            << QStringList{"slot 511: sent " + last + " owner \"\" group 11 active, read " +
+                           QString(last).replace(14, 1, u'E') + " owner \"\" group 11 active"}
             << 1;
     }
 
     void uploadVerify()
     {
         QFETCH(QByteArray, state);
+        QFETCH(int, rowCount);
         QFETCH(QStringList, lines);
         QFETCH(int, exitCode);
         const QString statePath = writeFile("verify.json", state);
-        const QString list = writeKeyList("verify.zvk", threeKeyRows());
+        const QString list =
+            writeKeyList("verify.zvk", rowCount ? numberedRows(rowCount) : threeKeyRows());
         const Run r = run(device(statePath, {"--trace", "upload", list, "--yes", "--verify"}));
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.outLines(), lines);
@@ -874,10 +975,7 @@ private slots:
     {
         QFETCH(int, rowCount);
         QFETCH(QStringList, options);
-        QList<KeyRecord> rows;
-        for (int i = 0; i < rowCount; ++i)
-            rows << KeyRecord{
-                KeyIdFromRom(RomWithCheckByte(0x01, 0x1000 + i)), {}, i % 250, Active};
+        const QList<KeyRecord> rows = numberedRows(rowCount);
         const QString state = writeFile("long.json", R"({"authorised": true})");
         const Run r = run(device(
             state, QStringList{"upload", writeKeyList("long.zvk", rows), "--yes"} + options));
@@ -927,6 +1025,44 @@ private slots:
         const qsizetype lastRead = sent.lastIndexOf(QRegularExpression("> 11 05 .*"));
         QVERIFY(lastRead >= 0 && lastRead < sent.indexOf(uploadFrames.first()));
         QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
+    }
+
+    void backupThatIsAFileInUse_data()
+    {
+        QTest::addColumn<QString>("backup"); // how --backup names a file the run uses
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list through a link") << "link";
+        QTest::newRow("the list under another name") << "hard link";
+        QTest::newRow("the list by another spelling") << "dotted";
+        QTest::newRow("the state file") << "state";
+    }
+
+    // The device's old table never overwrites the list to upload or the state file: a usage
+    // error, nothing sent.
+    void backupThatIsAFileInUse()
+    {
+        QFETCH(QString, backup);
+        const QString state = writeFile("inuse.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString list = writeKeyList("mine.zvk", rows);
+        QString named = list;
+        if (backup == "link")
+            QVERIFY(QFile::link(list, named = path("mine-link.zvk")));
+        else if (backup == "hard link")
+            QCOMPARE(::link(qPrintable(list), qPrintable(named = path("mine-hard.zvk"))), 0);
+        else if (backup == "dotted")
+            named = dir_.path() + "/./mine.zvk";
+        else if (backup == "state")
+            named = state;
+        const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
+        QCOMPARE(r.exitCode, 2);
+        const QString used = backup == "state" ? state : list;
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
+                            "; name another file\n");
+        QCOMPARE(readFile(list), KeyListBytes(rows));
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+        QFile::remove(path("mine-link.zvk"));
+        QFile::remove(path("mine-hard.zvk"));
     }
 
     void diffComparesByKeyIdentifier()

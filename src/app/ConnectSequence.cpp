@@ -7,24 +7,7 @@
 #include "device/Feedback.h"
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
-
-namespace {
-
-constexpr int MasterDigits = 16;
-constexpr int MasterCount = 3;
-
-} // namespace
-
-int ActiveMasterCount(const QString& masters)
-{
-    const QString erased(MasterDigits, QLatin1Char('F'));
-    int active = 0;
-    for (int m = 0; m < MasterCount; ++m) {
-        if (masters.mid(MasterDigits * m, MasterDigits) != erased)
-            ++active;
-    }
-    return active;
-}
+#include "settings/MasterKeys.h"
 
 ConnectSequence::ConnectSequence(Link& link, SummaryTree& tree, DeviceSession& session,
                                  KeyTable& table, ConnectView& view)
@@ -111,8 +94,9 @@ bool ConnectSequence::readDevice()
     QString masters;
     if (!ReadMasters(link_, masters))
         return false;
+    session_.MasterKeys = ActiveMastersFromDigits(masters);
     tree_.addNode(SummaryTree::MasterCount,
-                  SummaryTree::masterCountText(ActiveMasterCount(masters)));
+                  SummaryTree::masterCountText(int(session_.MasterKeys.size())));
     if (session_.Identification.isEmpty())
         feedback.warning(MissingIdentificationText);
     addFixedNode(SummaryTree::SettingsHeading);

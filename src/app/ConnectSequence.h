@@ -57,9 +57,6 @@ inline const QString MissingIdentificationText = QStringLiteral(
     "koji bi asocirao o kojem je uredjaju rec.\r\rNedostatak identifikacije nece uticati na "
     "ispravan rad uredjaja,\rali je dobra praksa imati ga...");
 
-// Master keys in the 48-digit form of ReadMasters that are not erased (all digits F).
-int ActiveMasterCount(const QString& masters);
-
 // The way into every device function: reads the device's description, gets access authorised,
 // reads master keys, settings and the whole key memory into the summary tree, the session and
 // the key table. Messages go through the link's feedback.

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The device's three operating settings; times in tenths of a second.
 struct OperatingSettings
@@ -28,6 +29,9 @@ struct DeviceSession
     QString FirmwareVersion;
     QString Identification;
     OperatingSettings Settings;
+    // The identifiers of the active master keys, as the connect read them and the masters
+    // dialog last wrote them: a master held at the reader is not a new key.
+    QStringList MasterKeys;
     // The key table as the connect read it from the device (replaced by what a verified upload
     // wrote), kept apart from the table the operator edits.
     QList<KeyRecord> ConnectedKeys;

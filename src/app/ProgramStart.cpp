@@ -48,7 +48,11 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
             ->show();
     });
     mainForm_.setDeviceDialog(Gate::Masters, [this] {
-        (new TfrmChangeMaster(link_, feedback_, mainForm_.summaryTree(), &mainForm_))->show();
+        auto* masters = new TfrmChangeMaster(link_, feedback_, mainForm_.summaryTree(), &mainForm_);
+        QObject::connect(
+            masters, &TfrmChangeMaster::mastersWritten, &mainForm_,
+            [this](const QStringList& active) { mainForm_.deviceSession().MasterKeys = active; });
+        masters->show();
     });
     mainForm_.setDeviceDialog(
         Gate::Password, [this] { (new TfrmChangePassword(link_, feedback_, &mainForm_))->show(); });

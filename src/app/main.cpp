@@ -7,6 +7,8 @@
 #include "app/about.h"
 #include "device/Access.h"
 #include "device/Feedback.h"
+#include "device/Upload.h"
+#include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyGrid.h"
@@ -15,11 +17,13 @@
 #include "keys/ModalImportKeys.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -276,7 +281,11 @@ void TmainForm::createToolBar()
     const auto buttons = [this](const QList<QAction*>& actions) {
         for (QAction* action : actions) {
             ToolBar->addAction(action);
-            ToolBar->widgetForAction(action)->setFixedSize(ToolButtonSize);
+            QWidget* button = ToolBar->widgetForAction(action);
+            button->setFixedSize(ToolButtonSize);
+            // Reached with Tab and pressed with Space or Enter, like any other button.
+            button->setFocusPolicy(Qt::TabFocus);
+            button->installEventFilter(this);
         }
     };
 
@@ -407,6 +416,15 @@ void TmainForm::createContent()
     lblSearch->setBuddy(edtSearch);
     edtSearch->setAccessibleName(lblSearch->text());
     connect(edtSearch, &QLineEdit::textChanged, &keyFilter_, &KeyFilter::setSearchText);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TmainForm::showSearchResult);
+    // Keys added, deleted or read while a search is set change what it finds.
+    const auto showChangedResult = [this] {
+        if (!keyFilter_.searchText().isEmpty())
+            showSearchResult();
+    };
+    connect(&keyFilter_, &QAbstractItemModel::rowsInserted, this, showChangedResult);
+    connect(&keyFilter_, &QAbstractItemModel::rowsRemoved, this, showChangedResult);
+    connect(&keyFilter_, &QAbstractItemModel::modelReset, this, showChangedResult);
 
     dbgrdKeysTable = new QTableView(content);
     dbgrdKeysTable->setObjectName(QStringLiteral("dbgrdKeysTable"));
@@ -451,9 +469,21 @@ void TmainForm::createContent()
     layout->setColumnStretch(1, 1);
     setCentralWidget(content);
 
-    setTabOrder(TreeView, edtSearch);
-    setTabOrder(edtSearch, dbgrdKeysTable);
+    // The tree, the search field, the grid, then the tool bar's buttons in the order they stand.
+    QList<QWidget*> tabOrder = {TreeView, edtSearch, dbgrdKeysTable};
+    for (QAction* action : ToolBar->actions()) {
+        if (!action->isSeparator())
+            tabOrder << ToolBar->widgetForAction(action);
+    }
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     dbgrdKeysTable->installEventFilter(this);
+    connect(dbgrdKeysTable, &QAbstractItemView::doubleClicked, actKeysEditOwner, &QAction::trigger);
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        edtSearch->setFocus(Qt::ShortcutFocusReason);
+        edtSearch->selectAll();
+    });
 }
 
 void TmainForm::createStatusBar()
@@ -572,11 +602,53 @@ void TmainForm::FormResize()
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == dbgrdKeysTable && gridKeyPress(*key)) {
+            key->accept();
+            return true;
+        }
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && pressesButton(*key)) {
+            button->click();
+            key->accept();
+            return true;
+        }
+    }
     // The widths follow the grid and the status bar, which follow every size change of the
     // window.
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && (watched == dbgrdKeysTable || watched == statusBar()))
         FormResize();
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TmainForm::pressesButton(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           !(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+// Tab moves between the grid's columns; Ctrl+Tab and Ctrl+Shift+Tab leave the grid. Enter and
+// Delete act on the current row as "Izmeni" and "Izbrisi jedan" do.
+bool TmainForm::gridKeyPress(const QKeyEvent& key)
+{
+    const bool control = key.modifiers() & Qt::ControlModifier;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!control)
+            return false;
+        focusNextPrevChild(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        actKeysEditOwner->trigger();
+        return true;
+    case Qt::Key_Delete:
+        actKeysDeleteOne->trigger();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
@@ -585,6 +657,7 @@ void TmainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    keepUnsentChanges();
     QMainWindow::closeEvent(event);
 }
 
@@ -592,7 +665,9 @@ bool TmainForm::event(QEvent* event)
 {
     // Long hints go to the first panel of the status bar.
     if (event->type() == QEvent::StatusTip) {
-        hintPanel_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        // Once the mouse leaves a hint, what the search found shows again.
+        hintPanel_->setText(tip.isEmpty() ? keyFilter_.resultText() : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -643,12 +718,42 @@ void TmainForm::actConnectExecute()
 {
     if (connectSequence_)
         connectSequence_();
-    else
-        connect_.connect();
+    else if (connect_.connect())
+        offerUnfinishedTable();
+}
+
+bool TmainForm::offerUnfinishedTable()
+{
+    const QString folder = BackupFolder();
+    const std::optional<UnfinishedTable> table =
+        FindUnfinishedTable(folder, deviceSession_.Identification, deviceSession_.ConnectedKeys);
+    if (!table)
+        return false;
+    const bool restore = feedback_.confirm(Feedback::Box::Warning, UnfinishedTableQuestion(*table));
+    if (restore) {
+        cdsKeysTable.setSortOrder({}); // the rows in the order they were to fill the slots
+        cdsKeysTable.replaceAll(table->rows);
+        cdsKeysTable.first();
+        KeyTableChanged();
+        hintPanel_->setText(UnfinishedTableRestoredText(table->path));
+    }
+    JournalUnfinishedTableAnswer(feedback_, folder, *table, restore, QDateTime::currentDateTime());
+    return restore;
+}
+
+void TmainForm::keepUnsentChanges()
+{
+    if (!actWriteKeysTable->isEnabled())
+        return;
+    actWriteKeysTable->setEnabled(false);
+    KeepUnsentTable(feedback_, BackupFolder(), deviceSession_.Identification,
+                    QDateTime::currentDateTime(), cdsKeysTable.records(),
+                    UploadChanges(deviceSession_.ConnectedKeys, cdsKeysTable.records()));
 }
 
 void TmainForm::actDisconnectExecute()
 {
+    keepUnsentChanges();
     connect_.disconnect();
 }
 
@@ -694,6 +799,7 @@ void TmainForm::actWriteKeysTableExecute()
 TfrmKeyOwner* TmainForm::openKeyOwner(TfrmKeyOwner::Mode mode)
 {
     auto* dialog = new TfrmKeyOwner(mode, cdsKeysTable, link_, this, keyIdPicture_);
+    dialog->setMasterKeys(deviceSession_.MasterKeys);
     connect(dialog, &TfrmKeyOwner::keyTableChanged, this, &TmainForm::KeyTableChanged);
     dialog->show();
     return dialog;
@@ -767,7 +873,11 @@ void TmainForm::setImportDialog(TfrmModalImportKeys* importDialog)
 
 void TmainForm::actFileImportExecute()
 {
-    if (importDialog_ && LoadImportTable(feedback_, keyListFolder_, importDialog_->importTable()))
+    if (!importDialog_)
+        return;
+    const QString folder = importStartFolder_.isEmpty() ? keyListFolder_ : importStartFolder_;
+    importStartFolder_.clear();
+    if (LoadImportTable(feedback_, folder, importDialog_->importTable()))
         importDialog_->showLoadedList();
 }
 
@@ -779,8 +889,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                             QDate::currentDate()));
+    ShowKeyRegisterPreview(this, feedback_,
+                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
+                                       QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()
@@ -834,6 +945,11 @@ void TmainForm::selectCurrentKey(int row)
     const QModelIndex shown = keyFilter_.mapFromSource(cdsKeysTable.index(row, 0));
     if (shown.isValid())
         dbgrdKeysTable->selectRow(shown.row());
+}
+
+void TmainForm::showSearchResult()
+{
+    hintPanel_->setText(keyFilter_.resultText());
 }
 
 void TmainForm::switchKeyFilterOff()

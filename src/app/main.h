@@ -18,6 +18,7 @@
 class Feedback;
 class Link;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -116,6 +117,13 @@ public:
     void setKeyIdPicture(TfrmiButtonExplane* picture) { keyIdPicture_ = picture; }
     // The import selection dialog that "Uvezi ključeve u listu" shows; created at program start.
     void setImportDialog(TfrmModalImportKeys* importDialog);
+    // The next file dialog of the import starts in this folder rather than in the key-list
+    // folder.
+    void setImportStartFolder(const QString& folder) { importStartFolder_ = folder; }
+
+    // After a connect: offers back the table that the journal names as not written to this
+    // device, when the device holds another. True when the operator took it.
+    bool offerUnfinishedTable();
 
     // The commands; a command's controls follow its enabled state.
     QAction* actConnect;
@@ -208,8 +216,19 @@ private:
     void addTreeNode(int index);
     void showTreeNodeText(int index);
 
+    // A table whose changes were not written to the device is kept in the backup folder before
+    // the table is emptied or the window closed.
+    void keepUnsentChanges();
+
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
+
+    // What the keyboard does in the key grid; true when the key was taken.
+    bool gridKeyPress(const QKeyEvent& key);
+    static bool pressesButton(const QKeyEvent& key);
+
+    // The first panel of the status bar says how many rows the search shows.
+    void showSearchResult();
 
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);
@@ -226,6 +245,7 @@ private:
     QString documentsFolder_;
     QString dataFolder_;
     QString keyListFolder_;
+    QString importStartFolder_;
     std::function<void()> connectSequence_;
     std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
     TAboutBox* aboutBox_ = nullptr;

@@ -140,6 +140,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
     if (arguments.contains(u"--help") || arguments.contains(u"-h"))
         return {Invocation{}, {}};
+    if (arguments.contains(u"--version")) {
+        Invocation version;
+        version.command = Command::Version;
+        return {version, {}};
+    }
     if (arguments.isEmpty())
         return refuse(QStringLiteral("missing command"));
 
@@ -190,6 +195,7 @@ QString UsageText()
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
         "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
         "  zelvo40dx-cli --help\n"
+        "  zelvo40dx-cli --version\n"
         "\n"
         "Commands:\n"
         "  check-id         tells for each key identifier whether it is valid\n"

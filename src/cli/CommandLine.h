@@ -13,6 +13,7 @@ struct Invocation
     enum class Command
     {
         Help,
+        Version,
         CheckId,
         List,
         Convert,

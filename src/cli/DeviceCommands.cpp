@@ -21,7 +21,12 @@
 #include "sim/StateFile.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -217,6 +222,36 @@ QStringList description(UsbBackend& backend, Feedback& feedback)
     return {printableText(model), printableText(firmware), printableText(identification)};
 }
 
+// The same file, also under another name or through a link; a path where nothing stands is
+// the same as no other.
+bool sameFile(const QString& one, const QString& other)
+{
+    struct stat first
+    {
+    }, second{};
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(other).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The backup gets the device's old table: naming the list to upload or the state file would
+// overwrite what the run is about to use.
+bool backupIsAnotherFile(const Invocation& invocation)
+{
+    const QString& backup = invocation.backupPath;
+    if (backup.isEmpty())
+        return true;
+    for (const QString& used : {invocation.operands.value(0), invocation.simulatedState}) {
+        if (!used.isEmpty() && sameFile(backup, used)) {
+            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 is the same file as %2; name "
+                                    "another file")
+                         .arg(backup, used));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<DeviceTable> ConnectAndReadTable(Link& link)
@@ -255,7 +290,7 @@ UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTa
     steps.readBack = readBack;
     const UploadRun run = UploadKeyTable(link, feedback, rows, steps);
     if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
-        backup.journal(feedback, run.result, CountKeyChanges(DiffKeyTable(device.rows, rows)));
+        backup.journal(feedback, run, CountKeyChanges(DiffKeyTable(device.rows, rows)));
     if (writtenSnapshot)
         *writtenSnapshot = backup.writtenPath();
     return run;
@@ -296,6 +331,8 @@ int RunOnSimulatedDevice(const QString& path, bool changesDevice,
 
 int RunDeviceCommand(const Invocation& invocation)
 {
+    if (!backupIsAnotherFile(invocation))
+        return 2;
     ConsoleFeedback feedback(invocation.passwordFromStdin);
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
@@ -309,7 +346,14 @@ int RunDeviceCommand(const Invocation& invocation)
             return 1;
         }
     }
-    backend.restrictToPath(invocation.usbPath.toStdString());
+    const std::string usbPath = invocation.usbPath.toStdString();
+    if (!usbPath.empty() &&
+        !std::ranges::count(backend.devicePaths(Link::DeviceSelector), usbPath)) {
+        feedback.warning(
+            QStringLiteral("Uređaj na USB putanji %1 nije priključen.").arg(invocation.usbPath));
+        return 1;
+    }
+    backend.restrictToPath(usbPath);
     return runCommand(backend, invocation, feedback);
 }
 

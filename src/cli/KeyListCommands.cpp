@@ -67,5 +67,11 @@ int RunRegister(const QString& inPath, const QString& outPath, const QString& id
     if (!rows)
         return 1;
     const KeyRegister keyRegister(*rows, identification, QDate::currentDate());
-    return SaveOutputFile(feedback, outPath, keyRegister.pdfBytes()) ? 0 : 1;
+    QString reason;
+    const std::optional<QByteArray> pdf = keyRegister.pdfBytes(&reason);
+    if (!pdf) {
+        feedback.error(outPath + u'\r' + reason);
+        return 1;
+    }
+    return SaveOutputFile(feedback, outPath, *pdf) ? 0 : 1;
 }

@@ -30,8 +30,11 @@ bool writePair(Link& link, UploadFrame first, UploadFrame second, int block,
     return WriteUploadFrame(link, second, block, secondPayload, reply) && confirms(reply, block);
 }
 
-// The ten frames of one key block. The KeyIDs were checked before the first frame.
-bool writeKeyBlock(Link& link, std::span<const KeySlot, SlotsPerKeyBlock> keySlots, int block)
+// The ten frames of one key block. The KeyIDs were checked before the first frame. A slot is
+// written once the device has confirmed both its key and its owner record; `confirmedSlots`
+// counts them.
+bool writeKeyBlock(Link& link, std::span<const KeySlot, SlotsPerKeyBlock> keySlots, int block,
+                   int& confirmedSlots)
 {
     if (!writePair(link, UploadFrame::KeysFirst, UploadFrame::KeysSecond, block,
                    EncodeKeyHalf(keySlots.first<HalfBlock>()).value(),
@@ -42,17 +45,18 @@ bool writeKeyBlock(Link& link, std::span<const KeySlot, SlotsPerKeyBlock> keySlo
                        OwnerBlocksPerKeyBlock * block + k, EncodeOwnerRecord(keySlots[2 * k]),
                        EncodeOwnerRecord(keySlots[2 * k + 1])))
             return false;
+        confirmedSlots += 2;
     }
     return true;
 }
 
 UploadResult writeAllBlocks(Link& link, Feedback& feedback, const KeyMemoryImage& image,
-                            const std::function<void(int)>& progress)
+                            const std::function<void(int)>& progress, int& confirmedSlots)
 {
     for (int b = 0; b < KeyBlockCount; ++b) {
         const auto keySlots =
             std::span(image).subspan(SlotsPerKeyBlock * b).first<SlotsPerKeyBlock>();
-        if (!writeKeyBlock(link, keySlots, b)) {
+        if (!writeKeyBlock(link, keySlots, b, confirmedSlots)) {
             feedback.message(UploadErrorText);
             return UploadResult::WriteFailed;
         }
@@ -88,10 +92,14 @@ UploadRun runOverOpenLink(Link& link, Feedback& feedback, const QList<KeyRecord>
     if (steps.mayStart && !steps.mayStart())
         return {UploadResult::Cancelled};
     const KeyMemoryImage sent = SlotsOfRows(rows);
-    const UploadResult written = writeAllBlocks(link, feedback, sent, steps.progress);
-    if (written != UploadResult::Written || !steps.readBack)
-        return {written};
-    return readBack(link, feedback, sent, steps.readBackProgress);
+    int confirmedSlots = 0;
+    const UploadResult written =
+        writeAllBlocks(link, feedback, sent, steps.progress, confirmedSlots);
+    UploadRun run{written};
+    if (written == UploadResult::Written && steps.readBack)
+        run = readBack(link, feedback, sent, steps.readBackProgress);
+    run.rowsWritten = int(std::min<qsizetype>(rows.size(), confirmedSlots));
+    return run;
 }
 
 } // namespace
@@ -100,6 +108,11 @@ QString BadKeyIdText(const QString& keyId)
 {
     return QStringLiteral("Tabela sadrži neispravan ID ključa: ") + keyId +
            QStringLiteral("\rUpis u uređaj nije započet!");
+}
+
+KeyChangeCounts UploadChanges(const QList<KeyRecord>& connected, const QList<KeyRecord>& rows)
+{
+    return CountKeyChanges(DiffKeyTable(connected, rows.mid(0, KeyTableCapacity)));
 }
 
 QString ChangeSummaryText(const KeyChangeCounts& changes)

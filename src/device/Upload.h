@@ -23,6 +23,9 @@ inline const QString UploadErrorText = QStringLiteral(
 inline const QString UploadCancelledText =
     QStringLiteral("Upis prekinut! Lista ključeva delimično upisana u uređaj!");
 
+// What an upload of `rows` (their first 512) changes against the table the device held.
+KeyChangeCounts UploadChanges(const QList<KeyRecord>& connected, const QList<KeyRecord>& rows);
+
 // What an upload will change against the table the device held at the connect: "Novih: a,
 // obrisanih: b, izmenjenih: c", or the text of an upload that changes nothing.
 QString ChangeSummaryText(const KeyChangeCounts& changes);
@@ -72,6 +75,9 @@ struct UploadRun
     UploadResult result;
     int badRow = -1;                        // BadKeyId: the row whose KeyID was refused
     QList<SlotDifference> differences = {}; // ReadBackDiffers: the slots that differ, in slot order
+    // The rows whose slots the device confirmed, key and owner, before the upload ended: all
+    // that it writes once every frame is confirmed, 0 when nothing was sent.
+    int rowsWritten = 0;
 };
 
 // Runs the whole upload of `rows` (in the order they are to fill the slots) and closes the link

@@ -1,6 +1,7 @@
 #include "device/UploadBackup.h"
 
 #include "device/Feedback.h"
+#include "keys/FileOutput.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
@@ -8,7 +9,6 @@
 #include "keys/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -19,6 +19,8 @@ namespace {
 
 const QString BeforePrefix = QStringLiteral("Pre_upisa");
 const QString WrittenPrefix = QStringLiteral("Upis");
+const QString UnsentPrefix = QStringLiteral("Neupisano");
+const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
@@ -79,8 +81,7 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath)
 {
     return QStringLiteral("Tabela koju ste upisivali sačuvana je u datoteci:\r") +
            writtenSnapshotPath +
-           QStringLiteral("\rPosle ponovnog povezivanja učitajte je komandom „Uvezi ključeve u "
-                          "listu“.");
+           QStringLiteral("\rPri sledećem povezivanju program će ponuditi da je vrati u tabelu.");
 }
 
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at)
@@ -128,30 +129,7 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
 {
-    return AppendToCsvFile(path, UploadJournalHeader(), line, reason);
-}
-
-bool AppendToCsvFile(const QString& path, const QByteArray& header, const QByteArray& line,
-                     QString* reason)
-{
-    // Opening a pipe or a device for writing could wait without end.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        if (reason)
-            *reason = QStringLiteral("Nije obična datoteka.");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (reason)
-            *reason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.size() == 0 ? ByteOrderMark + header + line : line;
-    if (file.write(bytes) == bytes.size())
-        return true;
-    if (reason)
-        *reason = file.errorString();
-    return false;
+    return AppendWholeLine(path, ByteOrderMark + UploadJournalHeader(), line, reason);
 }
 
 namespace {
@@ -221,6 +199,89 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
     return *newest;
 }
 
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
+{
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    QString reason;
+    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
+        return true;
+    feedback.error(BackupFailedText(journalPath, reason));
+    return false;
+}
+
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes)
+{
+    const QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
+    QString reason;
+    if (!makeFolder(folder, reason)) {
+        feedback.error(BackupFailedText(folder, reason));
+        return false;
+    }
+    if (!WriteKeyList(path, rows, &reason)) {
+        feedback.error(BackupFailedText(path, reason));
+        return false;
+    }
+    return AppendJournalEntry(
+        feedback, folder,
+        {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
+}
+
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows)
+{
+    static const QStringList unfinished = {JournalResult::Failed, JournalResult::Cancelled,
+                                           JournalResult::NotVerified, JournalResult::Unsent};
+    if (folder.isEmpty())
+        return std::nullopt;
+    const std::optional<QList<UploadJournalEntry>> entries =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    if (!entries)
+        return std::nullopt;
+    const std::optional<UploadJournalEntry> newest = NewestJournalEntry(*entries, identification);
+    // The journal names a file of its own folder; a name with a path in it is not followed.
+    if (!newest || !unfinished.contains(newest->result) || newest->writtenFile.isEmpty() ||
+        QFileInfo(newest->writtenFile).fileName() != newest->writtenFile)
+        return std::nullopt;
+    const QString path = folder + u'/' + newest->writtenFile;
+    const KeyListReadResult file = ReadKeyList(path);
+    if (!file.ok() || StoredRows(file.rows) == deviceRows)
+        return std::nullopt;
+    return UnfinishedTable{*newest, path, file.rows};
+}
+
+QString UnfinishedTableQuestion(const UnfinishedTable& table)
+{
+    const QString at = table.entry.at.toString(QuestionTimeFormat);
+    if (table.entry.result == JournalResult::Unsent)
+        return QStringLiteral("Izmene liste ključeva ovog uređaja od ") + at +
+               QStringLiteral(" nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?");
+    return QStringLiteral("Poslednji upis u ovaj uređaj (") + at +
+           QStringLiteral(") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                          "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                          "upisivali?");
+}
+
+QString UnfinishedTableRestoredText(const QString& path)
+{
+    return QStringLiteral("Tabela je učitana iz datoteke: ") + path;
+}
+
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at)
+{
+    return AppendJournalEntry(feedback, folder,
+                              {at,
+                               table.entry.identification,
+                               restored ? JournalResult::Restored : JournalResult::Declined,
+                               0,
+                               {},
+                               {},
+                               table.entry.writtenFile});
+}
+
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
                         const QDateTime& at, const QList<KeyRecord>& connected,
                         const QList<KeyRecord>& toWrite)
@@ -228,58 +289,54 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     folder_ = folder;
     identification_ = identification;
     at_ = at;
-    rowsWritten_ = int(toWrite.size());
     differences_ = DiffKeyTable(connected, toWrite);
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
     const QString journalPath = folder + u'/' + UploadJournalName;
-    const QString historyPath = folder + u'/' + KeyHistoryName;
     QString reason;
     if (!makeFolder(folder, reason)) {
         feedback.error(BackupFailedText(folder, reason));
         return false;
     }
-    const std::pair<QString, const QList<KeyRecord>*> snapshots[] = {{beforePath_, &connected},
-                                                                     {writtenPath_, &toWrite}};
-    for (const auto& [path, rows] : snapshots) {
-        if (!WriteKeyList(path, *rows, &reason)) {
-            feedback.error(BackupFailedText(path, reason));
-            return false;
-        }
-    }
+    // A journal or history that takes no lines is found before any snapshot is written.
     if (!AppendToUploadJournal(journalPath, {}, &reason)) {
         feedback.error(BackupFailedText(journalPath, reason));
         return false;
     }
-    if (!AppendToCsvFile(historyPath, KeyHistoryHeader(), {}, &reason)) {
+    const QString historyPath = folder + u'/' + KeyHistoryName;
+    if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), {}, &reason)) {
         feedback.error(BackupFailedText(historyPath, reason));
         return false;
+    }
+    const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
+                                                                      {&writtenPath_, &toWrite}};
+    for (const auto& [path, rows] : snapshots) {
+        const QString written = WriteNewFile(*path, KeyListBytes(*rows), &reason);
+        if (written.isEmpty()) {
+            feedback.error(BackupFailedText(*path, reason));
+            return false;
+        }
+        *path = written;
     }
     return true;
 }
 
-bool UploadBackup::journal(Feedback& feedback, UploadResult result,
+bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
                            const KeyChangeCounts& changes) const
 {
-    const UploadJournalEntry entry{at_,
-                                   identification_,
-                                   JournalResultText(result),
-                                   rowsWritten_,
-                                   changes,
-                                   QFileInfo(beforePath_).fileName(),
-                                   QFileInfo(writtenPath_).fileName()};
-    const QString journalPath = folder_ + u'/' + UploadJournalName;
-    QString reason;
-    if (!AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason)) {
-        feedback.error(BackupFailedText(journalPath, reason));
+    const QString result = JournalResultText(run.result);
+    if (!AppendJournalEntry(feedback, folder_,
+                            {at_, identification_, result, run.rowsWritten, changes,
+                             QFileInfo(beforePath_).fileName(),
+                             QFileInfo(writtenPath_).fileName()}))
         return false;
-    }
     const QString historyPath = folder_ + u'/' + KeyHistoryName;
-    if (!AppendToCsvFile(historyPath, {},
-                         KeyHistoryLines(at_, identification_, differences_, entry.result),
-                         &reason)) {
-        feedback.error(BackupFailedText(historyPath, reason));
-        return false;
+    for (const QByteArray& line : KeyHistoryLines(at_, identification_, differences_, result)) {
+        QString reason;
+        if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), line, &reason)) {
+            feedback.error(BackupFailedText(historyPath, reason));
+            return false;
+        }
     }
     return true;
 }
@@ -317,30 +374,30 @@ QString changeText(const KeyDifference& difference)
     case KeyDifference::Kind::Changed:
         break;
     }
-    const KeyRecord& stored = difference.device;
+    const KeyRecord& device = difference.device;
     const KeyRecord& file = difference.file;
     QStringList changes;
-    if (isActive(stored) != isActive(file))
+    if (isActive(device) != isActive(file))
         changes << (isActive(file) ? QStringLiteral("aktiviran") : QStringLiteral("deaktiviran"));
-    if (stored.Owner != file.Owner)
-        changes << QStringLiteral("vlasnik: %1 → %2").arg(stored.Owner, file.Owner);
-    if (apartmentText(stored) != apartmentText(file))
-        changes << QStringLiteral("stan: %1 → %2").arg(apartmentText(stored), apartmentText(file));
+    if (device.Owner != file.Owner)
+        changes << QStringLiteral("vlasnik: %1 → %2").arg(device.Owner, file.Owner);
+    if (apartmentText(device) != apartmentText(file))
+        changes << QStringLiteral("stan: %1 → %2").arg(apartmentText(device), apartmentText(file));
     return changes.join(QStringLiteral(", "));
 }
 
 } // namespace
 
-QByteArray KeyHistoryLines(const QDateTime& at, const QString& identification,
-                           const QList<KeyDifference>& differences, const QString& result)
+QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
+                                  const QList<KeyDifference>& differences, const QString& result)
 {
-    QByteArray lines;
+    QList<QByteArray> lines;
     for (const KeyDifference& difference : differences) {
         const KeyRecord& row = difference.kind == KeyDifference::Kind::OnlyOnDevice
                                    ? difference.device
                                    : difference.file;
-        lines += csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
-                          apartmentText(row), changeText(difference), result});
+        lines.append(csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
+                              apartmentText(row), changeText(difference), result}));
     }
     return lines;
 }

@@ -15,11 +15,9 @@ class Feedback;
 
 // Before every upload the program keeps two key-list files in its backup folder, the device's
 // table as connected and the rows about to be written, and every upload attempt adds a line to
-// the upload journal there and a line per changed key to the key history. So no upload, however it
-// ends, loses what the operator typed.
+// the upload journal there, and a line per changed key to the key history. So no upload, however it ends, loses what the operator typed.
 
 inline const QString UploadJournalName = QStringLiteral("Dnevnik upisa.csv");
-// Beside it, every upload attempt adds a line for each key it changes.
 inline const QString KeyHistoryName = QStringLiteral("Dnevnik promena.csv");
 
 // The program's data folder in the documents folder, and the backup folder in the data folder.
@@ -67,19 +65,17 @@ struct UploadJournalEntry
 // per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
-// Opens the journal for appending (a new one gets the byte-order mark and the header) and
-// appends `line`, which may be empty to find out whether the journal takes lines at all.
+// Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
+// byte-order mark and the header first); `line` may be empty to find out whether the journal
+// takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
-// The same for any of the program's CSV files, which starts with `header`.
-bool AppendToCsvFile(const QString& path, const QByteArray& header, const QByteArray& line,
-                     QString* reason);
 
 // The key history: date and time, entrance (the identification), key, owner, apartment, the
 // change ("dodat", "obrisan", "aktiviran", "deaktiviran", "vlasnik: staro → novo",
 // "stan: 7 → 8", several joined by ", ") and the attempt's result; one line per changed key.
 QByteArray KeyHistoryHeader();
-QByteArray KeyHistoryLines(const QDateTime& at, const QString& identification,
-                           const QList<KeyDifference>& differences, const QString& result);
+QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
+                                  const QList<KeyDifference>& differences, const QString& result);
 // The history's lines of one key (its letter case ignored), oldest first, as their seven fields;
 // a history that does not exist has none. No value, with the reason, when it cannot be read.
 std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
@@ -96,18 +92,53 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
                                                      const QString& identification,
                                                      const QStringList& results = {});
 
+// Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);
+
+// Keeps a table whose changes were not written to the device, before it is emptied, as
+// "Neupisano_…" in `folder` (made when missing), with a journal line `neupisano` that names it
+// and counts its changes against the table the device held. On failure shows BackupFailedText.
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes);
+
+// A table that did not reach the device, as the newest journal line of the device names it: the
+// rows of an upload that did not finish, or kept unsent changes.
+struct UnfinishedTable
+{
+    UploadJournalEntry entry;
+    QString path;
+    QList<KeyRecord> rows;
+};
+
+// What a connect offers back: the table that the newest journal line in `folder` for the
+// identification names when that line is a failed or cancelled attempt or kept unsent changes,
+// its file can be read, and the device's table as read differs from it.
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows);
+// The question that offers the table back, by what its line says.
+QString UnfinishedTableQuestion(const UnfinishedTable& table);
+// The status bar's text once the table is back.
+QString UnfinishedTableRestoredText(const QString& path);
+// The operator's answer as a journal line (`vraćeno` or `odbijeno`, naming the file), so that
+// the table is offered once.
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at);
+
 // The backups of one upload attempt.
 class UploadBackup
 {
 public:
-    // Writes the snapshot of the connected table ("Pre_upisa_…") and of the rows to write
-    // ("Upis_…") into `folder`, made when missing, and makes sure that the journal there takes
-    // lines. On failure shows BackupFailedText and returns false.
+    // Makes sure that the journal in `folder` (made when missing) takes lines, then writes the
+    // snapshot of the connected table ("Pre_upisa_…") and of the rows to write ("Upis_…")
+    // there, each a new file: a name already taken gets "_2", "_3" … On failure shows
+    // BackupFailedText and returns false.
     bool save(Feedback& feedback, const QString& folder, const QString& identification,
               const QDateTime& at, const QList<KeyRecord>& connected,
               const QList<KeyRecord>& toWrite);
     // Appends the attempt's line to the journal; on failure shows BackupFailedText.
-    bool journal(Feedback& feedback, UploadResult result, const KeyChangeCounts& changes) const;
+    bool journal(Feedback& feedback, const UploadRun& run, const KeyChangeCounts& changes) const;
 
     QString beforePath() const { return beforePath_; }
     QString writtenPath() const { return writtenPath_; }
@@ -116,7 +147,6 @@ private:
     QString folder_;
     QString identification_;
     QDateTime at_;
-    int rowsWritten_ = 0;
     QString beforePath_;
     QString writtenPath_;
     QList<KeyDifference> differences_; // the connected table against the rows to write

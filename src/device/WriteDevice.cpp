@@ -21,8 +21,7 @@ constexpr int GaugeWidth = 320;
 TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
                                  QWidget* mainWindow)
     : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),
-      changes_(CountKeyChanges(
-          DiffKeyTable(host.connectedKeys(), host.keysTable().records().mid(0, KeyTableCapacity))))
+      changes_(UploadChanges(host.connectedKeys(), host.keysTable().records()))
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
 
@@ -110,7 +109,7 @@ void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
                              const UploadBackup& backup)
 {
     if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
-        backup.journal(feedback(), run.result, changes_);
+        backup.journal(feedback(), run, changes_);
     switch (run.result) {
     case UploadResult::Written:
         successEnding(rows);
@@ -178,6 +177,7 @@ void TfrmWriteDevice::failureEnding(const QString& writtenSnapshot)
     Feedback& feedback = this->feedback();
     feedback.processEvents();
     feedback.beep();
+    host_.backupNamed(writtenSnapshot);
     reject();
     feedback.information(SnapshotKeptText(writtenSnapshot));
 }

@@ -2,6 +2,45 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr QChar SmallDj(0x0111); // đ
+
+// Small letters without their diacritics; "dj" becomes đ, the letter it stands for.
+QString foldedForSearch(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c.toCaseFolded());
+    }
+    return folded.replace(QLatin1String("dj"), QString(SmallDj));
+}
+
+// A typed d stands for d and for đ; every other letter for itself.
+bool sameLetter(QChar typed, QChar shown)
+{
+    return typed == shown || (typed == QLatin1Char('d') && shown == SmallDj);
+}
+
+bool containsFolded(const QString& text, const QString& search)
+{
+    for (qsizetype start = 0; start + search.size() <= text.size(); ++start) {
+        if (std::equal(search.begin(), search.end(), text.begin() + start, sameLetter))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SearchTextMatches(const QString& text, const QString& search)
+{
+    return containsFolded(foldedForSearch(text), foldedForSearch(search));
+}
+
 KeyFilter::KeyFilter(KeyTable& table, QObject* parent)
     : QSortFilterProxyModel(parent), m_table(table)
 {
@@ -20,6 +59,7 @@ void KeyFilter::setSearchText(const QString& text)
     if (trimmed == m_text)
         return;
     m_text = trimmed;
+    m_foldedText = foldedForSearch(trimmed);
     bool isNumber = false;
     const int number = m_text.toInt(&isNumber);
     m_number = isNumber ? std::optional(number) : std::nullopt;
@@ -46,8 +86,18 @@ bool KeyFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     if (m_text.isEmpty())
         return true;
     const KeyRecord& row = m_table.record(sourceRow);
-    return row.KeyID.contains(m_text, Qt::CaseInsensitive) ||
-           row.Owner.contains(m_text, Qt::CaseInsensitive) || (m_number && row.Group == m_number);
+    return containsFolded(foldedForSearch(row.KeyID), m_foldedText) ||
+           containsFolded(foldedForSearch(row.Owner), m_foldedText) ||
+           (m_number && row.Group == m_number);
+}
+
+QString KeyFilter::resultText() const
+{
+    if (m_text.isEmpty())
+        return {};
+    const int shown = rowCount();
+    return shown == 0 ? QStringLiteral("Nema ključeva koji odgovaraju pretrazi.")
+                      : QStringLiteral("Pronađeno: %1").arg(shown);
 }
 
 // A hidden current row moves to the shown row nearest to `from`; the move comes back here

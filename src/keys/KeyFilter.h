@@ -6,13 +6,18 @@
 
 #include <optional>
 
+// Whether `text` contains `search` as a Serbian operator types it: letter case and diacritics
+// ignored (č and ć are c, š is s, ž is z), and đ typed as d or dj, so that "saric" finds "Šarić"
+// and "djordje" finds "Đorđe". An empty search is in every text.
+bool SearchTextMatches(const QString& text, const QString& search);
+
 // The key table as the key grid shows it: only the rows that match a search text, in the
 // table's own order (title clicks sort the table, never this filter). The table's current row
 // stays the one truth; while any row is shown, the filter keeps it among the shown rows.
 //
-// A row matches when its KeyID or Owner contains the search text, ignoring letter case, or when
-// the text is a whole number equal to its Group. A number therefore also finds the rows whose
-// KeyID or Owner contains its digits.
+// A row matches when its KeyID or Owner contains the search text as SearchTextMatches compares
+// them, or when the text is a whole number equal to its Group. A number therefore also finds the
+// rows whose KeyID or Owner contains its digits.
 class KeyFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ public:
     void setSearchText(const QString& text);
 
     bool isShown(int tableRow) const;
+    // What the status bar says of the search: "Pronađeno: N" for the rows shown, or that none
+    // match; empty while no search text is set.
+    QString resultText() const;
     // The table's current row while it is shown, else -1: the row the key commands act on.
     int currentRow() const;
 
@@ -42,6 +50,7 @@ private:
 
     KeyTable& m_table;
     QString m_text;
+    QString m_foldedText;
     std::optional<int> m_number;
     bool m_tableResetting = false;
 };

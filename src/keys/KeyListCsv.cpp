@@ -246,7 +246,8 @@ private:
 };
 
 // Where each of the four fields stands in a line; -1 for one that the file lacks.
-using ColumnPlaces = std::array<int, ColumnCount>;
+// Qualified where a constant is needed: clang 14 does not take ColumnCount through the using enum.
+using ColumnPlaces = std::array<int, KeyTable::ColumnCount>;
 
 constexpr ColumnPlaces WrittenPlaces = {0, 1, 2, 3};
 
@@ -257,7 +258,7 @@ std::optional<ColumnPlaces> headerPlaces(const Fields& fields)
     bool any = false;
     for (int i = 0; i < int(fields.size()); ++i) {
         const QStringView name = fields[i].trimmed();
-        for (int column = 0; column < ColumnCount; ++column) {
+        for (int column = 0; column < KeyTable::ColumnCount; ++column) {
             if (places[column] < 0 &&
                 name.compare(ColumnTitles[column], Qt::CaseInsensitive) == 0) {
                 places[column] = i;
@@ -459,7 +460,8 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, ColumnCount>{row.KeyID, row.Owner, group, row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
+                                                                    row.Status});
     }
     return CsvFileBytes(text);
 }

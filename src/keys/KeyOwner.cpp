@@ -117,6 +117,14 @@ void TfrmKeyOwner::createControls()
     btnDeleteOwner =
         newClearButton("btnDeleteOwner", QStringLiteral("Izbrisi tekst za Vlasnika kljuca"), this);
 
+    // Says why a key held at the reader does not come into the fields; its room is kept, so
+    // that the fields do not move when it shows.
+    lblMasterAtReader = newLabel("lblMasterAtReader", MasterAtReaderText, this);
+    QSizePolicy keepRoom = lblMasterAtReader->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    lblMasterAtReader->setSizePolicy(keepRoom);
+    lblMasterAtReader->hide();
+
     bbtnKeyOwnerOK = new QPushButton(QStringLiteral("Prihvati"), this);
     bbtnKeyOwnerOK->setObjectName(QStringLiteral("bbtnKeyOwnerOK"));
     bbtnKeyOwnerOK->setDefault(true);
@@ -149,6 +157,7 @@ void TfrmKeyOwner::createControls()
     grid->addWidget(lblPrezimeIme, 2, 0);
     grid->addWidget(ledtVlasnik, 2, 1);
     grid->addWidget(btnDeleteOwner, 2, 2);
+    grid->addWidget(lblMasterAtReader, 3, 1, 1, 3);
     grid->addWidget(bbtnKeyOwnerOK, 0, 4);
     grid->addWidget(btnKeyOwnerCancel, 1, 4);
 
@@ -183,6 +192,9 @@ void TfrmKeyOwner::showRecord(const KeyRecord& record)
                              static_cast<QWidget*>(ledtSerial), static_cast<QWidget*>(ledtCrta2),
                              static_cast<QWidget*>(ledtFW), static_cast<QWidget*>(btnDeleteID)})
         control->setEnabled(false);
+    // As after the identifier in the add mode: the apartment's whole value is selected.
+    advanceTo(sedtGrupa);
+    sedtGrupa->selectAll();
 }
 
 void TfrmKeyOwner::done(int result)
@@ -355,6 +367,7 @@ void TfrmKeyOwner::tmrAutoKeyTimer()
     if (mode_ == Mode::Edit)
         return;
     const ReaderPoll::Result result = poll_.tick(shownKeyId());
+    lblMasterAtReader->setVisible(result == ReaderPoll::Result::MasterKey);
     if (result == ReaderPoll::Result::NewKey) {
         showKeyId(poll_.key());
         advanceTo(sedtGrupa);

@@ -41,6 +41,8 @@ public:
 
     inline static const QString AddCaption = QStringLiteral("Dodavanje novog ključa:");
     inline static const QString EditCaption = QStringLiteral("Promena imena vlasnika:");
+    inline static const QString MasterAtReaderText =
+        QStringLiteral("Ključ na čitaču je MASTER ključ uređaja i ne može se dodati.");
 
     // `picture` is the help picture shown by the help button; it may be null.
     TfrmKeyOwner(Mode mode, KeyTable& table, Link& link, QWidget* mainWindow,
@@ -48,6 +50,8 @@ public:
 
     Mode mode() const { return mode_; }
     bool KeySeenOnce() const { return poll_.KeySeenOnce(); }
+    // The device's master keys, which the reader poll never takes for a new key.
+    void setMasterKeys(const QStringList& masters) { poll_.setMasterKeys(masters); }
 
     // Edit mode: shows the record and locks its identifier, so that only the owner name and
     // the apartment number can change.
@@ -107,6 +111,7 @@ private:
     QLabel* lblPrezimeIme;
     QLineEdit* ledtVlasnik;
     QToolButton* btnDeleteOwner;
+    QLabel* lblMasterAtReader;
     QPushButton* bbtnKeyOwnerOK;
     QPushButton* btnKeyOwnerCancel;
     QTimer* tmrAutoKey;

@@ -25,11 +25,13 @@ ReaderPoll::Result ReaderPoll::ask(const KeyIdParts& shown)
         return Result::Failed;
     if (!present)
         return Result::NoKey;
+    const KeyIdParts atReader = KeyIdPartsOfDigits(digits);
+    if (masters_.contains(KeyIdText(atReader), Qt::CaseInsensitive))
+        return Result::MasterKey;
     if (!keySeenOnce_) {
         keySeenOnce_ = true;
         return Result::FirstSighting;
     }
-    const KeyIdParts atReader = KeyIdPartsOfDigits(digits);
     if (atReader == shown)
         return Result::SameKey;
     key_ = atReader;

@@ -95,4 +95,10 @@ void TfrmiButtonExplane::showCentredOn(QWidget* owner)
     // Created with the main window, this window is disabled along with it while a dialog is open.
     setEnabled(true);
     exec();
+    // The window system would give the input back to the main window, this window's parent,
+    // which the open dialog keeps disabled.
+    if (owner) {
+        owner->activateWindow();
+        owner->raise();
+    }
 }

@@ -254,8 +254,9 @@ bool TfrmChangeMaster::saveMasters()
         feedback().error(QStringLiteral("Greska pri upisu MASTER-a!"));
         return false;
     }
-    tree_.setText(SummaryTree::MasterCount,
-                  SummaryTree::masterCountText(CountActiveMasters(masters.ids)));
+    const QStringList active = ActiveMasters(masters.ids);
+    tree_.setText(SummaryTree::MasterCount, SummaryTree::masterCountText(int(active.size())));
+    emit mastersWritten(active);
     feedback().beep();
     return true;
 }

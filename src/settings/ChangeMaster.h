@@ -20,6 +20,10 @@ class TfrmChangeMaster : public DeviceDialog
 public:
     TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree, QWidget* mainWindow);
 
+signals:
+    // The device took the masters; `active` are the identifiers of those not erased.
+    void mastersWritten(const QStringList& active);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -80,10 +80,20 @@ MasterTexts BuildMasterTexts(const QString& reportedMaster1, const MasterRow& ma
     return result;
 }
 
-int CountActiveMasters(const std::array<QString, MasterKeyCount>& ids)
+QStringList ActiveMasters(const std::array<QString, MasterKeyCount>& ids)
 {
-    int count = 0;
-    for (const QString& id : ids)
-        count += id != EmptyMasterId ? 1 : 0;
-    return count;
+    QStringList active;
+    for (const QString& id : ids) {
+        if (id != EmptyMasterId)
+            active << id;
+    }
+    return active;
+}
+
+QStringList ActiveMastersFromDigits(const QString& digits)
+{
+    std::array<QString, MasterKeyCount> ids;
+    for (int number = 1; number <= MasterKeyCount; ++number)
+        ids[number - 1] = MasterIdFromDigits(digits, number);
+    return ActiveMasters(ids);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -41,5 +42,7 @@ struct MasterTexts
 MasterTexts BuildMasterTexts(const QString& reportedMaster1, const MasterRow& master2,
                              const MasterRow& master3);
 
-// Masters that are not EmptyMasterId.
-int CountActiveMasters(const std::array<QString, MasterKeyCount>& ids);
+// The masters that are not EmptyMasterId, master 1 first: what the device opens to.
+QStringList ActiveMasters(const std::array<QString, MasterKeyCount>& ids);
+// The same of the 48 digits that ReadMasters answers.
+QStringList ActiveMastersFromDigits(const QString& digits);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QLockFile>
 #include <QString>
 
 namespace sim {
@@ -25,22 +24,44 @@ bool loadDeviceState(const QString& path, Device& device, QString* error);
 bool saveDeviceState(const QString& path, const Device& device, QString* error);
 
 // One run at a time for a state file, so that no run saves over what another one changed
-// meanwhile: a lock file beside it (its path with ".lock" appended), held for the whole run and
-// removed at its end. One left behind by a run that ended without removing it is taken over.
+// meanwhile: a lock on a file beside it (its path with ".lock" appended), held for the whole run.
+// The lock is the system's lock on that file, which ends with the process that holds it, however
+// it ends: a lock file left behind by a run that was killed, empty or with anything in it, is
+// free to the next run. The file names the holder's process id and is removed at the end.
 class StateFileLock
 {
 public:
     // How long a run waits for another one to let the state file go.
     static constexpr int WaitMs = 5000;
+    // Between two tries a waiter sleeps this long and up to half of it more, so that waiters
+    // do not try in step and every one gets its turn soon after the holder lets go.
+    static constexpr int RetryMs = 10;
 
     explicit StateFileLock(const QString& statePath);
+    ~StateFileLock();
+    StateFileLock(const StateFileLock&) = delete;
+    StateFileLock& operator=(const StateFileLock&) = delete;
 
-    // Waits up to WaitMs for the state file; false when another run holds it still, or when the
-    // lock file cannot be made (with the system's reason in error).
+    // Waits up to WaitMs for the state file; false when another run holds it still (the text
+    // names the lock file and the holder), or when the lock file cannot be made (with the
+    // system's reason).
     bool acquire(QString* error);
 
+    QString fileName() const { return path_; }
+
 private:
-    QLockFile lock_;
+    enum class Attempt
+    {
+        Taken,
+        Held,     // another run holds it
+        Replaced, // the file was removed or replaced while it was being locked
+        Failed    // the lock file cannot be made or locked
+    };
+    Attempt tryLock(QString* error);
+    QString heldText(int fd) const;
+
+    QString path_;
+    int fd_ = -1;
 };
 
 } // namespace sim
