@@ -12,6 +12,7 @@
 #include "device/mpusb.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/KeyRegister.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
@@ -474,6 +475,10 @@ std::optional<QByteArray> passwordLine(bool fromStdin)
 int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
                     const QList<int>& chosen, const QList<EntranceDevice>& devices)
 {
+    // Made here, so that the workers do not each start a new journal at once.
+    ConsoleFeedback feedback;
+    if (!PrepareUploadRecord(feedback, BackupFolderOf(invocation.dataFolder)))
+        return 1;
     const std::optional<QByteArray> password = passwordLine(invocation.passwordFromStdin);
     std::vector<std::unique_ptr<QProcess>> workers;
     QStringList results;
@@ -601,6 +606,27 @@ int show(const Invocation& invocation)
     return any ? 0 : 1;
 }
 
+// The key register of every key, with the entrances each opens in a column "Ulazi"; a key that
+// opens any entrance counts as active. Titled by the register file's name.
+int printRegister(const Invocation& invocation, Feedback& feedback)
+{
+    const QString& path = invocation.operands.at(0);
+    const std::optional<BuildingRegister> reg = loadRegister(path);
+    if (!reg)
+        return 1;
+    QList<KeyRecord> rows;
+    KeyRegister::Column entrances{QStringLiteral("Ulazi"), {}};
+    for (const RegisterKey& key : reg->keys) {
+        const QStringList opened = OpenedEntrances(*reg, key);
+        rows.append(
+            {key.keyId, key.owner, key.apartment, opened.isEmpty() ? QString() : ActiveStatus});
+        entrances.texts.append(opened.join(QStringLiteral(", ")));
+    }
+    const KeyRegister keyRegister(rows, QFileInfo(path).completeBaseName(), QDate::currentDate(),
+                                  entrances);
+    return SaveKeyRegister(feedback, keyRegister, invocation.operands.at(1));
+}
+
 int history(const Invocation& invocation)
 {
     const QString path = BackupFolderOf(invocation.dataFolder) + u'/' + KeyHistoryName;
@@ -718,6 +744,8 @@ int RunBuildingCommand(const Invocation& invocation)
         return lost(invocation, feedback);
     case Command::BuildingShow:
         return show(invocation);
+    case Command::BuildingRegister:
+        return printRegister(invocation, feedback);
     case Command::BuildingHistory:
         return history(invocation);
     default:

@@ -282,6 +282,26 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                table.entry.writtenFile});
 }
 
+bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
+{
+    QString reason;
+    if (!makeFolder(folder, reason)) {
+        feedback.error(BackupFailedText(folder, reason));
+        return false;
+    }
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    if (!AppendToUploadJournal(journalPath, {}, &reason)) {
+        feedback.error(BackupFailedText(journalPath, reason));
+        return false;
+    }
+    const QString historyPath = folder + u'/' + KeyHistoryName;
+    if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), {}, &reason)) {
+        feedback.error(BackupFailedText(historyPath, reason));
+        return false;
+    }
+    return true;
+}
+
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
                         const QDateTime& at, const QList<KeyRecord>& connected,
                         const QList<KeyRecord>& toWrite)
@@ -292,22 +312,10 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     differences_ = DiffKeyTable(connected, toWrite);
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
-    const QString journalPath = folder + u'/' + UploadJournalName;
-    QString reason;
-    if (!makeFolder(folder, reason)) {
-        feedback.error(BackupFailedText(folder, reason));
-        return false;
-    }
     // A journal or history that takes no lines is found before any snapshot is written.
-    if (!AppendToUploadJournal(journalPath, {}, &reason)) {
-        feedback.error(BackupFailedText(journalPath, reason));
+    if (!PrepareUploadRecord(feedback, folder))
         return false;
-    }
-    const QString historyPath = folder + u'/' + KeyHistoryName;
-    if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), {}, &reason)) {
-        feedback.error(BackupFailedText(historyPath, reason));
-        return false;
-    }
+    QString reason;
     const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
                                                                       {&writtenPath_, &toWrite}};
     for (const auto& [path, rows] : snapshots) {

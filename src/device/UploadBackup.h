@@ -15,7 +15,8 @@ class Feedback;
 
 // Before every upload the program keeps two key-list files in its backup folder, the device's
 // table as connected and the rows about to be written, and every upload attempt adds a line to
-// the upload journal there, and a line per changed key to the key history. So no upload, however it ends, loses what the operator typed.
+// the upload journal there, and a line per changed key to the key history. So no upload, however it
+// ends, loses what the operator typed.
 
 inline const QString UploadJournalName = QStringLiteral("Dnevnik upisa.csv");
 inline const QString KeyHistoryName = QStringLiteral("Dnevnik promena.csv");
@@ -125,6 +126,10 @@ QString UnfinishedTableRestoredText(const QString& path);
 // the table is offered once.
 bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                   const UnfinishedTable& table, bool restored, const QDateTime& at);
+
+// Makes `folder` with the folders above it when missing and makes sure that the journal and the
+// key history there take lines (a new one gets its header); on failure shows BackupFailedText.
+bool PrepareUploadRecord(Feedback& feedback, const QString& folder);
 
 // The backups of one upload attempt.
 class UploadBackup
