@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -16,8 +17,10 @@ namespace {
 // offscreen platform, so that it needs no display.
 std::unique_ptr<QCoreApplication> application(int& argc, char* argv[])
 {
-    const bool buildingRegister =
-        argc > 2 && std::strcmp(argv[1], "building") == 0 && std::strcmp(argv[2], "register") == 0;
+    const bool buildingRegister = argc > 2 && std::strcmp(argv[1], "building") == 0 &&
+                                  std::any_of(argv + 2, argv + argc, [](const char* word) {
+                                      return std::strcmp(word, "register") == 0;
+                                  });
     if ((argc > 1 && std::strcmp(argv[1], "register") == 0) || buildingRegister) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QGuiApplication>(argc, argv);
