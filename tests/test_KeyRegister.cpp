@@ -334,34 +334,44 @@ private slots:
         const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, ActiveStatus}};
         const QByteArray pdf =
             registerPdf(KeyRegister(rows, QStringLiteral("Ulaz A"), Today, extra));
-        // Words with their boxes, in points.
-        const QString boxes = popplerOutput(
-            QStringLiteral("pdftotext"), pdf,
-            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8")});
+        // Words with their boxes, in points, in the order they are drawn.
+        const QString boxes = popplerOutput(QStringLiteral("pdftotext"), pdf,
+                                            {QStringLiteral("-bbox"), QStringLiteral("-raw"),
+                                             QStringLiteral("-enc"), QStringLiteral("UTF-8")});
         const QRegularExpression word(QStringLiteral(
             "xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)<"));
-        qreal lineWidth = 0;
-        qreal lineEnd = 0;
-        QString words;
-        for (auto it = word.globalMatch(boxes); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            words += m.captured(3) + u' ';
-            if (m.captured(3).startsWith(QStringLiteral("___"))) {
-                lineWidth = m.captured(2).toDouble() - m.captured(1).toDouble();
-                lineEnd = m.captured(2).toDouble();
-            }
-        }
+        QList<QRegularExpressionMatch> words;
+        for (auto it = word.globalMatch(boxes); it.hasNext();)
+            words.append(it.next());
+        const auto find = [&words](const QString& text) {
+            return std::find_if(words.begin(), words.end(),
+                                [&text](const auto& w) { return w.captured(3).startsWith(text); }) -
+                   words.begin();
+        };
+        const qsizetype keyId = find(rows[0].KeyID);
+        const qsizetype label = find(QStringLiteral("Potpis:"));
+        const qsizetype line = find(QStringLiteral("___"));
+        QVERIFY(keyId < label && label + 1 == line && line < words.size());
+
         const qreal pointsPerMm = 72 / 25.4;
-        QVERIFY2(lineWidth >= 40 * pointsPerMm,
-                 qPrintable(QString::number(lineWidth / pointsPerMm)));
+        const qreal lineStart = words[line].captured(1).toDouble();
+        const qreal lineEnd = words[line].captured(2).toDouble();
+        QVERIFY2(lineEnd - lineStart >= 40 * pointsPerMm,
+                 qPrintable(QString::number((lineEnd - lineStart) / pointsPerMm)));
         const qreal rightEdge = (210 - 15) * pointsPerMm;
         QVERIFY2(lineEnd <= rightEdge && lineEnd > rightEdge - 3 * pointsPerMm,
                  qPrintable(QString::number(lineEnd / pointsPerMm)));
-        for (const QString& part :
-             owner.split(u' ') + (extra ? extra->texts.at(0).split(u' ') : QStringList()))
-            QVERIFY2(QString(words).remove(u' ').contains(part), qPrintable(words));
+        // The cells between the identifier and the signature, whole and left of it.
+        QString cells;
+        for (qsizetype i = keyId + 1; i < label; ++i) {
+            cells += words[i].captured(3);
+            QVERIFY2(words[i].captured(2).toDouble() < words[label].captured(1).toDouble(),
+                     qPrintable(words[i].captured(3)));
+        }
+        const QString expected = owner + ActiveStatus + (extra ? extra->texts.at(0) : QString());
+        QCOMPARE(cells, QString(expected).remove(u' '));
         if (extra)
-            QVERIFY2(words.contains(extra->title), qPrintable(words));
+            QVERIFY2(boxes.contains(u'>' + extra->title + u'<'), qPrintable(boxes));
     }
 
     // Pages too small for the register: the reason, and no page drawn.

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +256,30 @@ class TestUpload : public QObject
         link->CloseLink();
         return read ? table.records() : QList<KeyRecord>{KeyRecord{"read failed", {}, {}, {}}};
     }
+
+    // The question of the next connect, with the time of the journal's last line.
+    QString offerQuestion(bool unsent) const
+    {
+        const QString at = QDateTime::fromString(journal().last().first(), Qt::ISODate)
+                               .toString("dd.MM.yyyy. HH:mm");
+        return unsent ? "confirm warning: Izmene liste ključeva ovog uređaja od " + at +
+                            " nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?"
+                      : "confirm warning: Poslednji upis u ovaj uređaj (" + at +
+                            ") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                            "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                            "upisivali?";
+    }
+
+    void reconnect()
+    {
+        device.plug();
+        device.authorised = true;
+        backend->clearFaults();
+        feedback.lines.clear();
+        window->actConnectExecute();
+    }
+
+    QStringList questions() const { return feedback.lines.filter(QRegularExpression("^confirm")); }
 
 private slots:
     void initTestCase()
@@ -776,6 +801,121 @@ private slots:
         window->actFileImportExecute();
         QVERIFY(!import->isVisible());
         QCOMPARE(window->keysTable().records(), typed);
+    }
+
+    void unfinishedTableOfferedBack_data()
+    {
+        QTest::addColumn<bool>("unsent"); // kept by Oslobodi rather than a failed upload
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("failed upload, Yes") << false << true;
+        QTest::newRow("failed upload, No") << false << false;
+        QTest::newRow("unsent changes, Yes") << true << true;
+        QTest::newRow("unsent changes, No") << true << false;
+    }
+
+    // The table that did not reach the device comes back exactly at the next connect, once;
+    // the table as read otherwise.
+    void unfinishedTableOfferedBack()
+    {
+        QFETCH(bool, unsent);
+        QFETCH(bool, restore);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> onDevice = generatedRows(400);
+        QList<KeyRecord> typed = onDevice;
+        typed[1].Owner = QStringLiteral("Promenjen vlasnik");
+        typed.removeAt(2); // every later key moves up one slot
+        typed << generatedRow(400);
+        connectAndType(onDevice, typed);
+        QString kept;
+        if (unsent) {
+            window->actDisconnectExecute();
+            kept = snapshot("Neupisano");
+        } else {
+            device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            kept = snapshot("Upis");
+        }
+        QVERIFY(!kept.isEmpty());
+        const QString question = offerQuestion(unsent);
+
+        feedback.confirmations << restore;
+        reconnect();
+        QCOMPARE(feedback.lines, (QStringList{"beep", question}));
+        const QList<KeyRecord> read = window->deviceSession().ConnectedKeys;
+        if (!unsent) { // the mixture: a key twice, keys with the owner of the next slot
+            QCOMPARE(read.size(), 400);
+            QCOMPARE(read[253].KeyID, typed[253].KeyID);
+            QCOMPARE(read[254].KeyID, typed[254].KeyID);
+            QCOMPARE(read[254].Owner, onDevice[254].Owner);
+            QCOMPARE(read[255].KeyID, read[256].KeyID);
+        }
+        QCOMPARE(window->keysTable().records(), restore ? typed : read);
+        QCOMPARE(window->actWriteKeysTable->isEnabled(), restore);
+        QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text().contains(kept), restore);
+        QCOMPARE(journal().last().mid(2), (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0",
+                                                       "0", "0", "", QFileInfo(kept).fileName()}));
+        if (restore) { // written now, the device holds exactly the typed table
+            feedback.lines.clear();
+            dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+            QCOMPARE(readBack(), StoredRows(typed));
+        }
+
+        // Answered once, also for a program started anew.
+        window->actDisconnectExecute();
+        window.reset();
+        createWindow();
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), restore ? StoredRows(typed) : read);
+    }
+
+    // After a verified upload, and when the device holds what was being written, nothing is
+    // offered.
+    void nothingOfferedForATableOnTheDevice_data()
+    {
+        QTest::addColumn<int>("failingFrame"); // 0: none
+        QTest::newRow("verified upload") << 0;
+        QTest::newRow("read-back unplugged, every slot written") << -1;
+    }
+
+    void nothingOfferedForATableOnTheDevice()
+    {
+        QFETCH(int, failingFrame);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> typed = generatedRows(12);
+        connectAndType(generatedRows(3), typed);
+        if (failingFrame < 0)
+            backend->addFault({Fault::Kind::Unplug, backend->exchanges() + 1 + UploadFrames + 7});
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(!journal().last().value(2).isEmpty());
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), StoredRows(typed));
+    }
+
+    // The import after a failed upload starts where the box said the table was kept; later
+    // ones in the key-list folder.
+    void importAfterAFailedUploadStartsInTheBackups()
+    {
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        connectAndType({}, generatedRows(5));
+        device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 30};
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        reconnect();
+        auto* import = new TfrmModalImportKeys(window->keysTable(), feedback, window.get());
+        window->setImportDialog(import);
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->BackupFolder());
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->KeyListFolder());
     }
 
     void readBackFails_data()

@@ -166,7 +166,7 @@ const EntranceDevice* deviceOf(const QList<EntranceDevice>& devices, const QStri
 
 // Runs on the entrance's device through a link of its own; a simulated device that changes is
 // saved back.
-int onDevice(const EntranceDevice& device, Feedback& feedback, bool changesDevice,
+int onDevice(const EntranceDevice& device, Feedback& feedback, const QString& write,
              const std::function<int(Link&)>& run)
 {
     const auto overLink = [&](UsbBackend& backend) {
@@ -174,7 +174,7 @@ int onDevice(const EntranceDevice& device, Feedback& feedback, bool changesDevic
         return run(link);
     };
     if (!device.statePath.isEmpty())
-        return RunOnSimulatedDevice(device.statePath, changesDevice, overLink);
+        return RunOnSimulatedDevice(device.statePath, write, overLink);
     LibusbBackend backend;
     backend.restrictToPath(device.usbPath.toStdString());
     return overLink(backend);
@@ -183,7 +183,7 @@ int onDevice(const EntranceDevice& device, Feedback& feedback, bool changesDevic
 std::optional<DeviceTable> readDevice(const EntranceDevice& device, Feedback& feedback)
 {
     std::optional<DeviceTable> table;
-    onDevice(device, feedback, false, [&](Link& link) {
+    onDevice(device, feedback, {}, [&](Link& link) {
         table = ConnectAndReadTable(link);
         return table ? 0 : 1;
     });
@@ -400,7 +400,7 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
 {
     const QString& name = reg.entrances[entrance];
     QString result;
-    const int status = onDevice(device, feedback, true, [&](Link& link) {
+    const int status = onDevice(device, feedback, QStringLiteral("upload"), [&](Link& link) {
         const std::optional<DeviceTable> table = ConnectAndReadTable(link);
         if (!table) {
             result = QStringLiteral("uređaj nije pročitan");

@@ -29,7 +29,11 @@ struct Invocation
         BuildingLost,
         BuildingShow,
         BuildingRegister,
-        BuildingHistory
+        BuildingHistory,
+        DeviceSettings,
+        DeviceIdentification,
+        DevicePassword,
+        DeviceMasters
     };
 
     Command command = Command::Help;
@@ -59,6 +63,24 @@ struct Invocation
     QString owner;                                         // show
     bool dryRun = false;
     bool keepUnknown = false;
+
+    // Settings commands: what to write; nothing given only reads.
+    struct SettingsChange
+    {
+        std::optional<int> mode;
+        std::optional<int> lockOnTime; // tenths of a second
+        std::optional<int> protectivePause;
+        std::optional<QString> identification;
+        bool newPasswordFromStdin = false;
+        bool clearPassword = false;
+        QList<std::pair<int, QString>> masters; // master number and key identifier (empty: erase)
+
+        bool writes() const
+        {
+            return mode || lockOnTime || protectivePause || identification ||
+                   newPasswordFromStdin || clearPassword || !masters.isEmpty();
+        }
+    } change;
 };
 
 struct ParsedCommandLine

@@ -7,6 +7,7 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
 #include "cli/KeyListCommands.h"
+#include "cli/SettingsCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/KeyComparison.h"
@@ -47,12 +48,6 @@ bool connectDevice(Link& link, ConnectedDevice& device)
     return sequence.connect();
 }
 
-// The connect keeps no master keys, only the count in its summary line.
-QString activeMasterCount(const SummaryTree& tree)
-{
-    return tree.text(SummaryTree::MasterCount).section(u' ', -1);
-}
-
 int deviceInfo(Link& link)
 {
     ConnectedDevice device;
@@ -63,7 +58,7 @@ int deviceInfo(Link& link)
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
     printOut(QStringLiteral("identification: ") + printableText(session.Identification));
-    printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
+    printOut(QStringLiteral("masters: ") + QString::number(session.MasterKeys.size()));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
     printOut(QStringLiteral("protectivePause: ") +
@@ -150,12 +145,8 @@ int deviceUpload(Link& link, const Invocation& invocation)
         feedback.warning(BadKeyIdText(rows->at(bad).KeyID));
         return 1;
     }
-    if (!authorise(link))
+    if (!ReachAuthorisedDevice(link))
         return 1;
-    if (!VerifyDeviceAccess(link)) {
-        feedback.error(DeviceGoneText);
-        return 1;
-    }
     const std::optional<DeviceTable> device = readIdentificationAndKeys(link);
     if (!device)
         return 1;
@@ -174,7 +165,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
     return 0;
 }
 
-int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
+int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedback& feedback)
 {
     Link link(backend, feedback);
     if (invocation.trace) {
@@ -194,15 +185,22 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     case Command::DeviceDiff:
         return deviceDiff(link, invocation.operands.at(0));
     default:
-        return 2;
+        return RunSettingsCommand(link, invocation, feedback);
     }
 }
 
-// Only an upload changes the device.
-int runSimulated(const Invocation& invocation, Feedback& feedback)
+// Whether the command may change what the device holds: the name of its write, or empty.
+QString deviceWrite(const Invocation& invocation)
+{
+    if (invocation.command == Command::DeviceUpload)
+        return QStringLiteral("upload");
+    return invocation.change.writes() ? QStringLiteral("write") : QString();
+}
+
+int runSimulated(const Invocation& invocation, ConsoleFeedback& feedback)
 {
     return RunOnSimulatedDevice(
-        invocation.simulatedState, invocation.command == Command::DeviceUpload,
+        invocation.simulatedState, deviceWrite(invocation),
         [&](UsbBackend& backend) { return runCommand(backend, invocation, feedback); });
 }
 
@@ -296,9 +294,9 @@ UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTa
     return run;
 }
 
-// The state file is held for the whole run; a device that changes is saved also after a failure,
-// as far as the run came.
-int RunOnSimulatedDevice(const QString& path, bool changesDevice,
+// The state file is held for the whole run. Only a write changes the device, and its state is
+// saved also after a failure, as far as the write came.
+int RunOnSimulatedDevice(const QString& path, const QString& write,
                          const std::function<int(UsbBackend&)>& run)
 {
     QString error;
@@ -317,16 +315,26 @@ int RunOnSimulatedDevice(const QString& path, bool changesDevice,
     }
     sim::SimulatedBackend backend(device);
     const int status = run(backend);
-    if (!changesDevice || sim::saveDeviceState(path, device, &error))
+    if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the upload reached the simulated device, but its "
-                                "state could not be saved to %1: %2")
-                     .arg(path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
+                                "state could not be saved to %2: %3")
+                     .arg(write, path, error));
     else
         printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
                      .arg(path, error));
     return 1;
+}
+
+bool ReachAuthorisedDevice(Link& link)
+{
+    if (!authorise(link))
+        return false;
+    if (VerifyDeviceAccess(link))
+        return true;
+    link.feedback().error(DeviceGoneText);
+    return false;
 }
 
 int RunDeviceCommand(const Invocation& invocation)

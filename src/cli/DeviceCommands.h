@@ -14,10 +14,10 @@ class Feedback;
 class Link;
 class UsbBackend;
 
-// Runs one device command (info, dump, upload, diff) on the real device through libusb, or on
-// the simulated device of a state file, which is saved back when the command ends, also after
-// a failure. A real device is the one at the invocation's USB path; without a path it is the
-// only one attached, and with several attached the command is refused with their paths.
+// Runs one device command (info, dump, upload, diff, and the settings commands) on the real device
+// through libusb, or on the simulated device of a state file, which is saved back when the command
+// ends, also after a failure. A real device is the one at the invocation's USB path; without a path
+// it is the only one attached, and with several attached the command is refused with their paths.
 // Returns the tool's exit status.
 int RunDeviceCommand(const Invocation& invocation);
 
@@ -49,8 +49,12 @@ UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTa
                          const QList<KeyRecord>& rows, bool readBack,
                          QString* writtenSnapshot = nullptr);
 
-// Runs on the simulated device of a state file, held for the whole run; a device that changes
-// is saved back also after a failure. Returns the run's exit status, or 1 when the state file
-// could not be used.
-int RunOnSimulatedDevice(const QString& path, bool changesDevice,
+// Runs on the simulated device of a state file, held for the whole run; a run that changes the
+// device names its write ("upload"), and the device is saved back also after a failure. Returns
+// the run's exit status, or 1 when the state file could not be used.
+int RunOnSimulatedDevice(const QString& path, const QString& write,
                          const std::function<int(UsbBackend&)>& run);
+
+// Gets access authorised as the connect does (the password from standard input when the device
+// asks for one), then passes the gate of the device dialogs; false after saying why.
+bool ReachAuthorisedDevice(Link& link);

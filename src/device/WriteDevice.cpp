@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,23 +33,18 @@ TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& hos
     label->setBuddy(ggeKljucevi);
     lblChanges = new QLabel(ChangeSummaryText(changes_), this);
     lblChanges->setObjectName(QStringLiteral("lblChanges"));
-    btnWriteData = new QPushButton(QStringLiteral("Upisi"), this);
-    btnWriteData->setObjectName(QStringLiteral("btnWriteData"));
-    btnWriteData->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("Odustani"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    const ButtonRow buttons = addButtonRow(QStringLiteral("Upisi"), QStringLiteral("btnWriteData"),
+                                           QStringLiteral("bbtnCancel"));
+    btnWriteData = buttons.accept;
+    bbtnCancel = buttons.cancel;
     connect(btnWriteData, &QPushButton::clicked, this, &TfrmWriteDevice::btnWriteDataClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &TfrmWriteDevice::bbtnCancelClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnWriteData);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(ggeKljucevi);
     layout->addWidget(lblChanges);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "device/Feedback.h"
 #include "keys/KeyListCsv.h"
+#include "keys/KeyListFormats.h"
 #include "keys/KeyTable.h"
 
 #include <QFileInfo>
@@ -99,7 +100,7 @@ QString ImportSelectedSummary(const ImportResult& result)
 KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path)
 {
     const bool csv = IsCsvPath(path);
-    KeyListReadResult file = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
+    KeyListReadResult file = ReadKeyListAt(path);
     if (!file.ok()) {
         // A spreadsheet file's fault is the operator's to mend, so the box names its line.
         QString text = QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +

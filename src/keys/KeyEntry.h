@@ -1,35 +1,13 @@
 #pragma once
 
 #include "device/Feedback.h"
+#include "keys/iButton.h"
 
 #include <QChar>
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-// The three parts of a key identifier as the key owner dialog's fields hold them: check byte,
-// serial number and family code.
-struct KeyIdParts
-{
-    QString crc;
-    QString serial;
-    QString family;
-
-    bool operator==(const KeyIdParts&) const = default;
-};
-
-constexpr int KeyIdCrcLength = 2;
-constexpr int KeyIdSerialLength = 12;
-constexpr int KeyIdFamilyLength = 2;
-
-// The dashed text CC-SSSSSSSSSSSS-FF of the parts.
-QString KeyIdText(const KeyIdParts& parts);
-// The parts of a dashed key table text, cut at its fixed positions (parts of a short text are
-// short or empty).
-KeyIdParts KeyIdPartsOfText(const QString& keyId);
-// The parts of the reader's plain 16-digit form.
-KeyIdParts KeyIdPartsOfDigits(const QString& digits);
 
 // The fields of the key owner dialog, as its key filter tells them apart.
 enum class KeyEntryField
