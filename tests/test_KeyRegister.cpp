@@ -312,26 +312,29 @@ private slots:
         QVERIFY(continued);
     }
 
-    // The signature line reaches the end of its column, the page's right edge, and is at least
-    // 40 mm long, beside long owner names and an extra column too.
-    void signatureLineTakesTheFreeWidth_data()
+    // Every cell keeps to its column, and the signature line reaches the end of its column, the
+    // page's right edge, at least 40 mm long: beside long owner names and an extra column too.
+    void cellsKeepToTheirColumns_data()
     {
         QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<std::optional<KeyRegister::Column>>("extra");
-        QTest::newRow("short owner") << "Ana" << std::optional<KeyRegister::Column>();
-        QTest::newRow("long owner") << QString(31, u'W') << std::optional<KeyRegister::Column>();
+        QTest::newRow("short owner") << "Ana" << QString() << std::optional<KeyRegister::Column>();
+        QTest::newRow("long owner")
+            << QString(31, u'W') << ActiveStatus << std::optional<KeyRegister::Column>();
         QTest::newRow("extra column")
-            << QStringLiteral("Đurđa Šćekić-Petrović")
+            << QStringLiteral("Đurđa Šćekić-Petrović") << QString()
             << std::optional<KeyRegister::Column>(
                    {QStringLiteral("Ulazi"),
                     {QStringLiteral("Ulaz A, Ulaz B, Garaža, Podrum, Ulaz C, Ulaz D")}});
     }
 
-    void signatureLineTakesTheFreeWidth()
+    void cellsKeepToTheirColumns()
     {
         QFETCH(QString, owner);
+        QFETCH(QString, status);
         QFETCH(std::optional<KeyRegister::Column>, extra);
-        const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, ActiveStatus}};
+        const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, status}};
         const QByteArray pdf =
             registerPdf(KeyRegister(rows, QStringLiteral("Ulaz A"), Today, extra));
         // Words with their boxes, in points, in the order they are drawn.
@@ -361,14 +364,31 @@ private slots:
         const qreal rightEdge = (210 - 15) * pointsPerMm;
         QVERIFY2(lineEnd <= rightEdge && lineEnd > rightEdge - 3 * pointsPerMm,
                  qPrintable(QString::number(lineEnd / pointsPerMm)));
-        // The cells between the identifier and the signature, whole and left of it.
+        // The cells from the identifier to the signature, whole, each apart from the next:
+        // the identifier and the status from what stands right of them, all of them from the
+        // signature.
+        const QString statusText = status.isEmpty() ? QStringLiteral("Neaktivan") : status;
+        const auto gapAfter = [&](qsizetype i) {
+            qreal gap = 1000;
+            for (qsizetype j = keyId; j <= label; ++j) {
+                if (words[j].captured(1).toDouble() > words[i].captured(1).toDouble())
+                    gap = std::min(gap, words[j].captured(1).toDouble() -
+                                            words[i].captured(2).toDouble());
+            }
+            return gap / pointsPerMm;
+        };
         QString cells;
-        for (qsizetype i = keyId + 1; i < label; ++i) {
+        for (qsizetype i = keyId; i < label; ++i) {
             cells += words[i].captured(3);
-            QVERIFY2(words[i].captured(2).toDouble() < words[label].captured(1).toDouble(),
-                     qPrintable(words[i].captured(3)));
+            const qreal gapToSignature =
+                (words[label].captured(1).toDouble() - words[i].captured(2).toDouble()) /
+                pointsPerMm;
+            QVERIFY2(gapToSignature >= 1.5, qPrintable(words[i].captured(3)));
+            if (i == keyId || words[i].captured(3) == statusText)
+                QVERIFY2(gapAfter(i) >= 1.5, qPrintable(words[i].captured(3)));
         }
-        const QString expected = owner + ActiveStatus + (extra ? extra->texts.at(0) : QString());
+        const QString expected =
+            rows[0].KeyID + owner + statusText + (extra ? extra->texts.at(0) : QString());
         QCOMPARE(cells, QString(expected).remove(u' '));
         if (extra)
             QVERIFY2(boxes.contains(u'>' + extra->title + u'<'), qPrintable(boxes));

@@ -17,10 +17,6 @@ using Change = Invocation::SettingsChange;
 
 constexpr int IdentificationMaxLength = 31;
 
-const QString IdentificationUnstorableText =
-    QStringLiteral("Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
-                   "uređaj ne može da sačuva!");
-
 struct Subcommand
 {
     QStringView name;

@@ -242,15 +242,16 @@ private:
     {
         qreal width = titles_[column].advance;
         if (column == 2) {
-            return std::max({width, body_.metrics.horizontalAdvance(ActiveStatus),
-                             body_.metrics.horizontalAdvance(QStringLiteral("Neaktivan"))});
-        }
-        std::vector<float>& advances = advances_[column];
-        for (int row = 0; row < content_.rows_.size(); ++row) {
-            const qreal advance = body_.metrics.horizontalAdvance(cellText(row, column));
-            if (wraps(column))
-                advances.push_back(float(advance));
-            width = std::max(width, advance);
+            width = std::max({width, body_.metrics.horizontalAdvance(ActiveStatus),
+                              body_.metrics.horizontalAdvance(QStringLiteral("Neaktivan"))});
+        } else {
+            std::vector<float>& advances = advances_[column];
+            for (int row = 0; row < content_.rows_.size(); ++row) {
+                const qreal advance = body_.metrics.horizontalAdvance(cellText(row, column));
+                if (wraps(column))
+                    advances.push_back(float(advance));
+                width = std::max(width, advance);
+            }
         }
         return width + 2 * padding();
     }

@@ -42,7 +42,7 @@ enum class WriteResult
 struct MasterWrite
 {
     WriteResult result = WriteResult::Refused;
-    int refusedRow = 0;        // Refused: the master (2 or 3) whose row was refused
+    int refusedRow = 0;             // Refused: the master (2 or 3) whose row was refused
     QStringList activeMasters = {}; // Written: masters that are not erased, master 1 first
 };
 
@@ -81,6 +81,11 @@ struct PasswordWrite
 // new password, or switches the password off for two empty entries, and beeps.
 PasswordWrite ChangeDevicePassword(Link& link, const QString& entry1, const QString& entry2,
                                    const PasswordQuestions& questions);
+
+// The refusal of an identification with a character that the device cannot store (DeviceCanStore).
+inline const QString IdentificationUnstorableText =
+    QStringLiteral("Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
+                   "uređaj ne može da sačuva!");
 
 struct IdentificationWrite
 {
