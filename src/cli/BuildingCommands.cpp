@@ -15,6 +15,7 @@
 #include "keys/KeyRegister.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
+#include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QMap>
 #include <QProcess>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -94,6 +96,7 @@ struct EntranceDevice
     QString name;
     QString statePath;
     QString usbPath;
+    int latencyMs = 0; // a simulated device's time per transfer
 };
 
 // The identification of a simulated device, read from its state file.
@@ -125,7 +128,7 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
                          .arg(name, path, printableText(*identification)));
             refused = true;
         }
-        devices.append({name, path, {}});
+        devices.append({name, path, {}, invocation.simulatedLatencyMs});
     }
     if (invocation.simulatedEntrances.isEmpty()) {
         for (const std::string& path : LibusbBackend().devicePaths(Link::DeviceSelector)) {
@@ -174,7 +177,10 @@ int onDevice(const EntranceDevice& device, Feedback& feedback, const QString& wr
         return run(link);
     };
     if (!device.statePath.isEmpty())
-        return RunOnSimulatedDevice(device.statePath, write, overLink);
+        return RunOnSimulatedDevice(device.statePath, write, [&](sim::SimulatedBackend& backend) {
+            backend.setLatency(std::chrono::milliseconds(device.latencyMs));
+            return overLink(backend);
+        });
     LibusbBackend backend;
     backend.restrictToPath(device.usbPath.toStdString());
     return overLink(backend);
@@ -455,6 +461,8 @@ QStringList workerArguments(const Invocation& invocation, const QString& name,
         arguments << QStringLiteral("--data-folder") << invocation.dataFolder;
     if (invocation.keepUnknown)
         arguments << QStringLiteral("--keep-unknown");
+    if (device.latencyMs > 0)
+        arguments << QStringLiteral("--simulated-latency") << QString::number(device.latencyMs);
     if (invocation.passwordFromStdin)
         arguments << QStringLiteral("--password-stdin");
     return arguments;
@@ -691,6 +699,13 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
             if (owner->isEmpty())
                 return refuse(QStringLiteral("--owner needs a text"));
             invocation.owner = *owner;
+        } else if (const auto latency = OptionValue(arguments, i, u"--simulated-latency")) {
+            bool number = false;
+            invocation.simulatedLatencyMs = latency->toInt(&number);
+            if (!number || invocation.simulatedLatencyMs < 0 ||
+                invocation.simulatedLatencyMs > 1000)
+                return refuse(
+                    QStringLiteral("--simulated-latency needs milliseconds from 0 to 1000"));
         } else if (const auto usb = OptionValue(arguments, i, u"--usb")) {
             invocation.usbPath = *usb; // a worker's one entrance
         } else if (argument == u"--password-stdin") {

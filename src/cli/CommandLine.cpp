@@ -289,6 +289,8 @@ QString UsageText()
         "                     instead of the documents folder\n"
         "  --simulated NAME=STATE  (building) the simulated device of STATE stands for the\n"
         "                     attached device of entrance NAME; may be repeated\n"
+        "  --simulated-latency MS  (building) each transfer of a simulated device takes MS\n"
+        "                     milliseconds, as over USB\n"
         "\n"
         "Exit status: 0 done (diff, building status: no differences), 1 failed (diff,\n"
         "building status: differences found),\n"

@@ -63,6 +63,7 @@ struct Invocation
     QString owner;                                         // show
     bool dryRun = false;
     bool keepUnknown = false;
+    int simulatedLatencyMs = 0; // each transfer of a simulated device takes this long
 
     // Settings commands: what to write; nothing given only reads.
     struct SettingsChange

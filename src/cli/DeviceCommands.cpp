@@ -201,7 +201,7 @@ int runSimulated(const Invocation& invocation, ConsoleFeedback& feedback)
 {
     return RunOnSimulatedDevice(
         invocation.simulatedState, deviceWrite(invocation),
-        [&](UsbBackend& backend) { return runCommand(backend, invocation, feedback); });
+        [&](sim::SimulatedBackend& backend) { return runCommand(backend, invocation, feedback); });
 }
 
 // What a device tells about itself before any authorisation: model, firmware version,
@@ -297,7 +297,7 @@ UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTa
 // The state file is held for the whole run. Only a write changes the device, and its state is
 // saved also after a failure, as far as the write came.
 int RunOnSimulatedDevice(const QString& path, const QString& write,
-                         const std::function<int(UsbBackend&)>& run)
+                         const std::function<int(sim::SimulatedBackend&)>& run)
 {
     QString error;
     // Anything but a regular file is refused by the load, without a lock file beside it.

@@ -13,6 +13,9 @@ struct Invocation;
 class Feedback;
 class Link;
 class UsbBackend;
+namespace sim {
+class SimulatedBackend;
+}
 
 // Runs one device command (info, dump, upload, diff, and the settings commands) on the real device
 // through libusb, or on the simulated device of a state file, which is saved back when the command
@@ -53,7 +56,7 @@ UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTa
 // device names its write ("upload"), and the device is saved back also after a failure. Returns
 // the run's exit status, or 1 when the state file could not be used.
 int RunOnSimulatedDevice(const QString& path, const QString& write,
-                         const std::function<int(UsbBackend&)>& run);
+                         const std::function<int(sim::SimulatedBackend&)>& run);
 
 // Gets access authorised as the connect does (the password from standard input when the device
 // asks for one), then passes the gate of the device dialogs; false after saying why.
