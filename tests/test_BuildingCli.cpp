@@ -202,6 +202,12 @@ private slots:
                               "  - " + Petar + " owner \"Petar\" group 12 active",
                               "  višak: " + Ana + " Ana, stan 3", "Garaza: nije proveren"}));
 
+        // A dry run says the same and sends nothing.
+        const Run dry = run(building({"Ulaz A", "Ulaz B"}, {"apply", reg, "--dry-run"}));
+        QCOMPARE(dry.exitCode, 1);
+        QCOMPARE(dry.out, r.out);
+        QCOMPARE(slotKey("Ulaz B", 1), Ana);
+
         const Run one = run(building({"Ulaz A"}, {"status", reg, "--entrance", "Ulaz A"}));
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(one.outLines(), (QStringList{"Ulaz A: usklađen", "  povezan"}));
@@ -329,6 +335,38 @@ private slots:
         const Run after = run(building(all, {"status", reg}));
         QCOMPARE(after.exitCode, 0);
         QVERIFY(!after.out.contains("Izgubljen"));
+    }
+
+    // One line of standard input serves every entrance that asks for a password; one that
+    // wants its master key at the reader fails, the others go on.
+    void applyAuthorisesEachEntrance()
+    {
+        writeBuilding();
+        for (const QString& name : {QStringLiteral("Ulaz A"), QStringLiteral("Ulaz B")}) {
+            sim::Device device = entrance(name);
+            device.authorised = false;
+            device.password = "tajna1";
+            QVERIFY(sim::saveDeviceState(statePath(name), device, nullptr));
+        }
+        sim::Device garage = entrance("Garaza");
+        garage.authorised = false;
+        garage.masters[0] = *KeyIdToRom("A2-00000001B81C-02");
+        QVERIFY(sim::saveDeviceState(statePath("Garaza"), garage, nullptr));
+        const QString reg = writeFile("password.csv", Header + Petar + ";Petar;12;A;A;A;\r\n");
+
+        const Run r = run(
+            building({"Ulaz A", "Ulaz B", "Garaza"}, {"apply", reg, "--yes", "--password-stdin"}),
+            "tajna1\n");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(
+            r.outLines(),
+            (QStringList{"Ulaz A: uklanja se višak: " + Cedomir + " Čedomir",
+                         "Ulaz B: uklanja se višak: " + Ana + " Ana", "Ulaz A: upisano i provereno",
+                         "Ulaz B: upisano i provereno", "Garaza: greška — uređaj nije pročitan"}));
+        QVERIFY2(r.err.contains("Garaza: zelvo40dx-cli: uređaj traži MASTER ključ"),
+                 qPrintable(r.err));
+        QCOMPARE(slotKey("Ulaz B", 0), Petar);
+        QVERIFY(slotKey("Garaza", 0) != Petar);
     }
 
     void historyAfterTwoApplies()
