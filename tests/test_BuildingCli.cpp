@@ -171,6 +171,16 @@ private slots:
                                 "Podrum;Napomena\r\n") +
                      Petar + ";Petar;12;A;A;;;\r\n" + Cedomir + ";Čedomir;7;A;;N;;\r\n" + Ana +
                      ";Ana;4;;A;;A;\r\n" + Djurdja + ";Đurđa;0;;;;N;\r\n");
+
+        // Columns in the command line's order, rows in order of first appearance.
+        const QString first = path("first.csv");
+        QCOMPARE(run(QStringList{"building", "--from", "Podrum=" + list} +
+                     building(sources, {"adopt", first, "--prefer", "Podrum"}).mid(1))
+                     .exitCode,
+                 0);
+        QCOMPARE(readFile("first.csv").section(u'\n', 0, 1),
+                 "ID ključa;Vlasnik ključa;Stan br.;Podrum;Ulaz A;Ulaz B;Garaza;Napomena\r\n" +
+                     Ana + ";Ana;4;A;;A;;\r");
     }
 
     void refusesDevicesThatCannotNameAnEntrance()
