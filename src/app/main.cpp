@@ -7,6 +7,7 @@
 #include "app/about.h"
 #include "device/Access.h"
 #include "device/Feedback.h"
+#include "device/ScreenFit.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyGrid.h"
@@ -41,8 +42,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <cmath>
-
 namespace {
 
 constexpr QSize ToolButtonSize(89, 52);
@@ -70,22 +69,41 @@ void applyHint(QAction* action, const QString& hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-// Makes the tool bar's font small enough for every caption to fit on its button.
-void fitCaptions(QToolBar& toolBar, const QList<QAction*>& commands)
+// The room for a caption under the picture of a tool bar button: the button less the style's
+// frame, the picture and the gap the style leaves below it.
+QSize captionRoom(const QToolBar& toolBar)
 {
-    constexpr int CaptionMargin = 6;
+    constexpr int PictureGap = 4;
+    const int frame = toolBar.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &toolBar);
+    return {ToolButtonSize.width() - 2 * frame,
+            ToolButtonSize.height() - 2 * frame - ToolIconSize - PictureGap};
+}
+
+bool captionsFit(const QToolBar& toolBar, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const QSize room = captionRoom(toolBar);
+    if (metrics.height() > room.height())
+        return false;
+    for (const QAction* action : toolBar.actions()) {
+        if (metrics.horizontalAdvance(action->iconText()) > room.width())
+            return false;
+    }
+    return true;
+}
+
+// Makes the tool bar's font small enough for every caption to fit whole under its picture, also
+// with a large desktop font: half a point smaller at a time, so that every button keeps its size
+// and the bar never hides one behind its overflow arrow.
+void fitCaptions(QToolBar& toolBar)
+{
     constexpr qreal SmallestPointSize = 6.0;
     QFont font = toolBar.font();
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    for (const QAction* command : commands)
-        widest = qMax(widest, metrics.horizontalAdvance(command->iconText()));
-    const qreal room = ToolButtonSize.width() - CaptionMargin;
-    if (widest <= room)
-        return;
-    // Text widths scale with the point size; round down to half points.
-    const qreal fitting = std::floor(2 * font.pointSizeF() * room / widest) / 2;
-    font.setPointSizeF(qMax(SmallestPointSize, fitting));
+    qreal pointSize = QFontInfo(font).pointSizeF();
+    while (!captionsFit(toolBar, font) && pointSize > SmallestPointSize) {
+        pointSize = qMax(SmallestPointSize, pointSize - 0.5);
+        font.setPointSizeF(pointSize);
+    }
     toolBar.setFont(font);
 }
 
@@ -138,10 +156,6 @@ TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     const QSize start(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setMinimumSize(start);
     resize(start);
-    if (const QScreen* screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, start,
-                                 screen->availableGeometry())
-                 .topLeft());
 
     enterDisconnectedState();
 }
@@ -286,10 +300,6 @@ void TmainForm::createToolBar()
         }
     };
 
-    fitCaptions(*ToolBar, {actConnect, actDisconnect, actChangeIdentification, actSettings,
-                           actChangeMasters, actChangePassword, actKeysAddNew, actKeysEditOwner,
-                           actKeysDeleteOne, actKeysDeleteAll, actWriteKeysTable});
-
     separators(2);
     buttons({controlFor(actConnect, "button",
                         {{},
@@ -310,6 +320,7 @@ void TmainForm::createToolBar()
     separators(1);
     buttons({actWriteKeysTable});
     separators(2);
+    fitCaptions(*ToolBar);
 }
 
 void TmainForm::createMenus()
@@ -487,8 +498,6 @@ void TmainForm::createStatusBar()
 {
     QStatusBar* StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(StatusBarHeight);
-
     hintPanel_ = new QLabel(StatusBar1);
     hintPanel_->setObjectName(QStringLiteral("StatusBar1Hint"));
     hintPanel_->setFixedWidth(900);
@@ -497,6 +506,8 @@ void TmainForm::createStatusBar()
     versionPanel_->setMinimumWidth(VersionPanelWidth);
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
+    // Taller where a large desktop font needs it.
+    StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));
     StatusBar1->installEventFilter(this);
 }
 
@@ -646,6 +657,19 @@ bool TmainForm::gridKeyPress(const QKeyEvent& key)
     default:
         return false;
     }
+}
+
+// The window opens centred on its screen, and no taller than the screen's room. It keeps its
+// width, which the tool bar needs to show every button.
+void TmainForm::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        FitToScreen(*this, Qt::Vertical);
+        if (const QScreen* screen = this->screen())
+            PlaceOnScreen(*this, screen->availableGeometry().center());
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)

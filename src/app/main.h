@@ -177,6 +177,7 @@ protected:
     // A disabled window takes no input: while a dialog or a connect keeps it disabled, a request
     // to close it is ignored; that dialog is closed first.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -238,6 +239,8 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     TfrmiButtonExplane* keyIdPicture_ = nullptr;
     TfrmModalImportKeys* importDialog_ = nullptr;
+
+    bool placed_ = false;
 
     QToolBar* ToolBar;
     QTreeWidget* TreeView;

@@ -1,6 +1,7 @@
 #include "keys/ModalImportKeys.h"
 
 #include "device/Feedback.h"
+#include "device/ScreenFit.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyGrid.h"
 #include "keys/KeyTable.h"
@@ -108,6 +109,7 @@ int TfrmModalImportKeys::showLoadedList()
 {
     dbgrdKeysImportTable->selectionModel()->setCurrentIndex(cdsKeysImportTable->index(0, 0),
                                                             QItemSelectionModel::NoUpdate);
+    FitToScreen(*this);
     return exec();
 }
 
