@@ -146,14 +146,20 @@ private slots:
             QVERIFY2(button->isVisible(), qPrintable(action->iconText()));
             QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->iconText()));
             // The style draws the caption under the picture and a gap of 4 pixels, inside the
-            // button's frame; a longer one it elides, a taller one it cuts.
+            // button's frame; a longer line it elides, more lines it cuts.
             const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
             const QFontMetrics metrics(button->font());
-            QVERIFY2(metrics.horizontalAdvance(action->iconText()) <= button->width() - 2 * frame,
-                     qPrintable(action->iconText()));
-            QVERIFY2(button->iconSize().height() + 4 + metrics.height() <=
+            const QStringList lines = action->iconText().split(QLatin1Char('\n'));
+            QVERIFY(lines.size() <= 2);
+            for (const QString& line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= button->width() - 2 * frame,
+                         qPrintable(line));
+            QVERIFY2(button->iconSize().height() + 4 + lines.size() * metrics.height() <=
                          button->height() - 2 * frame,
                      qPrintable(action->iconText()));
+            // Still a large font: no smaller than two thirds of the desktop's.
+            QVERIFY(button->font().pointSizeF() >= QApplication::font().pointSizeF() * 2 / 3);
+            QCOMPARE(button->accessibleName(), QString(lines.join(QLatin1Char(' '))));
         }
         for (const QToolButton* other : toolBar->findChildren<QToolButton*>()) {
             if (!toolBar->actions().contains(other->defaultAction()))

@@ -42,6 +42,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <optional>
+
 namespace {
 
 constexpr QSize ToolButtonSize(89, 52);
@@ -69,42 +71,103 @@ void applyHint(QAction* action, const QString& hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-// The room for a caption under the picture of a tool bar button: the button less the style's
-// frame, the picture and the gap the style leaves below it.
-QSize captionRoom(const QToolBar& toolBar)
+// The style draws a button's caption under its picture and a gap below it, inside the button's
+// frame.
+constexpr int PictureGap = 4;
+
+int toolButtonFrame(const QToolBar& toolBar)
 {
-    constexpr int PictureGap = 4;
-    const int frame = toolBar.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &toolBar);
-    return {ToolButtonSize.width() - 2 * frame,
-            ToolButtonSize.height() - 2 * frame - ToolIconSize - PictureGap};
+    return toolBar.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &toolBar);
 }
 
-bool captionsFit(const QToolBar& toolBar, const QFont& font)
+int widestLine(const QString& text, const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The caption on two lines, broken at the blank that makes the wider line the narrowest.
+QString twoLineCaption(const QString& caption, const QFontMetrics& metrics)
+{
+    QString best = caption;
+    for (qsizetype blank = caption.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = caption.indexOf(QLatin1Char(' '), blank + 1)) {
+        QString broken = caption;
+        broken[blank] = QLatin1Char('\n');
+        if (widestLine(broken, metrics) < widestLine(best, metrics))
+            best = broken;
+    }
+    return best;
+}
+
+// The tool bar's captions as they fit at `font` in the buttons' width, each on one line or,
+// when `twoLines`, those too wide for one on two; none when one of them fits neither way.
+std::optional<QStringList> fittingCaptions(const QStringList& captions, const QFont& font,
+                                           int width, bool twoLines)
 {
     const QFontMetrics metrics(font);
-    const QSize room = captionRoom(toolBar);
-    if (metrics.height() > room.height())
-        return false;
-    for (const QAction* action : toolBar.actions()) {
-        if (metrics.horizontalAdvance(action->iconText()) > room.width())
-            return false;
+    QStringList fitting;
+    for (const QString& caption : captions) {
+        QString shown = caption;
+        if (twoLines && metrics.horizontalAdvance(caption) > width)
+            shown = twoLineCaption(caption, metrics);
+        if (widestLine(shown, metrics) > width)
+            return std::nullopt;
+        fitting << shown;
     }
-    return true;
+    return fitting;
 }
 
-// Makes the tool bar's font small enough for every caption to fit whole under its picture, also
-// with a large desktop font: half a point smaller at a time, so that every button keeps its size
-// and the bar never hides one behind its overflow arrow.
+// Fits every caption of the tool bar whole on its button, also with a large desktop font, so
+// that the bar never hides a button behind its overflow arrow: first on one line, with a font
+// down to two thirds of the desktop's; then a caption too wide for that comes on two lines at
+// the largest font that lets them fit, and the buttons grow as tall as two lines need. The
+// buttons keep their width.
 void fitCaptions(QToolBar& toolBar)
 {
+    constexpr qreal SmallestShare = 2.0 / 3.0;
     constexpr qreal SmallestPointSize = 6.0;
-    QFont font = toolBar.font();
-    qreal pointSize = QFontInfo(font).pointSizeF();
-    while (!captionsFit(toolBar, font) && pointSize > SmallestPointSize) {
-        pointSize = qMax(SmallestPointSize, pointSize - 0.5);
-        font.setPointSizeF(pointSize);
+    QList<QAction*> actions;
+    QStringList captions;
+    for (QAction* action : toolBar.actions()) {
+        if (!action->isSeparator()) {
+            actions << action;
+            captions << action->iconText();
+        }
     }
+    const int frame = toolButtonFrame(toolBar);
+    const int width = ToolButtonSize.width() - 2 * frame;
+    const qreal desktopSize = QFontInfo(toolBar.font()).pointSizeF();
+    const qreal smallestOnOneLine = qMax(SmallestPointSize, desktopSize * SmallestShare);
+    const int oneLineHeight = ToolButtonSize.height() - 2 * frame - ToolIconSize - PictureGap;
+    QFont font = toolBar.font();
+    std::optional<QStringList> fitting;
+    for (const bool twoLines : {false, true}) {
+        const qreal smallest = twoLines ? SmallestPointSize : smallestOnOneLine;
+        for (qreal size = desktopSize; !fitting && size >= smallest; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (twoLines || QFontMetrics(font).height() <= oneLineHeight)
+                fitting = fittingCaptions(captions, font, width, twoLines);
+        }
+        if (fitting)
+            break;
+    }
+    if (!fitting)
+        return; // no font makes them fit; the style elides them
     toolBar.setFont(font);
+    int lines = 1;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        lines = qMax(lines, int(fitting->at(i).count(QLatin1Char('\n'))) + 1);
+        actions[i]->setIconText(fitting->at(i));
+        // A screen reader reads the caption as one line.
+        toolBar.widgetForAction(actions[i])->setAccessibleName(captions[i]);
+    }
+    const int height = 2 * frame + ToolIconSize + PictureGap + lines * QFontMetrics(font).height();
+    const QSize size(ToolButtonSize.width(), qMax(ToolButtonSize.height(), height));
+    for (QAction* action : actions)
+        toolBar.widgetForAction(action)->setFixedSize(size);
 }
 
 // The summary tree is always fully expanded: it draws the lines between parent and child nodes,
