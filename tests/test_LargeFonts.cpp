@@ -14,11 +14,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -165,6 +167,12 @@ private slots:
             if (!toolBar->actions().contains(other->defaultAction()))
                 QVERIFY(!other->isVisible()); // the overflow arrow
         }
+        // The grid's columns show a whole key identifier and their whole titles.
+        const QTableView* grid = mainForm().keysGrid();
+        QVERIFY(grid->columnWidth(0) >
+                grid->fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            QVERIFY(grid->columnWidth(column) >= grid->horizontalHeader()->sectionSizeHint(column));
         QStatusBar* status = mainForm().statusBar();
         for (const QWidget* panel : status->findChildren<QWidget*>()) {
             if (panel->isVisible())
