@@ -8,6 +8,7 @@
 #include "device/DeviceDialog.h"
 #include "keys/KeyOwner.h"
 #include "keys/ModalImportKeys.h"
+#include "keys/iButtonExplane.h"
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"
 
@@ -229,6 +230,13 @@ private slots:
             import->reject();
         });
         import->showLoadedList();
+
+        TfrmiButtonExplane picture(&mainForm());
+        picture.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picture));
+        verifyFits(picture);
+        verifyButtonsShown(picture);
+        picture.hide();
 
         auto* about = mainForm().findChild<TAboutBox*>();
         QVERIFY(about);

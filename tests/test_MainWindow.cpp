@@ -1081,6 +1081,7 @@ private slots:
             QCOMPARE(dialog->mode(), TfrmKeyOwner::Mode::Edit);
             QCOMPARE(dialog->findChild<QLineEdit*>("ledtVlasnik")->text(), records[1].Owner);
             dialog->close();
+            QCOMPARE(window->focusWidget(), grid); // the keyboard goes on in the grid
             return;
         }
         auto* button = qobject_cast<QToolButton*>(focused);

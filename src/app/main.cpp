@@ -668,7 +668,9 @@ QString TmainForm::BackupFolder() const
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
-    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - HintPanelMargin));
+    // The version keeps its whole text also with a large desktop font.
+    const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width());
+    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
@@ -854,6 +856,8 @@ TfrmKeyOwner* TmainForm::openKeyOwner(TfrmKeyOwner::Mode mode)
     auto* dialog = new TfrmKeyOwner(mode, cdsKeysTable, link_, this, keyIdPicture_);
     dialog->setMasterKeys(deviceSession_.MasterKeys);
     connect(dialog, &TfrmKeyOwner::keyTableChanged, this, &TmainForm::KeyTableChanged);
+    // The keyboard goes on in the grid, on the row added or changed.
+    connect(dialog, &QDialog::finished, dbgrdKeysTable, [this] { dbgrdKeysTable->setFocus(); });
     dialog->show();
     return dialog;
 }
