@@ -150,6 +150,24 @@ private slots:
         QVERIFY(feedback.lines.isEmpty());
     }
 
+    // A reply of one byte more than the command expects is as wrong as one of a byte less.
+    void replyOfAnotherLength_data() { timeOuts_data(); }
+
+    void replyOfAnotherLength()
+    {
+        QFETCH(Command, command);
+        QFETCH(QByteArray, reply);
+        if (reply.isEmpty())
+            QSKIP("a frame without a reply");
+        for (const int change : {+1, -1}) {
+            init();
+            backend.replies << (change > 0 ? reply + '\0' : reply.chopped(1));
+            QVERIFY(!send(*link, command));
+            QCOMPARE(feedback.lines,
+                     QStringList{"message: SndRcv: Incorrect Receive Length Error!"});
+        }
+    }
+
     void firmwareVersion_data()
     {
         QTest::addColumn<int>("minor");

@@ -483,6 +483,9 @@ private slots:
         QTest::newRow("short reply")
             << Fault::Kind::ShortReply << 0
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
+        QTest::newRow("long reply")
+            << Fault::Kind::LongReply << 0
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"};
         QTest::newRow("unplugged") << Fault::Kind::Unplug << 0 << QStringList{send};
         // Key memory replies carry no echo: only the seven commands before them can fail so.
         QTest::newRow("wrong echo")

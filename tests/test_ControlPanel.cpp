@@ -1,6 +1,10 @@
+#include "device/Upload.h"
+#include "device/mpusb.h"
 #include "sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
+#include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
+#include "support/SilentFeedback.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -165,6 +169,37 @@ private slots:
                  Device::UploadFault({Device::UploadFault::Kind::Unplug, 17}));
         child<QPushButton>(panel, "btnDisarmFault")->click();
         QVERIFY(!demo.device().armedUploadFault);
+    }
+
+    // Every frame of an upload can be armed, the last one too, and the device carries the
+    // fault out when that frame arrives.
+    void aFaultAtTheLastFrame()
+    {
+        DemoDevice demo(path);
+        demo.device().authorised = true;
+        ControlPanel panel(demo);
+        auto* kind = child<QComboBox>(panel, "cbxUploadFault");
+        kind->setCurrentIndex(kind->findText(QStringLiteral("Unplug at frame")));
+        auto* frame = child<QSpinBox>(panel, "sedtFaultFrame");
+        frame->setValue(640);
+        child<QPushButton>(panel, "btnArmFault")->click();
+        QCOMPARE(demo.device().armedUploadFault,
+                 Device::UploadFault({Device::UploadFault::Kind::Unplug, 640}));
+
+        SimulatedBackend backend(demo.device());
+        SilentFeedback feedback;
+        Link link(backend, feedback);
+        const UploadRun run = UploadKeyTable(link, feedback, {});
+        QCOMPARE(run.result, UploadResult::WriteFailed);
+        QVERIFY(!demo.device().armedUploadFault);
+        QVERIFY(!demo.device().plugged);
+        const int framesBefore = backend.exchanges() - 640;
+        demo.device().plug();
+        demo.device().authorised = true;
+        SimulatedBackend clean(demo.device());
+        Link cleanLink(clean, feedback);
+        QCOMPARE(UploadKeyTable(cleanLink, feedback, {}).result, UploadResult::Written);
+        QCOMPARE(clean.exchanges() - 640, framesBefore); // it struck at the last frame
     }
 
     void holdKeysAtTheReader()

@@ -1,6 +1,8 @@
 #include "keys/ImportRows.h"
+#include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/RegularFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/NonRegularFiles.h"
 #include "support/RecordingFeedback.h"
@@ -151,7 +153,7 @@ private slots:
             << QList<KeyRecord>{key("AF-000000598E15-01",
                                     QStringLiteral("Ana Anić iz ulice Kneza Miloša"), std::nullopt,
                                     ActiveStatus),
-                                key("0A-000000000001-01", "?enja", 7, ActiveStatus)};
+                                key("0A-000000000001-01", "Ženja", 7, ActiveStatus)};
         QTest::newRow("empty ROWDATA") << "empty-rowdata.zvk" << QList<KeyRecord>{};
         QTest::newRow("empty ROWDATA, short") << "empty-rowdata-short.zvk" << QList<KeyRecord>{};
     }
@@ -278,6 +280,49 @@ private slots:
         const KeyListReadResult read = ParseKeyList(bytes);
         QCOMPARE(read.error, error);
         QCOMPARE(read.rows.size(), error == KeyListError::None ? rows : 0);
+    }
+
+    // The size cap itself is allowed, one byte past it is refused, in both formats of key
+    // lists. The padding lies where the readers skip it: comments and blanks between the
+    // elements, blank lines after the rows.
+    void sizeCap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("key list at the cap") << "lista.zvk" << MaxKeyListSize;
+        QTest::newRow("key list past the cap") << "lista.zvk" << MaxKeyListSize + 1;
+        QTest::newRow("CSV table at the cap") << "lista.csv" << MaxKeyListSize;
+        QTest::newRow("CSV table past the cap") << "lista.csv" << MaxKeyListSize + 1;
+    }
+
+    void sizeCap()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        const bool csv = IsCsvPath(name);
+        const QList<KeyRecord> rows = threeKeys();
+        QByteArray bytes = csv ? KeyListCsvWriter::bytes(rows) : KeyListBytes(rows);
+        const qsizetype padding = size - bytes.size();
+        if (csv) {
+            bytes += QByteArray(padding, '\n');
+        } else {
+            const QByteArray chunk = "<!---->" + QByteArray(1017, ' ');
+            const QByteArray fill =
+                chunk.repeated(padding / chunk.size()) + QByteArray(padding % chunk.size(), ' ');
+            bytes.replace("<ROWDATA>", "<ROWDATA>" + fill);
+        }
+        QCOMPARE(bytes.size(), size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        writeBytes(path, bytes);
+        const KeyListReadResult read = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
+        if (size <= MaxKeyListSize) {
+            QVERIFY2(read.ok(), qPrintable(read.detail));
+            QCOMPARE(read.rows, rows);
+        } else {
+            QCOMPARE(read.error, KeyListError::CannotRead);
+            QCOMPARE(read.detail, LargerThanText(MaxKeyListSize));
+        }
     }
 
     // A folder, a device that never ends, a file too large to be a key list and one that fails

@@ -1,8 +1,10 @@
 #include "app/SummaryTreeFit.h"
 #include "app/about.h"
 #include "app/main.h"
+#include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/KeyGrid.h"
+#include "keys/KeyListFile.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
@@ -21,6 +23,7 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -67,6 +70,16 @@ enum class State
     Connecting,
     ConnectedEmpty,
     ConnectedWithKeys
+};
+
+// How a session with a key table ends.
+enum class Ending
+{
+    Disconnect,
+    DisconnectByCtrlO,
+    Close,
+    Exit,
+    GateFindsTheDeviceGone
 };
 
 } // namespace
@@ -148,6 +161,38 @@ class TestMainWindow : public QObject
         window->show();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void end(Ending ending)
+    {
+        switch (ending) {
+        case Ending::Disconnect:
+            window->actDisconnect->trigger();
+            break;
+        case Ending::DisconnectByCtrlO:
+            showActive();
+            QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+            break;
+        case Ending::Close:
+            window->show();
+            window->close();
+            break;
+        case Ending::Exit:
+            window->show();
+            window->actFileExit->trigger();
+            break;
+        case Ending::GateFindsTheDeviceGone:
+            device.unplug();
+            window->actSettings->trigger();
+            break;
+        }
+    }
+
+    QString backupFolder() const { return window->BackupFolder(); }
+
+    QStringList backupFiles() const
+    {
+        return QDir(backupFolder()).entryList(QDir::Files, QDir::Name);
     }
 
 private slots:
@@ -815,6 +860,84 @@ private slots:
         QVERIFY(link->isClosed());
         QVERIFY(command("actConnect")->isEnabled());
         QVERIFY(!command("actKeysAddNew")->isEnabled());
+    }
+
+    // ---- unsent changes -------------------------------------------------------------------
+
+    void unsentChangesKept_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<bool>("changed");
+        const std::pair<const char*, Ending> endings[] = {
+            {"Oslobodi", Ending::Disconnect},
+            {"Ctrl+O", Ending::DisconnectByCtrlO},
+            {"closing the window", Ending::Close},
+            {"Izlaz", Ending::Exit},
+            {"the gate finds the device gone", Ending::GateFindsTheDeviceGone}};
+        for (const auto& [name, ending] : endings) {
+            QTest::addRow("%s, changed", name) << int(ending) << true;
+            QTest::addRow("%s, as connected", name) << int(ending) << false;
+        }
+    }
+
+    // A table whose changes were not uploaded is kept, with a journal line, before it goes; at
+    // once, without a question. One as the device holds it leaves nothing behind.
+    void unsentChangesKept()
+    {
+        QFETCH(int, ending);
+        QFETCH(bool, changed);
+        fillTree();
+        window->deviceSession().Identification = "Ulaz A";
+        window->deviceSession().ConnectedKeys = {sampleKey()};
+        enter(State::ConnectedWithKeys);
+        const KeyRecord added{"0A-000000000001-01", "Ana", 3, ActiveStatus};
+        if (changed) {
+            window->keysTable().append(added);
+            window->KeyTableChanged();
+        }
+
+        end(Ending(ending));
+
+        QVERIFY(!feedback.lines.join('\n').contains("confirm"));
+        if (!changed) {
+            QCOMPARE(backupFiles(), QStringList());
+            return;
+        }
+        const QStringList files = backupFiles();
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0], "Dnevnik upisa.csv");
+        QVERIFY2(
+            QRegularExpression("^Neupisano_Ulaz A_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.zvk$")
+                .match(files[1])
+                .hasMatch(),
+            qPrintable(files[1]));
+        const KeyListReadResult kept = ReadKeyList(backupFolder() + '/' + files[1]);
+        QCOMPARE(kept.rows, (QList<KeyRecord>{sampleKey(), added}));
+        const QList<UploadJournalEntry> journal =
+            ReadUploadJournal(backupFolder() + "/Dnevnik upisa.csv").value();
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal[0].identification, "Ulaz A");
+        QCOMPARE(journal[0].result, "neupisano");
+        QCOMPARE(journal[0].rowsWritten, 0);
+        QCOMPARE(journal[0].changes.added, 1);
+        QCOMPARE(journal[0].beforeFile, QString());
+        QCOMPARE(journal[0].writtenFile, files[1]);
+    }
+
+    // A table that cannot be kept is emptied only once the operator has read why.
+    void unsentChangesThatCannotBeKept()
+    {
+        QVERIFY(QFile(backupFolder()).open(QIODevice::WriteOnly)); // a file where the folder goes
+        fillTree();
+        enter(State::ConnectedWithKeys);
+        window->KeyTableChanged();
+        window->actDisconnect->trigger();
+        QCOMPARE(feedback.lines.size(), 2);
+        QVERIFY2(feedback.lines[0].startsWith("error: Rezervna kopija nije sačuvana:\r" +
+                                              backupFolder() + '\r'),
+                 qPrintable(feedback.lines[0]));
+        QCOMPARE(feedback.lines[1], "disconnected");
+        QCOMPARE(window->keysTable().rowCount(), 0);
     }
 
     void folders_data()

@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("short reply")
             << k(Fault::Kind::ShortReply) << 0
             << QStringList{"message: SndRcv: Incorrect Receive Length Error!"} << true;
+        QTest::newRow("long reply")
+            << k(Fault::Kind::LongReply) << 0
+            << QStringList{"message: SndRcv: Incorrect Receive Length Error!"} << true;
         QTest::newRow("unplug") << k(Fault::Kind::Unplug) << 0
                                 << QStringList{"message: SndRcv: SendDelay Error!"} << false;
     }

@@ -271,6 +271,33 @@ private slots:
                                              "jedan sa --usb PATH:\n1-1\n1-2.3\n"));
     }
 
+    // A path is the whole place of one device: part of another device's path finds nothing,
+    // and the tool says which path it looked at.
+    void aPathOfNoDeviceFindsNone_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the hub before a device") << "1-2";
+        QTest::newRow("a port behind a device") << "1-2.3.1";
+        QTest::newRow("the bus alone") << "1";
+        QTest::newRow("a free port") << "1-4";
+        QTest::newRow("a leading zero") << "01-1";
+    }
+
+    void aPathOfNoDeviceFindsNone()
+    {
+        QFETCH(QString, path);
+        rig.reset();
+        TwoEntrances entrances;
+        LibusbBackend backend;
+        backend.restrictToPath(path.toStdString());
+        QCOMPARE(backend.deviceCount(Link::DeviceSelector), 0);
+
+        const CliRun run = runCli({"device", "--usb", path, "info"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, "warning: Uređaj na USB putanji " + path + " nije priključen.\n");
+    }
+
     void noDeviceIsListedAsNone()
     {
         rig.reset();

@@ -1,13 +1,18 @@
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
 #include "support/NonRegularFiles.h"
+#include "support/RowCases.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -20,6 +25,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+Q_DECLARE_METATYPE(KeyRecord)
 
 // The command-line tool, run as a process the way scripts run it.
 
@@ -198,6 +205,15 @@ private slots:
         QVERIFY(r.err.isEmpty());
     }
 
+    // --version wins over any command beside it, as --help does.
+    void version()
+    {
+        const Run r = run({"device", "info", "--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("zelvo40dx-cli " ZELVO_VERSION "\n"));
+        QVERIFY(r.err.isEmpty());
+    }
+
     void uploadWithoutYesLeavesTheDeviceAlone()
     {
         const QString state = writeFile("noyes.json", ThreeKeyState);
@@ -356,6 +372,40 @@ private slots:
         const Run none = run({"register", path("none.zvk"), path("none.pdf")});
         QCOMPARE(none.exitCode, 1);
         QVERIFY(!QFile::exists(path("none.pdf")));
+    }
+
+    // The PDF that cannot be written whole: the reason and exit 1, no file that looks saved.
+    void registerThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full device") << "full"
+                                     << "No space left on device";
+        QTest::newRow("file size limit") << "limited"
+                                         << "File too large";
+    }
+
+    void registerThatCannotBeWritten()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString out = target == "full" ? CharacterDevice(folder.path(), "full", 1, 7)
+                                             : folder.filePath("register.pdf");
+        // A few pages' worth, above the limit of the file size.
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append(
+                row("AF-000000598E15-01", QStringLiteral("Stanar %1").arg(i), i % 9, Active));
+        const Run r = run({"register", writeKeyList("unwritten.zvk", rows), out}, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.endsWith("error: " + out + u'\n' + reason + u'\n'), qPrintable(r.err));
+        if (target == "limited")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void convertReportsAnUnwritableTarget()
@@ -579,6 +629,18 @@ private slots:
                             .arg(statePath, reason));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
+    }
+
+    // The cap itself is allowed: a state file of exactly that size, blanks after its object.
+    void stateFileAtTheCap()
+    {
+        QByteArray bytes = ThreeKeyState;
+        bytes += QByteArray(sim::MaxStateFileSize - bytes.size(), ' ');
+        const QString state = writeFile("cap.json", bytes);
+        QCOMPARE(QFileInfo(state).size(), sim::MaxStateFileSize);
+        const Run r = run(device(state, {"info"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 9);
     }
 
     // Only an upload changes the device; the others leave the state file as it was, also when
@@ -827,6 +889,63 @@ private slots:
         QCOMPARE(saved.owners[3], sim::OwnerRecord{});
     }
 
+    // A row that the device cannot store as it stands: `list` names it on standard error and
+    // prints the others, `convert` writes nothing, `upload` sends nothing; all exit 1.
+    void rowsTheDeviceCannotStore_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<KeyRecord>("row");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("place");
+        const KeyRecord first = threeKeyRows().at(0);
+        for (const RowCase& c : RowCases()) {
+            QTest::addRow("CSV, %s", c.name)
+                << "rows.csv" << KeyListCsvWriter::bytes({first, c.row}) << c.row << c.sound
+                << "red 3";
+            QTest::addRow("key list, %s", c.name)
+                << "rows.zvk" << Utf8KeyList({first, c.row}) << c.row << c.sound << "red 2";
+        }
+    }
+
+    void rowsTheDeviceCannotStore()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(KeyRecord, row);
+        QFETCH(bool, sound);
+        QFETCH(QString, place);
+        const QString in = writeFile(name, bytes);
+        const QString out = path("converted" + name);
+        QFile::remove(out);
+        const QString state = writeFile("rows.json", ThreeKeyState);
+        const QString fault =
+            QStringLiteral("zelvo40dx-cli: %1: %2: %3\n").arg(in, place, RowFault(row));
+
+        const Run listed = run({"list", in});
+        const Run converted = run({"convert", in, out});
+        const Run uploaded = run(device(state, {"--trace", "upload", in, "--yes"}));
+        if (sound) {
+            QCOMPARE(listed.exitCode, 0);
+            QCOMPARE(listed.outLines().size(), 2);
+            QCOMPARE(converted.exitCode, 0);
+            QCOMPARE(uploaded.exitCode, 0);
+            return;
+        }
+        QCOMPARE(listed.exitCode, 1);
+        QCOMPARE(listed.out,
+                 QString::fromUtf8("AF-000000598E15-01\tPetar Petrović\t12\tAktivan\n"));
+        QCOMPARE(listed.err, fault);
+        QCOMPARE(converted.exitCode, 1);
+        QCOMPARE(converted.err, fault);
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(uploaded.exitCode, 1);
+        QVERIFY2(uploaded.err.contains("Tabela sadrži neispravan red 2: " + RowFault(row)),
+                 qPrintable(uploaded.err));
+        QVERIFY(uploaded.traceLines(">").isEmpty());
+        QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
+    }
+
     void uploadRefusesAnUnreadableKeyId()
     {
         const QString state = writeFile("badkey.json", ThreeKeyState);
@@ -835,8 +954,9 @@ private slots:
         const Run r =
             run(device(state, {"--trace", "upload", writeKeyList("bad.zvk", rows), "--yes"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan ID ključa: "
-                                          "AF-00000G598E15-01\nUpis u uređaj nije započet!\n"));
+        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan red 2: neispravan ID "
+                                          "ključa: „AF-00000G598E15-01“\nUpis u uređaj nije "
+                                          "započet!\n"));
         QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
     }
 
@@ -969,6 +1089,44 @@ private slots:
         QCOMPARE(KeyIdFromRom(loadState(state).keys[0]), "53-000000000002-01");
     }
 
+    void backupThatIsAFileInUse_data()
+    {
+        QTest::addColumn<QString>("backup"); // how --backup names a file the run uses
+        QTest::newRow("the list") << "list";
+        QTest::newRow("the list through a link") << "link";
+        QTest::newRow("the list under another name") << "hard link";
+        QTest::newRow("the list by another spelling") << "dotted";
+        QTest::newRow("the state file") << "state";
+    }
+
+    // The device's old table never overwrites the list to upload or the state file: a usage
+    // error, nothing sent.
+    void backupThatIsAFileInUse()
+    {
+        QFETCH(QString, backup);
+        const QString state = writeFile("inuse.json", ThreeKeyState);
+        const QList<KeyRecord> rows{row("53-000000000002-01", QStringLiteral("Marko"), 1, Active)};
+        const QString list = writeKeyList("mine.zvk", rows);
+        QString named = list;
+        if (backup == "link")
+            QVERIFY(QFile::link(list, named = path("mine-link.zvk")));
+        else if (backup == "hard link")
+            QCOMPARE(::link(qPrintable(list), qPrintable(named = path("mine-hard.zvk"))), 0);
+        else if (backup == "dotted")
+            named = dir_.path() + "/./mine.zvk";
+        else if (backup == "state")
+            named = state;
+        const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
+        QCOMPARE(r.exitCode, 2);
+        const QString used = backup == "state" ? state : list;
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
+                            "; name another file\n");
+        QCOMPARE(readFile(list), KeyListBytes(rows));
+        QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
+        QFile::remove(path("mine-link.zvk"));
+        QFile::remove(path("mine-hard.zvk"));
+    }
+
     void diffComparesByKeyIdentifier()
     {
         const QString state = writeFile("diff.json", ThreeKeyState);
@@ -1006,6 +1164,209 @@ private slots:
         QCOMPARE(r.outLines(), (QStringList{"+ 0A-000000000001-01 owner \"Ana\" group 3 active",
                                             "- 0A-000000000000-01 owner \"Ana\" group 3 active",
                                             "1 only in file, 1 only on device, 0 different"}));
+    }
+
+    void settingsCommands_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QString>("err");    // a part of standard error
+        QTest::addColumn<QString>("member"); // a member of the state file afterwards, and its value
+        QTest::addColumn<QString>("value");
+
+        const QByteArray three(ThreeKeyState);
+        const QByteArray password(PasswordState);
+        const QStringList settings25{"mode: Impulsni", "lock-on time: 00:00:02.500",
+                                     "protective pause: 00:00:01.000"};
+        const QStringList masters{"1: A2-00000001B81C-02", "2: -", "3: -"};
+        const QString unstorable = QStringLiteral(
+            "warning: Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
+            "uređaj ne može da sačuva!");
+
+        QTest::newRow("settings read")
+            << three << QStringList{"settings"} << QByteArray() << 0 << settings25 << ""
+            << "settings.lockOnTime"
+            << "25";
+        QTest::newRow("settings: what is left out stays")
+            << three << QStringList{"settings", "--lock-time", "3.5", "--yes"} << QByteArray() << 0
+            << QStringList{"mode: Impulsni", "lock-on time: 00:00:03.500",
+                           "protective pause: 00:00:01.000"}
+            << ""
+            << "settings.lockOnTime"
+            << "35";
+        QTest::newRow("settings: on-off shows no lock-on time")
+            << three << QStringList{"settings", "--mode=on-off", "--pause", "1296000", "--yes"}
+            << QByteArray() << 0
+            << QStringList{"mode: On/Off",
+                           "lock-on time: ", "protective pause: 15dana  00:00:00.000"}
+            << ""
+            << "settings.protectivePause"
+            << "12960000";
+        QTest::newRow("settings: lock-on time below its bound")
+            << three << QStringList{"settings", "--lock-time", "0.1", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--lock-time takes seconds from 0.2 to 1296000"
+            << "settings.lockOnTime"
+            << "25";
+        QTest::newRow("settings: pause above its bound")
+            << three << QStringList{"settings", "--pause", "1296000.1", "--yes"} << QByteArray()
+            << 2 << QStringList{} << "--pause takes seconds from 1 to 1296000"
+            << "settings.protectivePause"
+            << "10";
+        QTest::newRow("settings: two decimals")
+            << three << QStringList{"settings", "--pause", "2.55", "--yes"} << QByteArray() << 2
+            << QStringList{} << "at most one decimal"
+            << "settings.protectivePause"
+            << "10";
+        QTest::newRow("settings: no --yes") << three << QStringList{"settings", "--mode", "impulse"}
+                                            << QByteArray() << 2 << QStringList{} << "give --yes"
+                                            << "settings.mode"
+                                            << "1";
+        QTest::newRow("settings: unknown mode")
+            << three << QStringList{"settings", "--mode", "pulse", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--mode takes on-off"
+            << "settings.mode"
+            << "1";
+        QTest::newRow("identification read") << three << QStringList{"identification"}
+                                             << QByteArray() << 0 << QStringList{"Ulaz A"} << ""
+                                             << "identification"
+                                             << "Ulaz A";
+        QTest::newRow("identification written")
+            << three << QStringList{"identification", "Ulaz B", "--yes"} << QByteArray() << 0
+            << QStringList{} << ""
+            << "identification"
+            << "Ulaz B";
+        QTest::newRow("identification the device cannot store")
+            << three << QStringList{"identification", "Ulaz š", "--yes"} << QByteArray() << 1
+            << QStringList{} << unstorable << "identification"
+            << "Ulaz A";
+        QTest::newRow("identification too long")
+            << three << QStringList{"identification", QString(32, u'x'), "--yes"} << QByteArray()
+            << 2 << QStringList{} << "at most 31 characters"
+            << "identification"
+            << "Ulaz A";
+        QTest::newRow("masters read")
+            << three << QStringList{"masters"} << QByteArray() << 0 << masters << ""
+            << "masters.1"
+            << "";
+        QTest::newRow("master 2 set")
+            << three << QStringList{"masters", "--set", "2", "af-000000598e15-01", "--yes"}
+            << QByteArray() << 0
+            << QStringList{"1: A2-00000001B81C-02", "2: AF-000000598E15-01", "3: -"} << ""
+            << "masters.1"
+            << "AF-000000598E15-01";
+        QTest::newRow("master 2 erased")
+            << QByteArray(R"({"authorised": true,
+                             "masters": ["A2-00000001B81C-02", "AF-000000598E15-01", null]})")
+            << QStringList{"masters", "--erase", "2", "--yes"} << QByteArray() << 0 << masters << ""
+            << "masters.1"
+            << "";
+        QTest::newRow("master with a wrong check byte")
+            << three << QStringList{"masters", "--set", "3", "AF-000000598E16-01", "--yes"}
+            << QByteArray() << 1 << QStringList{} << "message: Master 3 : Niste pravilno uneli"
+            << "masters.2"
+            << "";
+        QTest::newRow("master 1") << three
+                                  << QStringList{"masters", "--set", "1", "AF-000000598E15-01",
+                                                 "--yes"}
+                                  << QByteArray() << 2 << QStringList{}
+                                  << "master 1 cannot be changed"
+                                  << "masters.0"
+                                  << "A2-00000001B81C-02";
+        QTest::newRow("master not an identifier")
+            << three << QStringList{"masters", "--set", "2", "AF000000598E1501", "--yes"}
+            << QByteArray() << 2 << QStringList{} << "CC-SSSSSSSSSSSS-FF"
+            << "masters.1"
+            << "";
+        QTest::newRow("password set") << three << QStringList{"password", "--new-stdin", "--yes"}
+                                      << QByteArray("nova1\n") << 0 << QStringList{} << ""
+                                      << "password"
+                                      << "nova1";
+        QTest::newRow("password after the current one")
+            << password << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\nnova22\n") << 0 << QStringList{} << ""
+            << "password"
+            << "nova22";
+        QTest::newRow("password after a current one the device did not ask for")
+            << three << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\nnova22\n") << 0 << QStringList{} << ""
+            << "password"
+            << "nova22";
+        QTest::newRow("password too short")
+            << three << QStringList{"password", "--new-stdin", "--yes"} << QByteArray("ab\n") << 1
+            << QStringList{} << "message: Lozinka mora biti minimalno 3"
+            << "password"
+            << "";
+        QTest::newRow("password empty line")
+            << password << QStringList{"--password-stdin", "password", "--new-stdin", "--yes"}
+            << QByteArray("tajna1\n\n") << 1 << QStringList{} << "--clear"
+            << "password"
+            << "tajna1";
+        QTest::newRow("password cleared")
+            << password << QStringList{"--password-stdin", "password", "--clear", "--yes"}
+            << QByteArray("tajna1\n") << 0 << QStringList{} << ""
+            << "password"
+            << "";
+        QTest::newRow("password device without --password-stdin")
+            << password << QStringList{"settings"} << QByteArray() << 1 << QStringList{}
+            << "uređaj traži lozinku"
+            << "password"
+            << "tajna1";
+        QTest::newRow("password without a choice")
+            << three << QStringList{"password", "--yes"} << QByteArray() << 2 << QStringList{}
+            << "give --new-stdin or --clear"
+            << "password"
+            << "";
+        QTest::newRow("option of another subcommand")
+            << three << QStringList{"masters", "--mode", "impulse", "--yes"} << QByteArray() << 2
+            << QStringList{} << "--mode does not belong to masters"
+            << "settings.mode"
+            << "1";
+    }
+
+    // Each settings command against the simulated device, and what the state file holds after.
+    void settingsCommands()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, out);
+        QFETCH(QString, err);
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        const QString statePath = writeFile("settings.json", state);
+        const Run r = run(device(statePath, arguments), input);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.outLines(), out);
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (exitCode == 2)
+            QCOMPARE(readFile(statePath), state); // a usage error sends and saves nothing
+        QJsonValue found = QJsonDocument::fromJson(readFile(statePath)).object();
+        for (const QString& step : member.split(u'.')) {
+            bool index = false;
+            const int at = step.toInt(&index);
+            found = index ? found.toArray().at(at) : found.toObject().value(step);
+        }
+        QCOMPARE(found.toVariant().toString(), value);
+    }
+
+    // The new password shows nowhere, not even in a trace.
+    void newPasswordIsNeverShown()
+    {
+        const QString statePath = writeFile("newpassword.json", PasswordState);
+        const Run r = run(
+            device(statePath, {"--trace", "--password-stdin", "password", "--new-stdin", "--yes"}),
+            "tajna1\nnova22\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.traceLines(">").isEmpty());
+        for (const QByteArray& secret : {QByteArray("tajna1"), QByteArray("nova22")}) {
+            QVERIFY(!(r.out + r.err).contains(QString::fromLatin1(secret)));
+            QVERIFY(!r.err.contains(hexOf(secret)));
+        }
+        QCOMPARE(loadState(statePath).password, QByteArray("nova22"));
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/InstancePlatform.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,38 +9,26 @@
 #include <optional>
 
 class Feedback;
-class QSocketNotifier;
 
 // The single-instance guard: one copy of the program runs per executable path; a later start
 // from the same path brings the running copy forward and ends.
 //
-// How the named 8-byte block is realised on Linux: a file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else the temporary folder) named by PlatformName, holding the block.
-// Every process that holds the block keeps a shared open-file-description lock on bytes 0-7;
-// a start that can lock them exclusively is the only holder, so the block did not exist and
-// is created afresh. The kernel drops a killed process's locks, so a crash never locks out
-// later starts. Each step that reads or writes the block runs under an exclusive lock on
-// byte 8, which makes "create, or learn that it existed" and the count updates atomic between
-// processes. The last holder removes the file when it leaves.
+// The named 8-byte block lives in the user's runtime folder ($XDG_RUNTIME_DIR, else the
+// temporary folder) under PlatformName (SharedInstanceBlock). A start that holds it alone is
+// the only holder, so the block did not exist and is made afresh. Each read or write of it is
+// one step, which makes "create, or learn that it existed" and the count updates atomic between
+// processes. The last holder takes the block away when it leaves.
 //
-// The application window of an instance is its activation socket, a datagram socket beside
-// the block named after the block and the instance's window identifier (the process id). A
-// refused start sends one request to the socket of the window stored in the block; the
-// running instance emits activationRequested and the attached main window comes forward.
+// The application window of an instance is its activation channel, named after the block and
+// the instance's window identifier (the process id). A refused start sends one request to the
+// channel of the window stored in the block; the running instance emits activationRequested
+// and the attached main window comes forward.
 class CheckPrevious : public QObject
 {
     Q_OBJECT
 
 public:
-    // The block's contents, as the file holds them: window then count, each 32 bits, little
-    // endian.
-    struct InstanceBlock
-    {
-        std::uint32_t window = 0;
-        std::int32_t count = 0;
-
-        friend bool operator==(const InstanceBlock&, const InstanceBlock&) = default;
-    };
+    using InstanceBlock = ::InstanceBlock;
 
     // The program start lets one instance run per executable path.
     static constexpr int AllowedInstances = 1;
@@ -80,7 +70,7 @@ public:
     // The block as it stands now; no value when this process does not hold it or it cannot
     // be read.
     std::optional<InstanceBlock> block() const;
-    QString blockFilePath() const { return blockPath_; }
+    QString blockFilePath() const { return block_.path(); }
 
 signals:
     // Another start of the program asked this instance to come forward.
@@ -88,16 +78,10 @@ signals:
 
 private:
     bool registerIn(InstanceBlock block, std::uint32_t window);
-    void listenForActivation(std::uint32_t window);
-    void stopListening();
-    void readActivationRequests();
-    QString activationSocketPath(std::uint32_t window) const;
+    QString activationAddress(std::uint32_t window) const;
 
     QString executablePath_;
-    QString blockPath_;
-    int blockFd_ = -1;
+    SharedInstanceBlock block_;
     bool instanceCounted_ = false;
-    int socketFd_ = -1;
-    QString socketPath_;
-    QSocketNotifier* socketNotifier_ = nullptr;
+    ActivationChannel* activation_;
 };

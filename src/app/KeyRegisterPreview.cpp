@@ -1,18 +1,18 @@
 #include "app/KeyRegisterPreview.h"
 
+#include "device/Feedback.h"
 #include "keys/KeyRegister.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTextDocument>
 #include <QWidget>
 
-void ShowKeyRegisterPreview(QWidget* parent, const KeyRegister& keyRegister)
+void ShowKeyRegisterPreview(QWidget* parent, Feedback& feedback, const KeyRegister& keyRegister)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    printer.setDocName(keyRegister.document().metaInformation(QTextDocument::DocumentTitle));
+    printer.setDocName(keyRegister.title());
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("dlgPrintKeyList"));
     preview.setWindowTitle(QStringLiteral("Štampaj listu ključeva"));
@@ -20,6 +20,12 @@ void ShowKeyRegisterPreview(QWidget* parent, const KeyRegister& keyRegister)
     if (parent)
         preview.resize(parent->window()->size());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&keyRegister](QPrinter* target) { keyRegister.print(*target); });
+                     [&keyRegister, &feedback](QPrinter* target) {
+                         QString reason;
+                         if (!keyRegister.print(*target, &reason))
+                             feedback.error(QStringLiteral("Nemoguće je pripremiti registar "
+                                                           "ključeva za štampu!\r") +
+                                            reason);
+                     });
     preview.exec();
 }

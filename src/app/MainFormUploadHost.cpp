@@ -3,6 +3,7 @@
 #include "app/main.h"
 
 #include <QAction>
+#include <QFileInfo>
 
 KeyTable& MainFormUploadHost::keysTable()
 {
@@ -42,4 +43,9 @@ void MainFormUploadHost::switchKeyFilterOff()
 void MainFormUploadHost::setUploadAvailable(bool available)
 {
     window_.actWriteKeysTable->setEnabled(available);
+}
+
+void MainFormUploadHost::backupNamed(const QString& path)
+{
+    window_.setImportStartFolder(QFileInfo(path).path());
 }

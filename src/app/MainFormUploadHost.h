@@ -19,6 +19,7 @@ public:
     void disconnect() override;
     void switchKeyFilterOff() override;
     void setUploadAvailable(bool available) override;
+    void backupNamed(const QString& path) override;
 
 private:
     TmainForm& window_;

@@ -74,22 +74,29 @@ QString SummaryTree::masterCountText(int activeMasters)
     return QStringLiteral("Aktivnih master ključeva:         ") + QString::number(activeMasters);
 }
 
+QString SummaryTree::modeWords(int mode)
+{
+    if (mode == OperatingSettings::OnOff)
+        return QStringLiteral("On/Off");
+    if (mode == OperatingSettings::Impulse)
+        return QStringLiteral("Impulsni");
+    return QStringLiteral("Impulsni sa prekidom");
+}
+
+QString SummaryTree::lockOnValue(const OperatingSettings& settings)
+{
+    return settings.Mode == OperatingSettings::OnOff ? QString()
+                                                     : FormatDuration(settings.LockOnTime);
+}
+
 QString SummaryTree::modeText(int mode)
 {
-    const QString label = QStringLiteral("Nacin rada:                   ");
-    if (mode == OperatingSettings::OnOff)
-        return label + QStringLiteral("On/Off");
-    if (mode == OperatingSettings::Impulse)
-        return label + QStringLiteral("Impulsni");
-    return label + QStringLiteral("Impulsni sa prekidom");
+    return QStringLiteral("Nacin rada:                   ") + modeWords(mode);
 }
 
 QString SummaryTree::lockOnText(const OperatingSettings& settings)
 {
-    const QString label = QStringLiteral("Vreme ukljucenosti:       ");
-    if (settings.Mode == OperatingSettings::OnOff)
-        return label;
-    return label + FormatDuration(settings.LockOnTime);
+    return QStringLiteral("Vreme ukljucenosti:       ") + lockOnValue(settings);
 }
 
 QString SummaryTree::pauseText(const OperatingSettings& settings)

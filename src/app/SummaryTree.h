@@ -55,6 +55,9 @@ public:
     static QString identificationText(const QString& identification);
     static QString masterCountText(int activeMasters);
     static QString modeText(int mode);
+    // The settings lines' values without their labels.
+    static QString modeWords(int mode);
+    static QString lockOnValue(const OperatingSettings& settings); // nothing in mode 0
     static QString lockOnText(const OperatingSettings& settings);
     static QString pauseText(const OperatingSettings& settings);
     static QString keyCountText(int rows);

@@ -8,6 +8,8 @@
 #include "device/Access.h"
 #include "device/Feedback.h"
 #include "device/ScreenFit.h"
+#include "device/Upload.h"
+#include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyGrid.h"
@@ -16,6 +18,7 @@
 #include "keys/ModalImportKeys.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -743,6 +746,7 @@ void TmainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    keepUnsentChanges();
     QMainWindow::closeEvent(event);
 }
 
@@ -803,12 +807,42 @@ void TmainForm::actConnectExecute()
 {
     if (connectSequence_)
         connectSequence_();
-    else
-        connect_.connect();
+    else if (connect_.connect())
+        offerUnfinishedTable();
+}
+
+bool TmainForm::offerUnfinishedTable()
+{
+    const QString folder = BackupFolder();
+    const std::optional<UnfinishedTable> table =
+        FindUnfinishedTable(folder, deviceSession_.Identification, deviceSession_.ConnectedKeys);
+    if (!table)
+        return false;
+    const bool restore = feedback_.confirm(Feedback::Box::Warning, UnfinishedTableQuestion(*table));
+    if (restore) {
+        cdsKeysTable.setSortOrder({}); // the rows in the order they were to fill the slots
+        cdsKeysTable.replaceAll(table->rows);
+        cdsKeysTable.first();
+        KeyTableChanged();
+        hintPanel_->setText(UnfinishedTableRestoredText(table->path));
+    }
+    JournalUnfinishedTableAnswer(feedback_, folder, *table, restore, QDateTime::currentDateTime());
+    return restore;
+}
+
+void TmainForm::keepUnsentChanges()
+{
+    if (!actWriteKeysTable->isEnabled())
+        return;
+    actWriteKeysTable->setEnabled(false);
+    KeepUnsentTable(feedback_, BackupFolder(), deviceSession_.Identification,
+                    QDateTime::currentDateTime(), cdsKeysTable.records(),
+                    UploadChanges(deviceSession_.ConnectedKeys, cdsKeysTable.records()));
 }
 
 void TmainForm::actDisconnectExecute()
 {
+    keepUnsentChanges();
     connect_.disconnect();
 }
 
@@ -930,7 +964,11 @@ void TmainForm::setImportDialog(TfrmModalImportKeys* importDialog)
 
 void TmainForm::actFileImportExecute()
 {
-    if (importDialog_ && LoadImportTable(feedback_, keyListFolder_, importDialog_->importTable()))
+    if (!importDialog_)
+        return;
+    const QString folder = importStartFolder_.isEmpty() ? keyListFolder_ : importStartFolder_;
+    importStartFolder_.clear();
+    if (LoadImportTable(feedback_, folder, importDialog_->importTable()))
         importDialog_->showLoadedList();
 }
 
@@ -942,8 +980,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                             QDate::currentDate()));
+    ShowKeyRegisterPreview(this, feedback_,
+                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
+                                       QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()

@@ -116,6 +116,13 @@ public:
     void setKeyIdPicture(TfrmiButtonExplane* picture) { keyIdPicture_ = picture; }
     // The import selection dialog that "Uvezi ključeve u listu" shows; created at program start.
     void setImportDialog(TfrmModalImportKeys* importDialog);
+    // The next file dialog of the import starts in this folder rather than in the key-list
+    // folder.
+    void setImportStartFolder(const QString& folder) { importStartFolder_ = folder; }
+
+    // After a connect: offers back the table that the journal names as not written to this
+    // device, when the device holds another. True when the operator took it.
+    bool offerUnfinishedTable();
 
     // The commands; a command's controls follow its enabled state.
     QAction* actConnect;
@@ -209,6 +216,10 @@ private:
     void addTreeNode(int index);
     void showTreeNodeText(int index);
 
+    // A table whose changes were not written to the device is kept in the backup folder before
+    // the table is emptied or the window closed.
+    void keepUnsentChanges();
+
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
 
@@ -234,6 +245,7 @@ private:
     QString documentsFolder_;
     QString dataFolder_;
     QString keyListFolder_;
+    QString importStartFolder_;
     std::function<void()> connectSequence_;
     std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
     TAboutBox* aboutBox_ = nullptr;

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/SettingsCommands.h"
+
 namespace {
 
 using Command = Invocation::Command;
@@ -55,10 +57,24 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
 {
     Invocation invocation;
     QStringList words;
+    QStringList settingsOptions; // each with its values, "--mode=impulse" as two
     bool yes = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (const std::optional<QString> state = optionValue(arguments, i, u"--simulated")) {
+        const QString name = argument.section(u'=', 0, 0);
+        if (const int values = SettingsOptionValueCount(name); values >= 0) {
+            QStringList taken{name};
+            if (name != argument)
+                taken << argument.section(u'=', 1);
+            if (taken.size() > values + 1)
+                return refuse(QStringLiteral("%1 takes no value").arg(name));
+            while (taken.size() <= values) {
+                if (++i >= arguments.size())
+                    return refuse(QStringLiteral("%1 needs %2 value(s)").arg(name).arg(values));
+                taken << arguments.at(i);
+            }
+            settingsOptions << taken;
+        } else if (const std::optional<QString> state = optionValue(arguments, i, u"--simulated")) {
             invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
                 return refuse(QStringLiteral("--simulated needs a state file"));
@@ -92,6 +108,18 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         return refuse(QStringLiteral("--usb chooses a USB device; the simulated device has none"));
 
     const QString subcommand = words.takeFirst();
+    if (const std::optional<Command> settings = SettingsSubcommand(subcommand)) {
+        if (invocation.verify || invocation.first512 || !invocation.backupPath.isEmpty())
+            return refuse(QStringLiteral("--verify, --first-512 and --backup belong to upload"));
+        invocation.command = *settings;
+        const QString error = ParseSettingsOptions(invocation, settingsOptions, words, yes);
+        if (!error.isEmpty())
+            return refuse(error);
+        return {invocation, {}};
+    }
+    if (!settingsOptions.isEmpty())
+        return refuse(
+            QStringLiteral("%1 does not belong to %2").arg(settingsOptions.first(), subcommand));
     if (subcommand == u"upload") {
         if (!yes)
             return refuse(QStringLiteral("upload overwrites the whole key memory of the device; "
@@ -135,6 +163,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
     if (arguments.contains(u"--help") || arguments.contains(u"-h"))
         return {Invocation{}, {}};
+    if (arguments.contains(u"--version")) {
+        Invocation version;
+        version.command = Command::Version;
+        return {version, {}};
+    }
     if (arguments.isEmpty())
         return refuse(QStringLiteral("missing command"));
 
@@ -181,8 +214,14 @@ QString UsageText()
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
         "--yes [--verify] [--first-512] [--backup FILE]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
+        "  zelvo40dx-cli device [...] settings [--mode on-off|impulse|impulse-with-break] "
+        "[--lock-time SECONDS] [--pause SECONDS] [--yes]\n"
+        "  zelvo40dx-cli device [...] identification [TEXT --yes]\n"
+        "  zelvo40dx-cli device [...] password --new-stdin|--clear --yes\n"
+        "  zelvo40dx-cli device [...] masters [--set N KEY|--erase N ... --yes]\n"
         "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
         "  zelvo40dx-cli --help\n"
+        "  zelvo40dx-cli --version\n"
         "\n"
         "Commands:\n"
         "  check-id         tells for each key identifier whether it is valid\n"
@@ -195,6 +234,16 @@ QString UsageText()
         "  device dump      connects and saves the device's key table to a key-list file\n"
         "  device upload    writes the rows of a key-list file into the device's key memory\n"
         "  device diff      compares the device's key table with a key-list file\n"
+        "  device settings  prints the mode, lock-on time and protective pause, or writes\n"
+        "                   those given (seconds with at most one decimal); the others stay\n"
+        "  device identification\n"
+        "                   prints the identification, or writes TEXT (at most 31 characters\n"
+        "                   the device can store: no č, ć, đ, š, ž)\n"
+        "  device password  sets the password read from standard input (--new-stdin; the line\n"
+        "                   after the current one with --password-stdin), or switches it off\n"
+        "                   (--clear)\n"
+        "  device masters   prints masters 1 to 3 (\"-\" when erased), or sets or erases\n"
+        "                   master 2 or 3; master 1 stays as it is\n"
         "\n"
         "Options:\n"
         "  --simulated STATE  use the simulated device kept in the JSON state file STATE\n"
@@ -202,7 +251,7 @@ QString UsageText()
         "                     than one is attached\n"
         "  --trace            print every frame sent and received on standard error\n"
         "  --password-stdin   answer the device's password request with one line of input\n"
-        "  --yes              confirm that upload may overwrite the device's key memory\n"
+        "  --yes              confirm that upload or a settings command may write into the device\n"
         "  --verify           after upload, read the key memory back and compare it\n"
         "  --first-512        upload of a list longer than 512 rows: write its first 512\n"
         "  --backup FILE      before upload, save the device's key table to the key list FILE\n"

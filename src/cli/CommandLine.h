@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // What one run of the command-line tool is asked to do.
 struct Invocation
@@ -11,6 +12,7 @@ struct Invocation
     enum class Command
     {
         Help,
+        Version,
         CheckId,
         List,
         Convert,
@@ -19,7 +21,11 @@ struct Invocation
         DeviceInfo,
         DeviceDump,
         DeviceUpload,
-        DeviceDiff
+        DeviceDiff,
+        DeviceSettings,
+        DeviceIdentification,
+        DevicePassword,
+        DeviceMasters
     };
 
     Command command = Command::Help;
@@ -36,6 +42,24 @@ struct Invocation
     bool verify = false;   // upload: read the key memory back and compare
     bool first512 = false; // upload: a longer list writes its first 512 rows
     QString backupPath;    // upload: the device's key table is saved here before the upload
+
+    // Settings commands: what to write; nothing given only reads.
+    struct SettingsChange
+    {
+        std::optional<int> mode;
+        std::optional<int> lockOnTime; // tenths of a second
+        std::optional<int> protectivePause;
+        std::optional<QString> identification;
+        bool newPasswordFromStdin = false;
+        bool clearPassword = false;
+        QList<std::pair<int, QString>> masters; // master number and key identifier (empty: erase)
+
+        bool writes() const
+        {
+            return mode || lockOnTime || protectivePause || identification ||
+                   newPasswordFromStdin || clearPassword || !masters.isEmpty();
+        }
+    } change;
 };
 
 struct ParsedCommandLine

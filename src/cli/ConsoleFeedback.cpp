@@ -18,6 +18,17 @@ void printTo(std::FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
+// One line without its line end; no value at the end of input.
+std::optional<QString> readInputLine()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 } // namespace
 
 void printOut(const QString& line)
@@ -54,17 +65,19 @@ void ConsoleFeedback::beep() {}
 std::optional<QString> ConsoleFeedback::askPassword()
 {
     const bool first = !std::exchange(passwordAsked_, true);
-    std::string line;
-    const bool given = std::exchange(passwordAvailable_, false) && std::getline(std::cin, line);
-    if (!given) {
-        if (first)
-            printErr(QStringLiteral("zelvo40dx-cli: uređaj traži lozinku; unesite je na "
-                                    "standardnom ulazu uz --password-stdin"));
+    const std::optional<QString> line =
+        std::exchange(passwordAvailable_, false) ? readInputLine() : std::nullopt;
+    if (!line && first)
+        printErr(QStringLiteral("zelvo40dx-cli: uređaj traži lozinku; unesite je na "
+                                "standardnom ulazu uz --password-stdin"));
+    return line;
+}
+
+std::optional<QString> ConsoleFeedback::nextSecretLine()
+{
+    if (std::exchange(passwordAvailable_, false) && !readInputLine())
         return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromStdString(line);
+    return readInputLine();
 }
 
 // The modeless prompt needs a window; a command that would offer it has failed already.

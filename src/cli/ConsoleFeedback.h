@@ -18,6 +18,10 @@ class ConsoleFeedback : public Feedback
 public:
     explicit ConsoleFeedback(bool passwordFromStdin = false);
 
+    // The next line of standard input after the password's line (which is passed over when the
+    // device did not ask for it); no value at the end of input.
+    std::optional<QString> nextSecretLine();
+
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
     void beep() override;

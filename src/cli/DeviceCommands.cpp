@@ -7,6 +7,7 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
 #include "cli/KeyListCommands.h"
+#include "cli/SettingsCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/KeyComparison.h"
@@ -19,7 +20,12 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,12 +46,6 @@ bool connectDevice(Link& link, ConnectedDevice& device)
     return sequence.connect();
 }
 
-// The connect keeps no master keys, only the count in its summary line.
-QString activeMasterCount(const SummaryTree& tree)
-{
-    return tree.text(SummaryTree::MasterCount).section(u' ', -1);
-}
-
 int deviceInfo(Link& link)
 {
     ConnectedDevice device;
@@ -56,7 +56,7 @@ int deviceInfo(Link& link)
     printOut(QStringLiteral("capacity: ") + session.KeyCapacity);
     printOut(QStringLiteral("firmware: ") + session.FirmwareVersion);
     printOut(QStringLiteral("identification: ") + printableText(session.Identification));
-    printOut(QStringLiteral("masters: ") + activeMasterCount(device.tree));
+    printOut(QStringLiteral("masters: ") + QString::number(session.MasterKeys.size()));
     printOut(QStringLiteral("mode: ") + QString::number(session.Settings.Mode));
     printOut(QStringLiteral("lockOnTime: ") + QString::number(session.Settings.LockOnTime));
     printOut(QStringLiteral("protectivePause: ") +
@@ -134,16 +134,12 @@ int deviceUpload(Link& link, const Invocation& invocation)
     for (KeyRecord& row : *rows)
         row.Group = row.Group.value_or(0);
     // Refused before any frame is sent, with the upload's own warning.
-    if (const int bad = FindBadKeyId(*rows); bad >= 0) {
-        feedback.warning(BadKeyIdText(rows->at(bad).KeyID));
+    if (const int bad = FindBadRow(*rows); bad >= 0) {
+        feedback.warning(BadRowText(bad, rows->at(bad)));
         return 1;
     }
-    if (!authorise(link))
+    if (!ReachAuthorisedDevice(link))
         return 1;
-    if (!VerifyDeviceAccess(link)) {
-        feedback.error(DeviceGoneText);
-        return 1;
-    }
     if (!invocation.backupPath.isEmpty() && !backUpKeyMemory(link, invocation.backupPath))
         return 1;
     UploadSteps steps;
@@ -159,7 +155,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
     return 0;
 }
 
-int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feedback)
+int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedback& feedback)
 {
     Link link(backend, feedback);
     if (invocation.trace) {
@@ -179,13 +175,19 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, Feedback& feed
     case Command::DeviceDiff:
         return deviceDiff(link, invocation.operands.at(0));
     default:
-        return 2;
+        return RunSettingsCommand(link, invocation, feedback);
     }
 }
 
-// The state file is held for the whole run. Only an upload changes the device, and its state is
-// saved also after a failure, as far as the upload came.
-int runSimulated(const Invocation& invocation, Feedback& feedback)
+// Whether the command may change what the device holds.
+bool writesDevice(const Invocation& invocation)
+{
+    return invocation.command == Command::DeviceUpload || invocation.change.writes();
+}
+
+// The state file is held for the whole run. Only a write changes the device, and its state is
+// saved also after a failure, as far as the write came.
+int runSimulated(const Invocation& invocation, ConsoleFeedback& feedback)
 {
     const QString& path = invocation.simulatedState;
     QString error;
@@ -204,12 +206,14 @@ int runSimulated(const Invocation& invocation, Feedback& feedback)
     }
     sim::SimulatedBackend backend(device);
     const int status = runCommand(backend, invocation, feedback);
-    if (invocation.command != Command::DeviceUpload || sim::saveDeviceState(path, device, &error))
+    if (!writesDevice(invocation) || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the upload reached the simulated device, but its "
-                                "state could not be saved to %1: %2")
-                     .arg(path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
+                                "state could not be saved to %2: %3")
+                     .arg(invocation.command == Command::DeviceUpload ? QStringLiteral("upload")
+                                                                      : QStringLiteral("write"),
+                          path, error));
     else
         printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
                      .arg(path, error));
@@ -232,10 +236,52 @@ QStringList description(UsbBackend& backend, Feedback& feedback)
     return {printableText(model), printableText(firmware), printableText(identification)};
 }
 
+// The same file, also under another name or through a link; a path where nothing stands is
+// the same as no other.
+bool sameFile(const QString& one, const QString& other)
+{
+    struct stat first
+    {
+    }, second{};
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(other).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The backup gets the device's old table: naming the list to upload or the state file would
+// overwrite what the run is about to use.
+bool backupIsAnotherFile(const Invocation& invocation)
+{
+    const QString& backup = invocation.backupPath;
+    if (backup.isEmpty())
+        return true;
+    for (const QString& used : {invocation.operands.value(0), invocation.simulatedState}) {
+        if (!used.isEmpty() && sameFile(backup, used)) {
+            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 is the same file as %2; name "
+                                    "another file")
+                         .arg(backup, used));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool ReachAuthorisedDevice(Link& link)
+{
+    if (!authorise(link))
+        return false;
+    if (VerifyDeviceAccess(link))
+        return true;
+    link.feedback().error(DeviceGoneText);
+    return false;
+}
 
 int RunDeviceCommand(const Invocation& invocation)
 {
+    if (!backupIsAnotherFile(invocation))
+        return 2;
     ConsoleFeedback feedback(invocation.passwordFromStdin);
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
@@ -249,7 +295,14 @@ int RunDeviceCommand(const Invocation& invocation)
             return 1;
         }
     }
-    backend.restrictToPath(invocation.usbPath.toStdString());
+    const std::string usbPath = invocation.usbPath.toStdString();
+    if (!usbPath.empty() &&
+        !std::ranges::count(backend.devicePaths(Link::DeviceSelector), usbPath)) {
+        feedback.warning(
+            QStringLiteral("Uređaj na USB putanji %1 nije priključen.").arg(invocation.usbPath));
+        return 1;
+    }
+    backend.restrictToPath(usbPath);
     return runCommand(backend, invocation, feedback);
 }
 

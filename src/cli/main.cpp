@@ -39,6 +39,9 @@ int main(int argc, char* argv[])
     case Invocation::Command::Help:
         printOut(UsageText());
         return 0;
+    case Invocation::Command::Version:
+        printOut(QStringLiteral("zelvo40dx-cli " ZELVO_VERSION));
+        return 0;
     case Invocation::Command::CheckId:
         return RunCheckId(invocation.operands);
     case Invocation::Command::List:

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int AuthorisedState = 2;
 constexpr int PromptDelayMs = 1500;
 
 } // namespace
@@ -40,12 +39,12 @@ bool AuthoriseAccess(Link& link)
     int state = 0;
     if (!ExchangeAccessState(link, state))
         return false;
-    if (state == 0) {
+    if (state == AccessState::PasswordExpected) {
         link.feedback().pause(PromptDelayMs);
         link.feedback().offerPasswordPrompt();
         return false;
     }
-    if (state == 1) {
+    if (state == AccessState::MasterKeyExpected) {
         link.feedback().warning(MasterKeyRequiredText);
         return false;
     }
@@ -72,7 +71,7 @@ bool VerifyDeviceAccess(Link& link)
 {
     int state = 0;
     const bool result = link.CheckDevicePresent() && link.OpenLink(0) &&
-                        ExchangeAccessState(link, state) && state >= AuthorisedState;
+                        ExchangeAccessState(link, state) && state >= AccessState::Authorised;
     link.CloseLink();
     return result;
 }
@@ -82,11 +81,11 @@ bool RunConnectAuthorisation(Link& link)
     const int state = ReadAccessState(link);
     if (state < 0)
         return false;
-    if (state == 1) {
+    if (state == AccessState::MasterKeyExpected) {
         link.feedback().warning(MasterKeyRequiredText);
         return false;
     }
-    if (state >= AuthorisedState)
+    if (state >= AccessState::Authorised)
         return true;
     for (;;) {
         const std::optional<QString> password = link.feedback().askPassword();

@@ -3,6 +3,8 @@
 #include "device/Feedback.h"
 #include "device/mpusb.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int SendTimeout = 100;
@@ -81,6 +83,11 @@ bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply,
     return false;
 }
 
+bool DeviceCanStore(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
 bool ReadModelName(Link& link, QString& model)
 {
     return readText(link, Opcode::ReadModelName, model);
@@ -144,12 +151,23 @@ bool ReadMasters(Link& link, QString& masters)
     return true;
 }
 
+QString MasterDigits(const QString& masters, int number)
+{
+    constexpr int digitsPerMaster = 16;
+    return masters.mid((MasterKeyCount - number) * digitsPerMaster, digitsPerMaster);
+}
+
+bool IsErasedMaster(const QString& digits)
+{
+    return digits == QStringLiteral("FFFFFFFFFFFFFFFF");
+}
+
 bool WriteMasters(Link& link, const QString& master1, const QString& master2,
                   const QString& master3)
 {
     FrameBuffer request = CommandFrame(Opcode::WriteMasters, 26);
-    const QString* masters[3] = {&master1, &master2, &master3};
-    for (int m = 0; m < 3; ++m) {
+    const QString* masters[MasterKeyCount] = {&master1, &master2, &master3};
+    for (int m = 0; m < MasterKeyCount; ++m) {
         const RomCode rom = KeyIdToRom(*masters[m]).value_or(RomCode{});
         std::copy(rom.begin(), rom.end(), request.begin() + 2 + 8 * m);
     }

@@ -51,6 +51,8 @@ bool ExchangeCommand(Link& link, const FrameBuffer& request, FrameBuffer& reply,
 FrameBuffer CommandFrame(std::uint8_t opcode, int sendLength);
 // A 34-byte text frame: length byte, then the low 8 bits of each character (at most 31).
 FrameBuffer TextFrame(std::uint8_t opcode, const QString& text);
+// True when every character fits the 8 bits a text frame keeps of it ("š" would become "a").
+bool DeviceCanStore(const QString& text);
 
 bool ReadModelName(Link& link, QString& model);
 bool CheckModelName(Link& link, const QString& expected);
@@ -60,6 +62,11 @@ bool ReadIdentification(Link& link, QString& identification);
 bool WriteIdentification(Link& link, const QString& identification);
 // 48 upper-case hexadecimal digits: master 3, master 2, master 1, each in the plain form.
 bool ReadMasters(Link& link, QString& masters);
+constexpr int MasterKeyCount = 3;
+// The 16 plain digits of master `number` (1 to 3) in the digits ReadMasters answers.
+QString MasterDigits(const QString& masters, int number);
+// An erased master slot holds all bytes 0xFF: sixteen digits "F".
+bool IsErasedMaster(const QString& digits);
 bool WriteMasters(Link& link, const QString& master1, const QString& master2,
                   const QString& master3);
 bool WritePassword(Link& link, const QString& password);
@@ -68,7 +75,15 @@ bool WriteSettings(Link& link, int mode, int lockOnTime, int protectivePause);
 // Reader poll: present is false when no key is held; digits is the key in the plain form.
 bool ReadReaderKey(Link& link, bool& present, QString& digits);
 
-// Access state byte (0 password expected, 1 master key expected, 2+ authorised).
+// The access state byte; every value from Authorised up means authorised.
+namespace AccessState {
+enum : int
+{
+    PasswordExpected = 0,
+    MasterKeyExpected = 1,
+    Authorised = 2,
+};
+}
 bool ExchangeAccessState(Link& link, int& state);
 // accepted is false when the device refused the password.
 bool ExchangePassword(Link& link, const QString& password, bool& accepted);

@@ -5,7 +5,9 @@
 #include "device/mpusb.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QWindow>
 
 namespace {
@@ -32,6 +34,22 @@ DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
         mainWindow_->setEnabled(false);
         connect(mainWindow_, &QObject::destroyed, this, &QObject::deleteLater);
     }
+}
+
+DeviceDialog::ButtonRow DeviceDialog::addButtonRow(const QString& acceptCaption,
+                                                   const QString& acceptName,
+                                                   const QString& cancelName)
+{
+    auto* accept = new QPushButton(acceptCaption, this);
+    accept->setObjectName(acceptName);
+    accept->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Odustani"), this);
+    cancel->setObjectName(cancelName);
+    auto* layout = new QHBoxLayout;
+    layout->addStretch();
+    layout->addWidget(accept);
+    layout->addWidget(cancel);
+    return {layout, accept, cancel};
 }
 
 void DeviceDialog::raiseOpenDialog()

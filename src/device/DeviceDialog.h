@@ -5,6 +5,8 @@
 
 class Feedback;
 class Link;
+class QHBoxLayout;
+class QPushButton;
 
 // A dialog that works with the device. It is created afresh for each use and shown modeless as
 // a window of its own, centred on the main window, which it disables while it is open. However
@@ -31,6 +33,17 @@ protected:
                  CloseBox closeBox = CloseBox::Shown);
 
     void showEvent(QShowEvent* event) override;
+
+    // The row at the dialog's foot: a stretch, the default button (which Enter presses) and
+    // "Odustani" (which Esc presses, as it rejects the dialog unless connected otherwise).
+    struct ButtonRow
+    {
+        QHBoxLayout* layout;
+        QPushButton* accept;
+        QPushButton* cancel;
+    };
+    ButtonRow addButtonRow(const QString& acceptCaption, const QString& acceptName,
+                           const QString& cancelName);
 
     Link& link() const { return link_; }
     Feedback& feedback() const { return feedback_; }

@@ -17,6 +17,8 @@ namespace {
 
 const QString BeforePrefix = QStringLiteral("Pre_upisa");
 const QString WrittenPrefix = QStringLiteral("Upis");
+const QString UnsentPrefix = QStringLiteral("Neupisano");
+const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
@@ -76,8 +78,7 @@ QString SnapshotKeptText(const QString& writtenSnapshotPath)
 {
     return QStringLiteral("Tabela koju ste upisivali sačuvana je u datoteci:\r") +
            writtenSnapshotPath +
-           QStringLiteral("\rPosle ponovnog povezivanja učitajte je komandom „Uvezi ključeve u "
-                          "listu“.");
+           QStringLiteral("\rPri sledećem povezivanju program će ponuditi da je vrati u tabelu.");
 }
 
 QString SnapshotName(const QString& prefix, const QString& identification, const QDateTime& at)
@@ -189,6 +190,116 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
     return *newest;
 }
 
+namespace {
+
+// The backup folder, made when missing, and a journal there that takes lines: found before any
+// snapshot is written, so that no snapshot stands without its journal line.
+bool prepareBackupFolder(Feedback& feedback, const QString& folder)
+{
+    QString reason;
+    if (!makeFolder(folder, reason)) {
+        feedback.error(BackupFailedText(folder, reason));
+        return false;
+    }
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    if (AppendToUploadJournal(journalPath, {}, &reason))
+        return true;
+    feedback.error(BackupFailedText(journalPath, reason));
+    return false;
+}
+
+// Writes the rows as a new file at `path`, or beside it under a free name, which `path` then
+// holds.
+bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& rows)
+{
+    QString reason;
+    const QString written = WriteNewFile(path, KeyListBytes(rows), &reason);
+    if (written.isEmpty()) {
+        feedback.error(BackupFailedText(path, reason));
+        return false;
+    }
+    path = written;
+    return true;
+}
+
+} // namespace
+
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
+{
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    QString reason;
+    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
+        return true;
+    feedback.error(BackupFailedText(journalPath, reason));
+    return false;
+}
+
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes)
+{
+    QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
+    if (!prepareBackupFolder(feedback, folder) || !writeSnapshot(feedback, path, rows))
+        return false;
+    return AppendJournalEntry(
+        feedback, folder,
+        {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
+}
+
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows)
+{
+    static const QStringList unfinished = {JournalResult::Failed, JournalResult::Cancelled,
+                                           JournalResult::NotVerified, JournalResult::Unsent};
+    if (folder.isEmpty())
+        return std::nullopt;
+    const std::optional<QList<UploadJournalEntry>> entries =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    if (!entries)
+        return std::nullopt;
+    const std::optional<UploadJournalEntry> newest = NewestJournalEntry(*entries, identification);
+    // The journal names a file of its own folder; a name with a path in it is not followed.
+    if (!newest || !unfinished.contains(newest->result) || newest->writtenFile.isEmpty() ||
+        QFileInfo(newest->writtenFile).fileName() != newest->writtenFile)
+        return std::nullopt;
+    const QString path = folder + u'/' + newest->writtenFile;
+    const KeyListReadResult file = ReadKeyList(path);
+    if (!file.ok() || StoredRows(file.rows) == deviceRows)
+        return std::nullopt;
+    return UnfinishedTable{*newest, path, file.rows};
+}
+
+QString UnfinishedTableQuestion(const UnfinishedTable& table)
+{
+    const QString at = table.entry.at.toString(QuestionTimeFormat);
+    if (table.entry.result == JournalResult::Unsent)
+        return QStringLiteral("Izmene liste ključeva ovog uređaja od ") + at +
+               QStringLiteral(" nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?");
+    return QStringLiteral("Poslednji upis u ovaj uređaj (") + at +
+           QStringLiteral(") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                          "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                          "upisivali?");
+}
+
+QString UnfinishedTableRestoredText(const QString& path)
+{
+    return QStringLiteral("Tabela je učitana iz datoteke: ") + path;
+}
+
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at)
+{
+    return AppendJournalEntry(feedback, folder,
+                              {at,
+                               table.entry.identification,
+                               restored ? JournalResult::Restored : JournalResult::Declined,
+                               0,
+                               {},
+                               {},
+                               table.entry.writtenFile});
+}
+
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
                         const QDateTime& at, const QList<KeyRecord>& connected,
                         const QList<KeyRecord>& toWrite)
@@ -198,26 +309,13 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     at_ = at;
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
-    const QString journalPath = folder + u'/' + UploadJournalName;
-    QString reason;
-    if (!makeFolder(folder, reason)) {
-        feedback.error(BackupFailedText(folder, reason));
+    if (!prepareBackupFolder(feedback, folder))
         return false;
-    }
-    // A journal that takes no lines is found before any snapshot is written.
-    if (!AppendToUploadJournal(journalPath, {}, &reason)) {
-        feedback.error(BackupFailedText(journalPath, reason));
-        return false;
-    }
     const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
                                                                       {&writtenPath_, &toWrite}};
     for (const auto& [path, rows] : snapshots) {
-        const QString written = WriteNewFile(*path, KeyListBytes(*rows), &reason);
-        if (written.isEmpty()) {
-            feedback.error(BackupFailedText(*path, reason));
+        if (!writeSnapshot(feedback, *path, *rows))
             return false;
-        }
-        *path = written;
     }
     return true;
 }
@@ -225,17 +323,8 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
 bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
                            const KeyChangeCounts& changes) const
 {
-    const UploadJournalEntry entry{at_,
-                                   identification_,
-                                   JournalResultText(run.result),
-                                   run.rowsWritten,
-                                   changes,
-                                   QFileInfo(beforePath_).fileName(),
-                                   QFileInfo(writtenPath_).fileName()};
-    const QString journalPath = folder_ + u'/' + UploadJournalName;
-    QString reason;
-    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
-        return true;
-    feedback.error(BackupFailedText(journalPath, reason));
-    return false;
+    return AppendJournalEntry(feedback, folder_,
+                              {at_, identification_, JournalResultText(run.result), run.rowsWritten,
+                               changes, QFileInfo(beforePath_).fileName(),
+                               QFileInfo(writtenPath_).fileName()});
 }

@@ -75,6 +75,40 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
                                                      const QString& identification,
                                                      const QStringList& results = {});
 
+// Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
+bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);
+
+// Keeps a table whose changes were not written to the device, before it is emptied, as
+// "Neupisano_…" in `folder` (made when missing), with a journal line `neupisano` that names it
+// and counts its changes against the table the device held. On failure shows BackupFailedText.
+bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& identification,
+                     const QDateTime& at, const QList<KeyRecord>& rows,
+                     const KeyChangeCounts& changes);
+
+// A table that did not reach the device, as the newest journal line of the device names it: the
+// rows of an upload that did not finish, or kept unsent changes.
+struct UnfinishedTable
+{
+    UploadJournalEntry entry;
+    QString path;
+    QList<KeyRecord> rows;
+};
+
+// What a connect offers back: the table that the newest journal line in `folder` for the
+// identification names when that line is a failed or cancelled attempt or kept unsent changes,
+// its file can be read, and the device's table as read differs from it.
+std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
+                                                   const QString& identification,
+                                                   const QList<KeyRecord>& deviceRows);
+// The question that offers the table back, by what its line says.
+QString UnfinishedTableQuestion(const UnfinishedTable& table);
+// The status bar's text once the table is back.
+QString UnfinishedTableRestoredText(const QString& path);
+// The operator's answer as a journal line (`vraćeno` or `odbijeno`, naming the file), so that
+// the table is offered once.
+bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
+                                  const UnfinishedTable& table, bool restored, const QDateTime& at);
+
 // The backups of one upload attempt.
 class UploadBackup
 {

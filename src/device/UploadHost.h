@@ -31,4 +31,7 @@ public:
     virtual void switchKeyFilterOff() = 0;
     // The availability of the upload command.
     virtual void setUploadAvailable(bool available) = 0;
+    // The box after a failed upload named this backup: the next file dialog of the import
+    // starts in its folder.
+    virtual void backupNamed(const QString& path) = 0;
 };

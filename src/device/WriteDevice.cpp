@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,8 +20,7 @@ constexpr int GaugeWidth = 320;
 TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
                                  QWidget* mainWindow)
     : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),
-      changes_(CountKeyChanges(
-          DiffKeyTable(host.connectedKeys(), host.keysTable().records().mid(0, KeyTableCapacity))))
+      changes_(UploadChanges(host.connectedKeys(), host.keysTable().records()))
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
 
@@ -35,23 +33,18 @@ TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& hos
     label->setBuddy(ggeKljucevi);
     lblChanges = new QLabel(ChangeSummaryText(changes_), this);
     lblChanges->setObjectName(QStringLiteral("lblChanges"));
-    btnWriteData = new QPushButton(QStringLiteral("Upisi"), this);
-    btnWriteData->setObjectName(QStringLiteral("btnWriteData"));
-    btnWriteData->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("Odustani"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    const ButtonRow buttons = addButtonRow(QStringLiteral("Upisi"), QStringLiteral("btnWriteData"),
+                                           QStringLiteral("bbtnCancel"));
+    btnWriteData = buttons.accept;
+    bbtnCancel = buttons.cancel;
     connect(btnWriteData, &QPushButton::clicked, this, &TfrmWriteDevice::btnWriteDataClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &TfrmWriteDevice::bbtnCancelClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnWriteData);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(ggeKljucevi);
     layout->addWidget(lblChanges);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     show();
 }
 
@@ -178,6 +171,7 @@ void TfrmWriteDevice::failureEnding(const QString& writtenSnapshot)
     Feedback& feedback = this->feedback();
     feedback.processEvents();
     feedback.beep();
+    host_.backupNamed(writtenSnapshot);
     reject();
     feedback.information(SnapshotKeptText(writtenSnapshot));
 }

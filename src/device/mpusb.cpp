@@ -5,9 +5,14 @@
 
 Link::Link(UsbBackend& backend, Feedback& feedback) : backend_(backend), feedback_(feedback) {}
 
+bool Link::isDevicePresent() const
+{
+    return backend_.deviceCount(DeviceSelector) > 0;
+}
+
 bool Link::CheckDevicePresent()
 {
-    if (backend_.deviceCount(DeviceSelector) > 0)
+    if (isDevicePresent())
         return true;
     feedback_.warning(QStringLiteral("Uredjaj nije prikljucen na racunar!"));
     return false;

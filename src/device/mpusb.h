@@ -23,6 +23,9 @@ public:
 
     Link(UsbBackend& backend, Feedback& feedback);
 
+    // Quietly: whether a device is attached.
+    bool isDevicePresent() const;
+    // The same, with a warning when none is.
     bool CheckDevicePresent();
     bool OpenLink(int instance);
     bool ReopenLink(int instance);
@@ -36,7 +39,6 @@ public:
     bool isClosed() const { return outPipe_ == -1 && inPipe_ == -1; }
 
     Feedback& feedback() const { return feedback_; }
-    UsbBackend& backend() const { return backend_; }
     void setFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
 
 private:

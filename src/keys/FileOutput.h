@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+// Saving files. On POSIX systems FileOutput_unix.cpp does it with the system's own calls (new
+// files made exclusively, replaced by a rename, written into in place when they are devices or
+// pipes); another system adds a file of its own.
+
 // Writes bytes as the whole contents of the file at path; every file the program saves goes
 // through here. A regular file, or a path where nothing stands yet, gets a new file that takes
 // the old one's place only once it has been written whole, so a failed write keeps the old

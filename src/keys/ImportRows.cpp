@@ -1,7 +1,9 @@
 #include "keys/ImportRows.h"
 
 #include "device/Feedback.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
+#include "keys/KeyListFormats.h"
 #include "keys/KeyTable.h"
 
 #include <QFileInfo>
@@ -23,6 +25,9 @@ QString summary(const QString& firstLine, const ImportResult& result, const QStr
                    QStringLiteral("Uvezeno je: ") + QString::number(result.imported) + LineBreak +
                    QStringLiteral("Neuvezenih je (duplikata): ") +
                    QString::number(result.duplicates);
+    if (result.refused > 0)
+        text += LineBreak + QStringLiteral("Neuvezenih je (neispravni podaci): ") +
+                QString::number(result.refused);
     if (result.noRoom > 0)
         text += LineBreak + QStringLiteral("Neuvezenih je (nema mesta u tabeli): ") +
                 QString::number(result.noRoom);
@@ -54,8 +59,10 @@ ImportResult ImportRows(KeyTable& importTable, const QList<int>& candidateRows, 
             if (isCandidate[row]) {
                 ++result.candidates;
                 const KeyRecord& record = importTable.record(row);
-                const int found = keyTable.findKeyId(record.KeyID, Qt::CaseInsensitive);
-                if (found >= 0) {
+                if (!RowFault(record).isEmpty()) {
+                    ++result.refused;
+                } else if (const int found = keyTable.findKeyId(record.KeyID, Qt::CaseInsensitive);
+                           found >= 0) {
                     ++result.duplicates;
                     keyTable.setCurrentRow(found);
                 } else if (keyTable.rowCount() >= KeyTableCapacity) {
@@ -99,7 +106,7 @@ QString ImportSelectedSummary(const ImportResult& result)
 KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path)
 {
     const bool csv = IsCsvPath(path);
-    KeyListReadResult file = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
+    KeyListReadResult file = ReadKeyListAt(path);
     if (!file.ok()) {
         // A spreadsheet file's fault is the operator's to mend, so the box names its line.
         QString text = QStringLiteral("Greška pri učitavanju: ") + path + u'\r' +
@@ -117,6 +124,7 @@ bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable&
         feedback.beep();
         return false;
     }
+    importTable.keepUnstorableCharacters();
     importTable.clear();
     importTable.setSortOrder({});
     const QString path = feedback.openFileName(QStringLiteral("Učitaj listu ključeva sa diska:"),

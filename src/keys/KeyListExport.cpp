@@ -2,8 +2,7 @@
 
 #include "device/Feedback.h"
 #include "keys/FileOutput.h"
-#include "keys/KeyListCsv.h"
-#include "keys/KeyListFile.h"
+#include "keys/KeyListFormats.h"
 
 #include <QFileInfo>
 
@@ -43,8 +42,7 @@ bool SaveOutputFile(Feedback& feedback, const QString& path, const QByteArray& b
 
 bool SaveKeyListFile(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows)
 {
-    return SaveOutputFile(feedback, path,
-                          IsCsvPath(path) ? KeyListCsvWriter::bytes(rows) : KeyListBytes(rows));
+    return SaveOutputFile(feedback, path, KeyListBytesFor(path, rows));
 }
 
 bool ExportKeyList(Feedback& feedback, const QList<KeyRecord>& rows, const QString& identification,

@@ -1,7 +1,6 @@
 #include "keys/ReaderPoll.h"
 
 #include "device/Commands.h"
-#include "device/UsbBackend.h"
 #include "device/mpusb.h"
 
 ReaderPoll::Result ReaderPoll::tick(const KeyIdParts& shown)
@@ -15,7 +14,7 @@ ReaderPoll::Result ReaderPoll::ask(const KeyIdParts& shown)
 {
     // Without a device the poll stays silent, so that it resumes by itself once the device is
     // plugged in again.
-    if (link_.backend().deviceCount(Link::DeviceSelector) == 0)
+    if (!link_.isDevicePresent())
         return Result::NoDevice;
     if (!link_.OpenLinkForPoll())
         return Result::Failed;

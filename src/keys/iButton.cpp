@@ -127,3 +127,20 @@ QString PlainKeyDigits(const RomCode& rom)
         text += hexByte(rom[i]);
     return text;
 }
+
+QString KeyIdText(const KeyIdParts& parts)
+{
+    return parts.crc + QLatin1Char('-') + parts.serial + QLatin1Char('-') + parts.family;
+}
+
+KeyIdParts KeyIdPartsOfText(const QString& keyId)
+{
+    return {keyId.mid(0, KeyIdCrcLength), keyId.mid(KeyIdCrcLength + 1, KeyIdSerialLength),
+            keyId.mid(KeyIdCrcLength + KeyIdSerialLength + 2, KeyIdFamilyLength)};
+}
+
+KeyIdParts KeyIdPartsOfDigits(const QString& digits)
+{
+    return {digits.mid(0, KeyIdCrcLength), digits.mid(KeyIdCrcLength, KeyIdSerialLength),
+            digits.mid(KeyIdCrcLength + KeyIdSerialLength, KeyIdFamilyLength)};
+}

@@ -35,3 +35,28 @@ RomCode RomWithCheckByte(std::uint8_t family, std::uint64_t serial);
 
 // The plain 16-digit form (byte 7 first, byte 0 last) that the reader and the master list use.
 QString PlainKeyDigits(const RomCode& rom);
+
+// The three parts of a key identifier as it is typed and shown in three fields: check byte,
+// serial number (most significant byte first) and family code, each as hexadecimal digits.
+struct KeyIdParts
+{
+    QString crc;
+    QString serial;
+    QString family;
+
+    bool isEmpty() const { return crc.isEmpty() && serial.isEmpty() && family.isEmpty(); }
+    bool operator==(const KeyIdParts&) const = default;
+};
+
+// Digits of each part.
+constexpr int KeyIdCrcLength = 2;
+constexpr int KeyIdSerialLength = 12;
+constexpr int KeyIdFamilyLength = 2;
+
+// The dashed text CC-SSSSSSSSSSSS-FF of the parts.
+QString KeyIdText(const KeyIdParts& parts);
+// The parts of a dashed text, cut at its fixed positions (parts of a short text are short or
+// empty).
+KeyIdParts KeyIdPartsOfText(const QString& keyId);
+// The parts of the plain 16-digit form.
+KeyIdParts KeyIdPartsOfDigits(const QString& digits);

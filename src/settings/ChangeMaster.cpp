@@ -1,11 +1,9 @@
 #include "settings/ChangeMaster.h"
 
 #include "app/SummaryTree.h"
-#include "device/Commands.h"
 #include "device/Feedback.h"
-#include "device/mpusb.h"
 #include "keys/KeyIdField.h"
-#include "settings/AuthorisedLink.h"
+#include "settings/SettingsOperations.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,14 +47,6 @@ const QStringList WarningLines = {
     QStringLiteral("bilo kakav pokusaj neovlascenog pristupa podacima i podesavanjima!"),
 };
 
-const QString FinalWarningText = QStringLiteral(
-    "Poslednje upozorenje pre pocetka upisa!\r\rDa li ste sigurni da zelite nastaviti sa upisom?");
-
-constexpr int CrcWidth = 2;
-constexpr int SerialWidth = 12;
-constexpr int FamilyWidth = 2;
-
-// Turns typed letters into capitals.
 } // namespace
 
 TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& tree,
@@ -80,9 +70,9 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
     for (int r = 0; r < MasterKeyCount; ++r) {
         const QString number = QString::number(r + 1);
         Row& row = rows_[r];
-        row.crc = addField(QStringLiteral("ledtCRC") + number, CrcWidth);
-        row.serial = addField(QStringLiteral("ledtSerial") + number, SerialWidth);
-        row.family = addField(QStringLiteral("ledtFW") + number, FamilyWidth);
+        row.crc = addField(QStringLiteral("ledtCRC") + number, KeyIdCrcLength);
+        row.serial = addField(QStringLiteral("ledtSerial") + number, KeyIdSerialLength);
+        row.family = addField(QStringLiteral("ledtFW") + number, KeyIdFamilyLength);
         row.clear = new QPushButton(QStringLiteral("Brisi"), this);
         row.clear->setObjectName(QStringLiteral("btnClr") + number);
         auto* label = new QLabel(QStringLiteral("Master kljuc ") + number, this);
@@ -104,30 +94,26 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
         field->setReadOnly(true);
     rows_[0].clear->setEnabled(false);
 
-    btnSaveMasters = new QPushButton(QStringLiteral("Upisi MASTER-e"), this);
-    btnSaveMasters->setObjectName(QStringLiteral("btnSaveMasters"));
-    btnSaveMasters->setDefault(true);
+    const ButtonRow buttons =
+        addButtonRow(QStringLiteral("Upisi MASTER-e"), QStringLiteral("btnSaveMasters"),
+                     QStringLiteral("btnCancel"));
+    btnSaveMasters = buttons.accept;
+    btnCancel = buttons.cancel;
     // Nothing can be written before a read has shown what master 1 holds.
     allowWrite(false);
     btnGetMasters = new QPushButton(QStringLiteral("Procitaj MASTER-e"), this);
     btnGetMasters->setObjectName(QStringLiteral("btnGetMasters"));
-    btnCancel = new QPushButton(QStringLiteral("Odustani"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons.layout->insertWidget(buttons.layout->indexOf(btnCancel), btnGetMasters);
     advanceOrder_.back() = btnSaveMasters;
     for (int position = 0; position < 3 * MasterKeyCount; ++position) {
         connect(static_cast<QLineEdit*>(advanceOrder_[position]), &QLineEdit::textChanged, this,
                 [this, position] { fieldChange(position); });
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnSaveMasters);
-    buttons->addWidget(btnGetMasters);
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Memo1);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     arrangeTabOrder();
 
     connect(btnSaveMasters, &QPushButton::clicked, this, &TfrmChangeMaster::btnSaveMastersClick);
@@ -191,21 +177,19 @@ void TfrmChangeMaster::btnGetMastersClick()
     clearFields();
     reportedMaster1_.reset();
     allowWrite(false);
-    QString digits;
-    if (OpenAuthorisedLink(link()) && ReadMasters(link(), digits)) {
-        reportedMaster1_ = MasterIdFromDigits(digits, 1);
-        allowWrite(true);
-        const MasterRows masters = MasterRowsFromDigits(digits);
-        for (int r = 0; r < MasterKeyCount; ++r) {
-            if (masters[r].isEmpty())
-                continue;
-            rows_[r].crc->setText(masters[r].crc);
-            rows_[r].serial->setText(masters[r].serial);
-            rows_[r].family->setText(masters[r].family);
-        }
-        feedback().beep();
+    const std::optional<MasterRows> masters = ReadMasterKeys(link());
+    if (!masters)
+        return;
+    reportedMaster1_ = masters->front();
+    allowWrite(true);
+    for (int r = 0; r < MasterKeyCount; ++r) {
+        const KeyIdParts& master = (*masters)[r];
+        if (master.isEmpty())
+            continue;
+        rows_[r].crc->setText(master.crc);
+        rows_[r].serial->setText(master.serial);
+        rows_[r].family->setText(master.family);
     }
-    link().CloseLink();
 }
 
 void TfrmChangeMaster::btnClrClick(int row)
@@ -223,40 +207,25 @@ void TfrmChangeMaster::fieldChange(int position)
         advanceOrder_[position + 1]->setFocus();
 }
 
-MasterRow TfrmChangeMaster::rowText(int row) const
+KeyIdParts TfrmChangeMaster::rowText(int row) const
 {
     return {rows_[row].crc->text(), rows_[row].serial->text(), rows_[row].family->text()};
 }
 
 void TfrmChangeMaster::btnSaveMastersClick()
 {
-    const bool written = saveMasters();
-    link().CloseLink();
-    if (written)
-        accept();
-}
-
-bool TfrmChangeMaster::saveMasters()
-{
     if (!reportedMaster1_)
-        return false;
-    const MasterTexts masters = BuildMasterTexts(*reportedMaster1_, rowText(1), rowText(2));
-    if (!masters.accepted()) {
-        feedback().message(masters.message);
-        rows_[masters.refusedRow - 1].crc->setFocus();
-        return false;
-    }
-    if (!feedback().confirm(Feedback::Box::Plain, FinalWarningText))
-        return false;
-    if (!OpenAuthorisedLink(link()))
-        return false;
-    if (!WriteMasters(link(), masters.ids[0], masters.ids[1], masters.ids[2])) {
-        feedback().error(QStringLiteral("Greska pri upisu MASTER-a!"));
-        return false;
-    }
-    const QStringList active = ActiveMasters(masters.ids);
-    tree_.setText(SummaryTree::MasterCount, SummaryTree::masterCountText(int(active.size())));
-    emit mastersWritten(active);
-    feedback().beep();
-    return true;
+        return;
+    const MasterWrite write =
+        WriteMasterKeys(link(), {*reportedMaster1_, rowText(1), rowText(2)}, [this] {
+            return feedback().confirm(Feedback::Box::Plain, LastWarningText);
+        });
+    if (write.result == WriteResult::Refused && write.refusedRow > 0)
+        rows_[write.refusedRow - 1].crc->setFocus();
+    if (write.result != WriteResult::Written)
+        return;
+    tree_.setText(SummaryTree::MasterCount,
+                  SummaryTree::masterCountText(int(write.activeMasters.size())));
+    emit mastersWritten(write.activeMasters);
+    accept();
 }

@@ -45,14 +45,12 @@ private:
     void btnClrClick(int row);
     // The automatic advance: a full field hands the focus on.
     void fieldChange(int position);
-    // Checks and writes; true when the masters were written.
-    bool saveMasters();
     void clearFields();
-    MasterRow rowText(int row) const;
+    KeyIdParts rowText(int row) const;
 
     SummaryTree& tree_;
     // Master 1 as the last successful read reported it; no value before one succeeded.
-    std::optional<QString> reportedMaster1_;
+    std::optional<KeyIdParts> reportedMaster1_;
     bool shown_ = false;
     QPlainTextEdit* Memo1 = nullptr;
     std::array<Row, MasterKeyCount> rows_;

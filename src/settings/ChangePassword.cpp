@@ -1,27 +1,16 @@
 #include "settings/ChangePassword.h"
 
-#include "device/Commands.h"
 #include "device/Feedback.h"
 #include "device/PasswordPrompt.h"
-#include "device/mpusb.h"
-#include "settings/AuthorisedLink.h"
-#include "settings/NewPassword.h"
+#include "settings/SettingsOperations.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString RemovalQuestion = QStringLiteral(
-    "Polja za lozinku su ostavljena prazna!\r\rStara lozinka bice izbrisana, a opcija "
-    "pristupa\ruredjaju lozinkom bice onemogucena!\r\rDa li ste sigurni da zelite nastaviti sa "
-    "upisom?");
-const QString FinalWarningText = QStringLiteral(
-    "Poslednje upozorenje pre pocetka upisa!\r\rDa li ste sigurni da zelite nastaviti sa upisom?");
 
 QLabel* boldLabel(const QString& text, QWidget* parent)
 {
@@ -50,15 +39,11 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
         *entries[i] = entry;
     }
 
-    btnSavePassword = new QPushButton(QStringLiteral("Upisi LOZINKU"), this);
-    btnSavePassword->setObjectName(QStringLiteral("btnSavePassword"));
-    btnSavePassword->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Odustani"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSavePassword);
-    buttons->addWidget(btnCancel);
+    const ButtonRow buttons =
+        addButtonRow(QStringLiteral("Upisi LOZINKU"), QStringLiteral("btnSavePassword"),
+                     QStringLiteral("btnCancel"));
+    btnSavePassword = buttons.accept;
+    btnCancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel(QStringLiteral("Upisite novu LOZINKU:"), this));
@@ -71,7 +56,7 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
         QStringLiteral("Paznja! Ako oba polja ostavite prazna i to upisete u uredjaj, \nopcija "
                        "LOZINKE za pristup uredjaju bice onemogucena."),
         this));
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     QWidget::setTabOrder(ledtPassword1, ledtPassword2);
     QWidget::setTabOrder(ledtPassword2, btnSavePassword);
@@ -85,40 +70,22 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
 
 void TfrmChangePassword::btnSavePasswordClick()
 {
-    const QString password = ledtPassword1->text();
-    switch (CheckNewPassword(password, ledtPassword2->text())) {
-    case NewPassword::Unequal:
-        feedback().message(QStringLiteral("Lozinka mora biti istovetno upisana u oba polja!"));
+    const auto ask = [this](const QString& question) {
+        return feedback().confirm(Feedback::Box::Plain, question);
+    };
+    PasswordQuestions questions;
+    questions.mayRemove = [ask] { return ask(PasswordRemovalQuestion); };
+    questions.checked = [this] { btnSavePassword->hide(); };
+    questions.mayWrite = [this, ask] {
+        btnCancel->hide();
+        return ask(LastWarningText);
+    };
+    const PasswordWrite write =
+        ChangeDevicePassword(link(), ledtPassword1->text(), ledtPassword2->text(), questions);
+    if (write.result != WriteResult::Refused) {
+        accept();
         return;
-    case NewPassword::WrongLength:
-        feedback().message(
-            QStringLiteral("Lozinka mora biti minimalno 3, maksimalno 31 znak duga!"));
-        return;
-    case NewPassword::Unstorable:
-        feedback().warning(QStringLiteral("Lozinka ne sme da sadrži slova č, ć, đ, š, ž ni "
-                                          "druge znakove koje uređaj ne može da sačuva!"));
-        ledtPassword1->setFocus();
-        return;
-    case NewPassword::Remove:
-        if (!feedback().confirm(Feedback::Box::Plain, RemovalQuestion))
-            return;
-        break;
-    case NewPassword::Set:
-        break;
     }
-    writePassword(password);
-    link().CloseLink();
-    accept();
-}
-
-void TfrmChangePassword::writePassword(const QString& password)
-{
-    btnSavePassword->hide();
-    if (!OpenAuthorisedLink(link()))
-        return;
-    btnCancel->hide();
-    if (!feedback().confirm(Feedback::Box::Plain, FinalWarningText))
-        return;
-    if (WritePassword(link(), password))
-        feedback().beep();
+    if (write.verdict == NewPassword::Unstorable)
+        ledtPassword1->setFocus();
 }

@@ -15,8 +15,6 @@ public:
 
 private:
     void btnSavePasswordClick();
-    // Steps that need the device; the dialog closes after them whatever happens.
-    void writePassword(const QString& password);
 
     QLineEdit* ledtPassword1 = nullptr;
     QLineEdit* ledtPassword2 = nullptr;

@@ -87,8 +87,8 @@ void DurationGroup::applyRules()
     if (!shorterThanASecond())
         return;
     if (kind_ == Kind::LockOn) {
-        if (fields_[DurationField::Tenths] < 2)
-            set(DurationField::Tenths, 2);
+        if (fields_[DurationField::Tenths] < ShortestLockOnTime)
+            set(DurationField::Tenths, ShortestLockOnTime);
     } else {
         set(DurationField::Tenths, 0);
         set(DurationField::Seconds, 1);

@@ -26,6 +26,9 @@ struct DurationFields
 
 // The longest time either group can hold: exactly 15 days, in tenths of a second.
 constexpr int LongestDuration = 12'960'000;
+// The shortest lock-on time (0.2 s) and protective pause (1.0 s) a change can leave.
+constexpr int ShortestLockOnTime = 2;
+constexpr int ShortestProtectivePause = 10;
 
 int DurationFieldMaximum(DurationField field);
 // Digits a field's text can hold.

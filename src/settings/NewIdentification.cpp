@@ -2,12 +2,10 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
-#include "device/Access.h"
 #include "device/Commands.h"
 #include "device/Feedback.h"
-#include "device/mpusb.h"
+#include "settings/SettingsOperations.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,21 +30,17 @@ TfrmNewIdentification::TfrmNewIdentification(Link& link, Feedback& feedback, Dev
     // No label stands beside the field; the caption asks for it.
     edtNewIdentification->setAccessibleName(Caption);
 
-    bbtnWriteIdentification = new QPushButton(QStringLiteral("Upisi u uredjaj"), this);
-    bbtnWriteIdentification->setObjectName(QStringLiteral("bbtnWriteIdentification"));
-    bbtnWriteIdentification->setDefault(true);
-    btnAbort = new QPushButton(QStringLiteral("Odustani"), this);
-    btnAbort->setObjectName(QStringLiteral("btnAbort"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnWriteIdentification);
-    buttons->addWidget(btnAbort);
+    const ButtonRow buttons =
+        addButtonRow(QStringLiteral("Upisi u uredjaj"), QStringLiteral("bbtnWriteIdentification"),
+                     QStringLiteral("btnAbort"));
+    bbtnWriteIdentification = buttons.accept;
+    btnAbort = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edtNewIdentification);
     layout->addWidget(new QLabel(QStringLiteral("(upisite test maksimalne duzine 31slovo)"), this));
     layout->addWidget(new QLabel(QStringLiteral("( ne koristiti slova: č,ć,đ,š,ž)"), this));
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     QWidget::setTabOrder(edtNewIdentification, bbtnWriteIdentification);
     QWidget::setTabOrder(bbtnWriteIdentification, btnAbort);
@@ -59,25 +53,27 @@ TfrmNewIdentification::TfrmNewIdentification(Link& link, Feedback& feedback, Dev
 
 void TfrmNewIdentification::bbtnWriteIdentificationClick()
 {
-    const bool attempted = writeIdentification(edtNewIdentification->text());
-    link().CloseLink();
-    if (attempted)
-        accept();
-}
-
-bool TfrmNewIdentification::writeIdentification(const QString& identification)
-{
-    QString model;
-    if (!link().ReopenLink(0) || !ReadModelName(link(), model))
-        return false;
-    session_.ModelName = model;
-    if (!AuthoriseAccess(link()))
-        return false;
-    if (WriteIdentification(link(), identification)) {
+    const QString identification = edtNewIdentification->text();
+    // Its low 8 bits would stand for another letter: "š" would become "a", also in the snapshot
+    // names, the journal and the register that take the identification.
+    if (!DeviceCanStore(identification)) {
+        feedback().warning(IdentificationUnstorableText);
+        edtNewIdentification->setFocus();
+        return;
+    }
+    const IdentificationWrite write = WriteDeviceIdentification(link(), identification);
+    if (write.model)
+        session_.ModelName = *write.model;
+    switch (write.result) {
+    case WriteResult::Written:
         session_.Identification = identification;
         tree_.setText(SummaryTree::Identification, SummaryTree::identificationText(identification));
-        link().CloseLink();
-        feedback().beep();
+        accept();
+        return;
+    case WriteResult::Failed:
+        accept();
+        return;
+    default:
+        return; // the device was not reached: the operator may try again
     }
-    return true;
 }

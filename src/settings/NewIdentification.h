@@ -18,8 +18,6 @@ public:
 
 private:
     void bbtnWriteIdentificationClick();
-    // True once the device has been reached and the write was attempted.
-    bool writeIdentification(const QString& identification);
 
     DeviceSession& session_;
     SummaryTree& tree_;

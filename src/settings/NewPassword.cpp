@@ -1,5 +1,7 @@
 #include "settings/NewPassword.h"
 
+#include "device/Commands.h"
+
 NewPassword CheckNewPassword(const QString& entry1, const QString& entry2)
 {
     if (entry1 != entry2)
@@ -8,10 +10,5 @@ NewPassword CheckNewPassword(const QString& entry1, const QString& entry2)
         return NewPassword::Remove;
     if (entry1.size() < PasswordMinLength || entry1.size() > PasswordMaxLength)
         return NewPassword::WrongLength;
-    // The device keeps the low 8 bits of each character: "š" would become "a".
-    for (const QChar character : entry1) {
-        if (character.unicode() > 0xFF)
-            return NewPassword::Unstorable;
-    }
-    return NewPassword::Set;
+    return DeviceCanStore(entry1) ? NewPassword::Set : NewPassword::Unstorable;
 }

@@ -2,10 +2,8 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
-#include "device/Commands.h"
-#include "device/Feedback.h"
 #include "device/SpinField.h"
-#include "device/mpusb.h"
+#include "settings/SettingsOperations.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -72,21 +70,17 @@ TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& se
         QStringLiteral("Podesite minimalnu vreme izmedju dva citanja kljuca (zastitna pauza):"),
         QStringLiteral("(1,0 sekunda do 15 dana)"));
 
-    btnConfOK = new QPushButton(QStringLiteral("Upisi u uredjaj"), this);
-    btnConfOK->setObjectName(QStringLiteral("btnConfOK"));
-    btnConfOK->setDefault(true);
-    btnConfCancel = new QPushButton(QStringLiteral("Odustani"), this);
-    btnConfCancel->setObjectName(QStringLiteral("btnConfCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnConfOK);
-    buttons->addWidget(btnConfCancel);
+    const ButtonRow buttons =
+        addButtonRow(QStringLiteral("Upisi u uredjaj"), QStringLiteral("btnConfOK"),
+                     QStringLiteral("btnConfCancel"));
+    btnConfOK = buttons.accept;
+    btnConfCancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rgrpNacinRada);
     layout->addWidget(gbxVUB);
     layout->addWidget(gbxPPCK);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     connect(modeButtons_, &QButtonGroup::idToggled, this, &TfrmConfigForm::rgrpNacinRadaClick);
     connect(btnConfOK, &QPushButton::clicked, this, &TfrmConfigForm::btnConfOKClick);
@@ -172,19 +166,15 @@ void TfrmConfigForm::bringIntoRange(TimeGroup& group)
 
 void TfrmConfigForm::btnConfOKClick()
 {
-    if (link().ReopenLink(0)) {
-        OperatingSettings settings;
-        settings.Mode = ModeFromControls(modeButtons_->checkedId(), cbxEnableCancel->isChecked());
-        bringIntoRange(lockOn_);
-        bringIntoRange(pause_);
-        settings.LockOnTime = lockOn_.rules.tenths();
-        settings.ProtectivePause = pause_.rules.tenths();
-        if (WriteSettings(link(), settings.Mode, settings.LockOnTime, settings.ProtectivePause)) {
-            session_.Settings = settings;
-            tree_.showSettings(settings);
-            feedback().beep();
-        }
+    OperatingSettings settings;
+    settings.Mode = ModeFromControls(modeButtons_->checkedId(), cbxEnableCancel->isChecked());
+    bringIntoRange(lockOn_);
+    bringIntoRange(pause_);
+    settings.LockOnTime = lockOn_.rules.tenths();
+    settings.ProtectivePause = pause_.rules.tenths();
+    if (WriteOperatingSettings(link(), settings)) {
+        session_.Settings = settings;
+        tree_.showSettings(settings);
     }
-    link().CloseLink();
     accept();
 }

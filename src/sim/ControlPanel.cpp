@@ -1,5 +1,6 @@
 #include "sim/ControlPanel.h"
 
+#include "device/Commands.h"
 #include "sim/DemoDevice.h"
 
 #include <QComboBox>
@@ -26,9 +27,9 @@ constexpr int UploadFrameCount = 640;
 QString accessText(int state)
 {
     switch (state) {
-    case 0:
+    case AccessState::PasswordExpected:
         return QStringLiteral("0 - password expected");
-    case 1:
+    case AccessState::MasterKeyExpected:
         return QStringLiteral("1 - master key expected");
     default:
         return QStringLiteral("%1 - authorised").arg(state);

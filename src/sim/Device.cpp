@@ -55,10 +55,10 @@ int Device::accessState() const
     if (authorised)
         return authorisedState;
     if (!password.isEmpty())
-        return 0;
+        return AccessState::PasswordExpected;
     const bool guarded = std::any_of(masters.begin(), masters.end(),
                                      [](const RomCode& m) { return !isEmptyRom(m); });
-    return guarded ? 1 : 2;
+    return guarded ? AccessState::MasterKeyExpected : AccessState::Authorised;
 }
 
 void Device::holdAtReader(const std::optional<RomCode>& key)
@@ -99,7 +99,7 @@ std::optional<std::vector<std::uint8_t>> Device::handleRequest(const std::uint8_
     std::array<std::uint8_t, 65> frame{};
     std::copy(data, data + std::min(length, 65), frame.begin());
     const std::uint8_t opcode = frame[0];
-    const bool open = accessState() >= 2;
+    const bool open = accessState() >= AccessState::Authorised;
     switch (opcode) {
     case Opcode::ReadAccessState: {
         auto bytes = reply(opcode, 3);
@@ -232,7 +232,7 @@ std::vector<std::uint8_t> Device::writeMemory(const std::uint8_t* frame)
     const std::uint8_t* payload = frame + 5;
     const bool keyPart = part <= 1;
     const bool inRange = keyPart ? block < 64 : block < 256;
-    const bool accepted = accessState() >= 2 && inRange;
+    const bool accepted = accessState() >= AccessState::Authorised && inRange;
     if (accepted) {
         switch (part) {
         case 0:

@@ -78,6 +78,8 @@ int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, in
             (*answer)[0] = static_cast<std::uint8_t>(f->code);
         if (faultAt(Fault::Kind::ShortReply, exchanges_))
             answer->pop_back();
+        if (faultAt(Fault::Kind::LongReply, exchanges_))
+            answer->push_back(0);
         replies_.push_back(std::move(*answer));
     }
     return 1;
@@ -96,9 +98,9 @@ int SimulatedBackend::read(int handle, std::uint8_t* data, int expected, int* re
         return fail(TimeoutError);
     wait();
     const auto& answer = replies_.front();
-    const int count = std::min<int>(expected, int(answer.size()));
-    std::memcpy(data, answer.data(), count);
-    *received = count;
+    // As the library does: what is received is counted, what is expected is kept.
+    std::memcpy(data, answer.data(), std::min<int>(expected, int(answer.size())));
+    *received = int(answer.size());
     replies_.pop_front();
     return 1;
 }

@@ -20,6 +20,7 @@ struct Fault
         FailRead,   // the read of that exchange fails with `code`
         WrongEcho,  // reply byte 0 is replaced by `code`
         ShortReply, // the reply lacks its last byte
+        LongReply,  // the reply has one byte more
         RefuseOpen, // the open number `at` (counted from 1) gives -1
         Unplug,     // the device is unplugged just before the exchange's write
     };

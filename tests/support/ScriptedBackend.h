@@ -32,8 +32,9 @@ public:
         if (handle == -1 || failRead || replies.isEmpty())
             return fail();
         const QByteArray reply = replies.takeFirst();
-        *received = std::min<int>(expected, reply.size());
-        std::copy_n(reply.constData(), *received, data);
+        // A reply longer than expected is counted whole, as the library counts it.
+        *received = int(reply.size());
+        std::copy_n(reply.constData(), std::min<int>(expected, reply.size()), data);
         return 1;
     }
     void close(int handle) override { closed << handle; }
