@@ -724,12 +724,17 @@ private slots:
                               << "Ključevi";
         QTest::newRow("search field") << "edtSearch"
                                       << "Pretraga:";
+        QTest::newRow("search clear button") << "search clear button"
+                                             << "Obriši pretragu";
     }
 
     void accessibleNames()
     {
         QFETCH(QString, control);
-        auto* widget = window->findChild<QWidget*>(control);
+        QWidget* widget =
+            control == QLatin1String("search clear button")
+                ? window->findChild<QLineEdit*>("edtSearch")->findChild<QToolButton*>()
+                : window->findChild<QWidget*>(control);
         QVERIFY(widget);
         QTEST(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), "name");
     }

@@ -486,6 +486,9 @@ void TmainForm::createContent()
     edtSearch = new QLineEdit(content);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setClearButtonEnabled(true);
+    // A screen reader announces the clear button by what it does.
+    for (QToolButton* clear : edtSearch->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Obriši pretragu"));
     edtSearch->setFixedWidth(SearchFieldWidth);
     lblSearch->setBuddy(edtSearch);
     edtSearch->setAccessibleName(lblSearch->text());
@@ -980,9 +983,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, feedback_,
-                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                       QDate::currentDate()));
+    ShowKeyRegisterPreview(
+        this, feedback_,
+        KeyRegister(cdsKeysTable.records(), deviceSession_.Identification, QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()
