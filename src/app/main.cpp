@@ -1,7 +1,7 @@
 #include "app/main.h"
 
-#include "app/KeyRegisterPreview.h"
 #include "app/Pictures.h"
+#include "app/Printing.h"
 #include "app/QtFeedback.h"
 #include "app/SummaryTreeFit.h"
 #include "app/about.h"
@@ -983,7 +983,7 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(
+    PreviewKeyRegister(
         this, feedback_,
         KeyRegister(cdsKeysTable.records(), deviceSession_.Identification, QDate::currentDate()));
 }
