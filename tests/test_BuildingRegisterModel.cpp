@@ -79,7 +79,8 @@ private slots:
         QTest::newRow("wrong check byte") << "0A-000000000001-02"
                                           << "Neko" << 1 << "pogrešan kontrolni bajt";
         QTest::newRow("apartment out of range") << Cedomir << "Neko" << 251 << "nije broj od 0";
-        QTest::newRow("owner the device cannot store") << Cedomir << "Иван" << 1 << "znak „И“";
+        QTest::newRow("owner the device cannot store")
+            << Cedomir << "Ωmega" << 1 << "ne može da sačuva";
         QTest::newRow("owner too long") << Cedomir << QString(31, u'x') << 1 << "duži od 30";
     }
 
@@ -119,7 +120,7 @@ private slots:
         QTest::newRow("replaced") << Cedomir.toLower() << "";
         QTest::newRow("replaced by a key already there") << Djurdja << "već u registru";
         QTest::newRow("replaced by no key") << "AF-12"
-                                            << "nije ID ključa";
+                                            << "nije ispravan ID ključa";
     }
 
     // A lost key stays stored, inactive everywhere, so it can be switched on again; its

@@ -1,6 +1,7 @@
 #include "building/BuildingRegisterModel.h"
 
 #include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
 #include "keys/KeyTable.h"
 
 #include <QRegularExpression>
@@ -135,21 +136,9 @@ void BuildingRegisterModel::removeKey(int row)
 
 QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& replacement)
 {
-    if (!replacement.isEmpty() && reg_.keyIndex(replacement) >= 0)
-        return QStringLiteral("Ključ %1 je već u registru.").arg(replacement.toUpper());
     BuildingRegister candidate = reg_;
-    RegisterKey& lost = candidate.keys[row];
-    RegisterKey successor{replacement.toUpper(), lost.owner, lost.apartment, {}, {}};
-    for (EntranceState& state : lost.states) {
-        successor.states.append(state == EntranceState::Active ? EntranceState::Active
-                                                               : EntranceState::NotStored);
-        if (state != EntranceState::NotStored)
-            state = EntranceState::Inactive;
-    }
-    lost.note = LostNote(date);
-    if (!replacement.isEmpty())
-        candidate.keys.insert(row + 1, successor);
-    return accept(candidate);
+    const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
+    return lost.error.isEmpty() ? accept(candidate) : lost.error;
 }
 
 QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table)
