@@ -702,7 +702,8 @@ private slots:
                      "statusa (actKeyChangeStatus), -, Uvezi ključeve u listu (actFileImport), "
                      "Sačuvaj listu ključeva (actFileExport), Štampaj listu… (actFilePrint)",
                      "&Zgrada: &Otvori registar zgrade… (actBuildingOpen), &Novi registar "
-                     "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), -, &Dodaj "
+                     "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), Š&tampaj "
+                     "registar zgrade… (actBuildingPrint), -, &Dodaj "
                      "ovaj ulaz u registar (actBuildingAdoptEntrance)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
         QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),

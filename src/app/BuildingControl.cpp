@@ -1,9 +1,12 @@
 #include "app/BuildingControl.h"
 
 #include "app/BuildingWindow.h"
+#include "app/Printing.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
 #include "device/Feedback.h"
+#include "keys/KeyRegister.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +36,8 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
                                 &BuildingControl::actBuildingNewExecute);
     actBuildingShow = newCommand("actBuildingShow", QStringLiteral("&Registar zgrade"),
                                  &BuildingControl::actBuildingShowExecute);
+    actBuildingPrint = newCommand("actBuildingPrint", QStringLiteral("Š&tampaj registar zgrade…"),
+                                  &BuildingControl::actBuildingPrintExecute);
     actBuildingAdoptEntrance =
         newCommand("actBuildingAdoptEntrance", QStringLiteral("&Dodaj ovaj ulaz u registar"),
                    &BuildingControl::actBuildingAdoptEntranceExecute);
@@ -62,6 +67,7 @@ void BuildingControl::addMenu(QMenuBar& menuBar)
     menu->addAction(actBuildingOpen);
     menu->addAction(actBuildingNew);
     menu->addAction(actBuildingShow);
+    menu->addAction(actBuildingPrint);
     menu->addSeparator();
     menu->addAction(actBuildingAdoptEntrance);
     connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
@@ -76,6 +82,7 @@ void BuildingControl::updateCommands()
 {
     const bool open = !model_.reg().entrances.isEmpty();
     actBuildingShow->setEnabled(open);
+    actBuildingPrint->setEnabled(open);
     actBuildingAdoptEntrance->setEnabled(
         open && connected() &&
         model_.reg().entranceIndex(main_.deviceSession().Identification) < 0);
@@ -160,6 +167,16 @@ void BuildingControl::actBuildingShowExecute()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void BuildingControl::actBuildingPrintExecute()
+{
+    const PrintedRegisterRows printed = RegisterPrintRows(model_.reg());
+    const QString title = model_.path().isEmpty() ? QStringLiteral("Registar zgrade")
+                                                  : QFileInfo(model_.path()).completeBaseName();
+    PreviewKeyRegister(&main_, feedback_,
+                       KeyRegister(printed.rows, title, QDate::currentDate(),
+                                   KeyRegister::Column{QStringLiteral("Ulazi"), printed.opened}));
 }
 
 void BuildingControl::actBuildingAdoptEntranceExecute()

@@ -45,11 +45,14 @@ public:
     QAction* actBuildingOpen;
     QAction* actBuildingNew;
     QAction* actBuildingShow;
+    QAction* actBuildingPrint;
     QAction* actBuildingAdoptEntrance;
 
     void actBuildingOpenExecute();
     void actBuildingNewExecute();
     void actBuildingShowExecute();
+    // The key register of every key, with the entrances each opens, in the print preview.
+    void actBuildingPrintExecute();
     void actBuildingAdoptEntranceExecute();
 
 private:
