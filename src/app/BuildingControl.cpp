@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -164,6 +166,14 @@ void BuildingControl::actBuildingShowExecute()
 {
     if (model_.reg().entrances.isEmpty())
         return;
+    if (!windowPlaced_) {
+        // The first time in the middle of the screen; later where the operator left it.
+        if (const QScreen* screen = main_.screen())
+            window_->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window_->size(),
+                                              screen->availableGeometry())
+                              .topLeft());
+        windowPlaced_ = true;
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -68,4 +68,5 @@ private:
     BuildingWindow* window_;
     QLabel* lblBuildingFile;
     QString folder_;
+    bool windowPlaced_ = false;
 };

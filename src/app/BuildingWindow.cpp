@@ -151,7 +151,7 @@ BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback,
                                        QKeySequence(Qt::CTRL | Qt::Key_R),
                                        &BuildingWindow::actBuildingReplaceKeyExecute);
     actBuildingAddEntrance = newCommand("actBuildingAddEntrance", QStringLiteral("Dodaj &ulaz…"),
-                                        QKeySequence(Qt::CTRL | Qt::Key_U),
+                                        QKeySequence(Qt::CTRL | Qt::Key_N),
                                         &BuildingWindow::actBuildingAddEntranceExecute);
     actBuildingSave =
         newCommand("actBuildingSave", QStringLiteral("&Sačuvaj"), QKeySequence::Save, nullptr);
@@ -219,6 +219,7 @@ void BuildingWindow::createViews()
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        view->horizontalHeader()->setHighlightSections(false);
         view->setWordWrap(false);
     }
     entranceView_->setSelectionModel(fixedView_->selectionModel());
@@ -240,7 +241,9 @@ void BuildingWindow::createViews()
             fixedView_->setColumnHidden(column, !fixed);
             entranceView_->setColumnHidden(column, fixed);
             if (model_.entranceOfColumn(column) >= 0)
-                entranceView_->setColumnWidth(column, EntranceColumnWidth);
+                entranceView_->setColumnWidth(
+                    column, qMax(EntranceColumnWidth,
+                                 entranceView_->horizontalHeader()->sectionSizeHint(column)));
         }
         fixedView_->setColumnWidth(BuildingRegisterModel::KeyIdColumn, 150);
         fixedView_->setColumnWidth(BuildingRegisterModel::OwnerColumn, 190);
@@ -249,6 +252,8 @@ void BuildingWindow::createViews()
         fixedView_->setFixedWidth(150 + 190 + 2 * fixedView_->frameWidth());
     };
     connect(&model_, &QAbstractItemModel::modelReset, this, showColumns);
+    // A header's state text changes its width.
+    connect(&model_, &QAbstractItemModel::headerDataChanged, this, showColumns);
     showColumns();
 
     auto* searchRow = new QHBoxLayout;
