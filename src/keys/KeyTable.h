@@ -47,13 +47,13 @@ public:
     class BulkChange
     {
     public:
-        explicit BulkChange(KeyTable& table) : m_table(table) { m_table.beginBulkChange(); }
-        ~BulkChange() { m_table.endBulkChange(); }
+        explicit BulkChange(KeyTable& table) : table_(table) { table_.beginBulkChange(); }
+        ~BulkChange() { table_.endBulkChange(); }
         BulkChange(const BulkChange&) = delete;
         BulkChange& operator=(const BulkChange&) = delete;
 
     private:
-        KeyTable& m_table;
+        KeyTable& table_;
     };
 
     explicit KeyTable(QObject* parent = nullptr);
@@ -65,11 +65,11 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const KeyRecord& record(int row) const { return m_rows.at(row); }
-    const QList<KeyRecord>& records() const { return m_rows; }
+    const KeyRecord& record(int row) const { return rows_.at(row); }
+    const QList<KeyRecord>& records() const { return rows_; }
 
     // The current row; -1 exactly when the table is empty. Rows outside the table are ignored.
-    int currentRow() const { return m_current; }
+    int currentRow() const { return current_; }
     void setCurrentRow(int row);
     void first();
 
@@ -110,7 +110,7 @@ signals:
 private:
     void beginBulkChange();
     void endBulkChange();
-    bool inBulkChange() const { return m_bulkDepth > 0; }
+    bool inBulkChange() const { return bulkDepth_ > 0; }
 
     int compareRecords(const KeyRecord& a, const KeyRecord& b) const;
     int compareTexts(const QString& a, const QString& b) const;
@@ -120,16 +120,16 @@ private:
     void moveCurrent(int row);
     void indexAppendedRow();
 
-    QList<KeyRecord> m_rows;
-    int m_current = -1;
-    QList<Column> m_sortColumns;
-    QCollator m_collator;
+    QList<KeyRecord> rows_;
+    int current_ = -1;
+    QList<Column> sortColumns_;
+    QCollator collator_;
 
-    int m_bulkDepth = 0;
-    int m_countBeforeBulk = 0;
-    bool m_needsSort = false;
+    int bulkDepth_ = 0;
+    int countBeforeBulk_ = 0;
+    bool needsSort_ = false;
 
     // Case-folded KeyID -> first row holding it; rebuilt on demand after rows moved.
-    mutable QHash<QString, int> m_foldedRows;
-    mutable bool m_foldedRowsValid = true;
+    mutable QHash<QString, int> foldedRows_;
+    mutable bool foldedRowsValid_ = true;
 };
