@@ -17,7 +17,9 @@ for f in usr/bin/zelvo40dx usr/bin/zelvo40dx-cli \
          usr/share/applications/org.zelvo.zelvo40dx.desktop \
          usr/share/metainfo/org.zelvo.zelvo40dx.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/zelvo40dx.svg \
-         usr/lib/udev/rules.d/70-zelvo40dx.rules; do
+         usr/lib/udev/rules.d/70-zelvo40dx.rules \
+         usr/share/man/man1/zelvo40dx-cli.1.gz usr/share/man/man1/zelvo40dx.1.gz \
+         usr/share/bash-completion/completions/zelvo40dx-cli; do
   if [ ! -e "$scratch/root/$f" ]; then
     echo "missing from the package: $f"
     status=1
@@ -37,6 +39,32 @@ rule="$scratch/root/usr/lib/udev/rules.d/70-zelvo40dx.rules"
 if [ -e "$rule" ]; then
   grep -q 'TAG+="uaccess"' "$rule" || { echo "udev rule lacks uaccess"; status=1; }
   if grep -qE 'MODE="?0?6[0-9]6' "$rule"; then echo "udev rule is world-writable"; status=1; fi
+fi
+# The manual pages render as `man` shows them, without warnings.
+for page in zelvo40dx-cli zelvo40dx; do
+  rendered="$(MANPATH="$scratch/root/usr/share/man" MANWIDTH=100 man --warnings "$page" 2>"$scratch/man.err")" ||
+    { echo "man $page fails"; status=1; }
+  case "$rendered" in
+    *"$page - "*) ;;
+    *) echo "man $page does not show its name line"; status=1 ;;
+  esac
+  if [ -s "$scratch/man.err" ]; then echo "man $page warns:"; cat "$scratch/man.err"; status=1; fi
+done
+# The completion, loaded as bash-completion loads it, offers the tool's commands.
+completion="$scratch/root/usr/share/bash-completion/completions/zelvo40dx-cli"
+if [ -e /usr/share/bash-completion/bash_completion ] && [ -e "$completion" ]; then
+  offered="$(bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    COMP_WORDS=(zelvo40dx-cli ""); COMP_CWORD=1; COMP_LINE="zelvo40dx-cli "; COMP_POINT=14
+    "$(complete -p zelvo40dx-cli | sed "s/.*-F \([^ ]*\) .*/\1/")"
+    echo "${COMPREPLY[*]}"' bash "$completion")"
+  for command in check-id list convert register devices device building; do
+    case " $offered " in
+      *" $command "*) ;;
+      *) echo "completion does not offer $command: $offered"; status=1 ;;
+    esac
+  done
 fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$scratch/root/usr/share/applications/org.zelvo.zelvo40dx.desktop" || status=1

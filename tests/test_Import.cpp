@@ -1,12 +1,15 @@
 #include "app/main.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 #include "keys/ModalImportKeys.h"
+#include "keys/iButton.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
+#include "support/RowCases.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -33,17 +36,17 @@ KeyRecord key(const QString& id, const QString& owner, std::optional<int> group,
 }
 
 const KeyRecord A = key("AF-000000598E15-01", "Petar Petrović", 12);
-const KeyRecord B = key("A1-800012345678-01", "Ana Marić", 3, "");
+const KeyRecord B = key("C2-800012345678-01", "Ana Marić", 3, "");
 const KeyRecord C = key("0A-000000000001-01", "Zoran Ilić", {});
-const KeyRecord D = key("5C-0000001A2B3C-01", "Marko Đurić", 7);
-const KeyRecord E = key("E2-00000000ABCD-01", "Ivana Šarić", 250, "");
+const KeyRecord D = key("06-0000001A2B3C-01", "Marko Đurić", 7);
+const KeyRecord E = key("AB-00000000ABCD-01", "Ivana Šarić", 250, "");
 
 // KeyTableCapacity - free distinct keys, none of them among A to E.
 QList<KeyRecord> nearlyFullTable(int free)
 {
     QList<KeyRecord> rows;
     for (int i = 0; i < KeyTableCapacity - free; ++i)
-        rows.append(key(QString("01-%1-00").arg(i, 12, 16, QChar('0')), "Vlasnik", i % 251));
+        rows.append(key(KeyIdFromRom(RomWithCheckByte(0x02, i)), "Vlasnik", i % 251));
     return rows;
 }
 
@@ -172,7 +175,7 @@ class TestImport : public QObject
 
     void ctrlClickRow(int row)
     {
-        const QRect cell = grid()->visualRect(dialog_->importTable().index(row, 1));
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, 1));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
     }
 
@@ -200,7 +203,9 @@ private slots:
     {
         QCOMPARE(dialog_->windowTitle(), QStringLiteral("Odaberite ključeve za uvoz:"));
         QCOMPARE(dialog_->importTable().objectName(), QStringLiteral("cdsKeysImportTable"));
-        QCOMPARE(grid()->model(), &dialog_->importTable());
+        const auto* shown = qobject_cast<QAbstractProxyModel*>(grid()->model());
+        QVERIFY(shown);
+        QCOMPARE(shown->sourceModel(), &dialog_->importTable());
         QCOMPARE(grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(grid()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -343,6 +348,51 @@ private slots:
             QCOMPARE(imported[0][0].toInt(), added);
     }
 
+    // A row that the device cannot store as it stands stays in the list, marked, and is counted
+    // apart; the sound rows are imported and the dialog stays open.
+    void refusesRowsTheDeviceCannotStore_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<KeyRecord>("row");
+        QTest::addColumn<bool>("sound");
+        for (const RowCase& c : RowCases()) {
+            const QList<KeyRecord> rows{A, c.row};
+            QTest::addRow("CSV, %s", c.name)
+                << "table.csv" << KeyListCsvWriter::bytes(rows) << c.row << c.sound;
+            QTest::addRow("key list, %s", c.name)
+                << "list.zvk" << Utf8KeyList(rows) << c.row << c.sound;
+        }
+    }
+
+    void refusesRowsTheDeviceCannotStore()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(KeyRecord, row);
+        QFETCH(bool, sound);
+        QVERIFY(loadFile(writeBytes(file, bytes)));
+        dialog_->show();
+        feedback_.lines.clear();
+        const QModelIndex shown = grid()->model()->index(1, 0);
+        QCOMPARE(shown.data(Qt::ToolTipRole).toString(),
+                 sound ? QString() : "Ne može se uvesti: " + RowFault(row));
+        QCOMPARE(shown.data(Qt::DecorationRole).isNull(), sound);
+
+        click("bbtnImportAll");
+        if (sound) {
+            QCOMPARE(feedback_.lines, QStringList{allSummary(2, 2, 0)});
+            QCOMPARE(keys_.rowCount(), 2);
+            QVERIFY(!dialog_->isVisible());
+            return;
+        }
+        QCOMPARE(feedback_.lines,
+                 QStringList{allSummary(2, 1, 0) + Nl + "Neuvezenih je (neispravni podaci): 1"});
+        QCOMPARE(keys_.records(), QList{A});
+        QCOMPARE(dialog_->importTable().records(), QList{row});
+        QVERIFY(dialog_->isVisible());
+    }
+
     void importSelected_data()
     {
         QTest::addColumn<QList<KeyRecord>>("table");
@@ -482,7 +532,7 @@ private slots:
         QCOMPARE(dialog_->importTable().records(), (QList{E, A, withGroup(C, 0)}));
 
         const QString broken = writeBytes("broken.CSV", "AF-000000598E15-01;Petar;12\r\n"
-                                                        "A1-800012345678-01;Ana;tri\r\n");
+                                                        "C2-800012345678-01;Ana;tri\r\n");
         feedback_.lines.clear();
         QVERIFY(!loadFile(broken));
         QCOMPARE(feedback_.lines,
@@ -588,7 +638,7 @@ private slots:
         ConnectedWindow connected(feedback_);
         TmainForm& window = connected.window;
         const QList<KeyRecord> rows = {
-            A, B, withGroup(C, 0), D, E, key("01-0000000000FF-01", "O'Brien & \"sin\" <3>", 0, "")};
+            A, B, withGroup(C, 0), D, E, key("6B-0000000000FF-01", "O'Brien & \"sin\" <3>", 0, "")};
         window.keysTable().replaceAll(rows);
         window.deviceSession().Identification = "Ulaz A";
         const QString path = connected.listPath("saved.zvk");

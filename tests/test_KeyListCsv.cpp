@@ -19,7 +19,7 @@ const QByteArray Bom = "\xEF\xBB\xBF";
 QList<KeyRecord> sampleRows()
 {
     return {{"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
-            {"A1-800012345678-01", QStringLiteral("Đurđa; \"Žika\" Šćekić"), 0, ""},
+            {"C2-800012345678-01", QStringLiteral("Đurđa; \"Žika\" Šćekić"), 0, ""},
             {"0A-000000000001-01", QStringLiteral("Čedomir\r\nLazić"), 250, ActiveStatus}};
 }
 
@@ -27,7 +27,7 @@ QList<KeyRecord> sampleRows()
 QList<KeyRecord> spreadsheetRows()
 {
     return {{"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
-            {"A1-800012345678-01", QStringLiteral("Đurđa Šćekić"), 0, ""}};
+            {"C2-800012345678-01", QStringLiteral("Đurđa Šćekić"), 0, ""}};
 }
 
 QByteArray windows1250(const QString& text)
@@ -46,12 +46,12 @@ private slots:
     {
         const QList<KeyRecord> rows = {
             {"AF-000000598E15-01", QStringLiteral("Petar Petrović"), 12, ActiveStatus},
-            {"A1-800012345678-01", QStringLiteral("a;b \"c\""), 0, ""},
+            {"C2-800012345678-01", QStringLiteral("a;b \"c\""), 0, ""},
             {"0A-000000000001-01", QStringLiteral("x\r\ny"), std::nullopt, ""}};
         const QByteArray expected =
             Bom + QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
                                  "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
-                                 "A1-800012345678-01;\"a;b \"\"c\"\"\";0;\r\n"
+                                 "C2-800012345678-01;\"a;b \"\"c\"\"\";0;\r\n"
                                  "0A-000000000001-01;\"x\r\ny\";;\r\n")
                       .toUtf8();
         QCOMPARE(KeyListCsvWriter::bytes(rows), expected);
@@ -71,47 +71,100 @@ private slots:
         QCOMPARE(keyTable.records(), sampleRows());
     }
 
+    // A spreadsheet program would evaluate an owner such as "=1+1"; after an apostrophe it keeps
+    // it as text, and the reader takes the apostrophe off again.
+    void formulaLikeOwners_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("equals sign") << "=1+1"
+                                     << "'=1+1";
+        QTest::newRow("plus") << "+381 11 123"
+                              << "'+381 11 123";
+        QTest::newRow("minus") << "-Ana-"
+                               << "'-Ana-";
+        QTest::newRow("at sign") << "@ana"
+                                 << "'@ana";
+        QTest::newRow("apostrophe") << "'Neko"
+                                    << "''Neko";
+        QTest::newRow("two apostrophes") << "''"
+                                         << "'''";
+        QTest::newRow("signs further on") << "Ana =+-@'"
+                                          << "Ana =+-@'";
+        QTest::newRow("quoted as well") << "=a;b"
+                                        << "\"'=a;b\"";
+    }
+
+    void formulaLikeOwners()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, written);
+        const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, ActiveStatus}};
+        const QByteArray bytes = KeyListCsvWriter::bytes(rows);
+        QVERIFY(bytes.endsWith(("AF-000000598E15-01;" + written + ";1;Aktivan\r\n").toUtf8()));
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows, rows);
+    }
+
+    // An apostrophe before any other character is the owner's own, as a spreadsheet program
+    // writes a text cell that begins with one.
+    void apostropheOfTheOwnerStays()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse("AF-000000598E15-01;'Neko;1;Aktivan\r\n");
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows.value(0).Owner, "'Neko");
+    }
+
+    // The identifier is trimmed first and cut after, so that what the save writes reads back.
+    void identifierCutAfterTrimming()
+    {
+        const KeyListReadResult file =
+            KeyListCsvReader::parse("ID ključa;Vlasnik ključa\r\n  AF-000000598E15-01XYZ ;Ana\r\n");
+        QVERIFY2(file.ok(), qPrintable(file.detail));
+        QCOMPARE(file.rows.value(0).KeyID, "AF-000000598E15-01");
+        QCOMPARE(KeyListCsvReader::parse(KeyListCsvWriter::bytes(file.rows)).rows, file.rows);
+    }
+
     void readsSpreadsheetFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         const QString saved = QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
                                              "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
-                                             "A1-800012345678-01;Đurđa Šćekić;0;\r\n");
-        QTest::newRow("as saved, with BOM") << Bom + saved.toUtf8();
-        QTest::newRow("UTF-8 without BOM") << saved.toUtf8();
-        QTest::newRow("Windows-1250") << windows1250(saved);
+                                             "C2-800012345678-01;Đurđa Šćekić;0;\r\n");
         QTest::newRow("comma") << QStringLiteral("ID ključa,Vlasnik ključa,Stan br.,Status\n"
                                                  "AF-000000598E15-01,Petar Petrović,12,Aktivan\n"
-                                                 "A1-800012345678-01,Đurđa Šćekić,,\n")
+                                                 "C2-800012345678-01,Đurđa Šćekić,,\n")
                                       .toUtf8();
         QTest::newRow("tab, Windows-1250")
             << windows1250(QStringLiteral("ID ključa\tVlasnik ključa\tStan br.\tStatus\r\n"
                                           "AF-000000598E15-01\tPetar Petrović\t12\tAktivan\r\n"
-                                          "A1-800012345678-01\tĐurđa Šćekić\t0\t\r\n"));
+                                          "C2-800012345678-01\tĐurđa Šćekić\t0\t\r\n"));
         QTest::newRow("columns swapped")
             << QStringLiteral("Status;Stan br.;ID ključa;Vlasnik ključa\r\n"
                               "Aktivan;12;AF-000000598E15-01;Petar Petrović\r\n"
-                              ";0;A1-800012345678-01;Đurđa Šćekić\r\n")
+                              ";0;C2-800012345678-01;Đurđa Šćekić\r\n")
                    .toUtf8();
         QTest::newRow("extra column, comma in a quoted owner elsewhere")
             << QStringLiteral("ID ključa;Napomena;Vlasnik ključa;Stan br.;Status\r\n"
                               "AF-000000598E15-01;\"ulaz; A\";Petar Petrović;12;Aktivan\r\n"
-                              "A1-800012345678-01;;Đurđa Šćekić;0;Neaktivan\r\n")
+                              "C2-800012345678-01;;Đurđa Šćekić;0;Neaktivan\r\n")
                    .toUtf8();
         QTest::newRow("header in capitals, status in any case")
             << QStringLiteral("ID KLJUČA;VLASNIK KLJUČA;STAN BR.;STATUS\r\n"
                               "AF-000000598E15-01;Petar Petrović;12; AKTIVAN \r\n"
-                              "A1-800012345678-01;Đurđa Šćekić;0;ne\r\n")
+                              "C2-800012345678-01;Đurđa Šćekić;0;ne\r\n")
                    .toUtf8();
         QTest::newRow("no header")
             << QStringLiteral("AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
-                              "A1-800012345678-01;Đurđa Šćekić\r\n")
+                              "C2-800012345678-01;Đurđa Šćekić\r\n")
                    .toUtf8();
         QTest::newRow("blank lines, fields quoted, no last line end")
             << QStringLiteral("\r\n\"ID ključa\";\"Vlasnik ključa\";\"Stan br.\";\"Status\"\r\n"
                               "\r\n;;;\r\n"
                               "\"AF-000000598E15-01\";\"Petar Petrović\";\"12\";\"Aktivan\"\r\n"
-                              " A1-800012345678-01 ;\"Đurđa Šćekić\";\"\";\"\"")
+                              " C2-800012345678-01 ;\"Đurđa Šćekić\";\"\";\"\"")
                    .toUtf8();
     }
 
@@ -123,6 +176,55 @@ private slots:
         QCOMPARE(file.rows, spreadsheetRows());
     }
 
+    // Each encoding is read as itself; a stray byte in UTF-8 is refused at its line, never
+    // taken for Windows-1250 (which would garble every name).
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: read as spreadsheetRows
+        const QString saved = QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
+                                             "AF-000000598E15-01;Petar Petrović;12;Aktivan\r\n"
+                                             "C2-800012345678-01;Đurđa Šćekić;0;\r\n");
+        QByteArray stray = saved.toUtf8();
+        stray.insert(stray.indexOf("Šćekić"), '\x9A');
+        QByteArray strayInHeader = saved.toUtf8();
+        strayInHeader.insert(strayInHeader.indexOf("Status"), '\xE6');
+        QString tabbed = saved;
+        tabbed.replace(u';', u'\t');
+        const QByteArray utf16le = QStringEncoder(QStringConverter::Utf16LE).encode(tabbed);
+        const QByteArray utf16be = QStringEncoder(QStringConverter::Utf16BE).encode(saved);
+
+        QTest::newRow("UTF-8 with the mark") << Bom + saved.toUtf8() << "";
+        QTest::newRow("UTF-8 without the mark") << saved.toUtf8() << "";
+        QTest::newRow("Windows-1250") << windows1250(saved) << "";
+        QTest::newRow("UTF-16 LE with the mark, tabs") << "\xFF\xFE" + utf16le << "";
+        QTest::newRow("UTF-16 BE with the mark") << "\xFE\xFF" + utf16be << "";
+        QTest::newRow("stray byte without the mark") << stray << "red 3: neispravan UTF-8 zapis";
+        QTest::newRow("stray byte after the mark")
+            << Bom + stray << "red 3: neispravan UTF-8 zapis";
+        QTest::newRow("stray byte in the header")
+            << strayInHeader << "red 1: neispravan UTF-8 zapis";
+        QTest::newRow("UTF-8 cut inside a letter") << saved.toUtf8() + "\xC4"
+                                                   << "red 4: neispravan UTF-8 zapis";
+        QTest::newRow("UTF-16 of an odd length")
+            << "\xFF\xFE" + utf16le + 'x' << "red 4: neispravan UTF-16 zapis";
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        if (refusal.isEmpty()) {
+            QVERIFY2(file.ok(), qPrintable(file.detail));
+            QCOMPARE(file.rows, spreadsheetRows());
+        } else {
+            QCOMPARE(file.error, KeyListError::NotKeyList);
+            QCOMPARE(file.detail, refusal);
+            QVERIFY(file.rows.isEmpty());
+        }
+    }
+
     // Without a header, an owner may well be called like a column.
     void firstRowIsARowWhenItBeginsWithAKey()
     {
@@ -132,14 +234,26 @@ private slots:
         QCOMPARE(file.rows, (QList<KeyRecord>{{"AF-000000598E15-01", "Status", 12, ActiveStatus}}));
     }
 
-    // Widths are cut and letters the code page lacks become "?", as in the key table.
-    void keepsTheStoredForm()
+    // Widths are cut; Serbian Cyrillic comes in Serbian Latin, and other letters that the code
+    // page lacks stay, for the import to refuse the row rather than store "?".
+    void ownersAsTheyEnter_data()
     {
-        const QByteArray bytes =
-            QStringLiteral("AF-000000598E15-01;Ω %1;7;Aktivan").arg(QString(40, u'x')).toUtf8();
-        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("cut to 31") << "Ana " + QString(40, u'x') << "Ana " + QString(27, u'x');
+        QTest::newRow("Greek kept") << "Ω Ana"
+                                    << "Ω Ana";
+        QTest::newRow("Cyrillic in Latin") << "Ђорђе Шарић"
+                                           << "Đorđe Šarić";
+    }
+
+    void ownersAsTheyEnter()
+    {
+        QFETCH(QString, owner);
+        const KeyListReadResult file =
+            KeyListCsvReader::parse(("AF-000000598E15-01;" + owner + ";7;Aktivan").toUtf8());
         QVERIFY2(file.ok(), qPrintable(file.detail));
-        QCOMPARE(file.rows.value(0).Owner, QStringLiteral("? ") + QString(29, u'x'));
+        QTEST(file.rows.value(0).Owner, "entered");
     }
 
     void refusesBrokenFiles_data()
@@ -155,19 +269,19 @@ private slots:
             << Bom + "\r\n;;\r\n"
             << KeyListError::Empty << QStringLiteral("datoteka nema ni zaglavlje ni redove");
         QTest::newRow("quote not closed")
-            << header + good + "A1-800012345678-01;\"Đurđa;0;\r\n" + good
+            << header + good + "C2-800012345678-01;\"Đurđa;0;\r\n" + good
             << KeyListError::NotKeyList << QStringLiteral("red 3: navodnici nisu zatvoreni");
         QTest::newRow("text after the quotes")
-            << header + "\r\n" + good + "A1-800012345678-01;\"Đurđa\"x;0;\r\n"
+            << header + "\r\n" + good + "C2-800012345678-01;\"Đurđa\"x;0;\r\n"
             << KeyListError::NotKeyList
             << QStringLiteral("red 4: tekst posle zatvorenih navodnika");
         QTest::newRow("quote inside a field")
-            << header + "A1-800012345678-01;\"two\r\nlines\";0;\r\n" +
+            << header + "C2-800012345678-01;\"two\r\nlines\";0;\r\n" +
                    "0A-000000000001-01;5\" disk;0;\r\n"
             << KeyListError::NotKeyList
             << QStringLiteral("red 4: navodnici u polju koje nije pod navodnicima");
         QTest::newRow("apartment not a number")
-            << header + good + good + "A1-800012345678-01;Đurđa;dvanaest;\r\n"
+            << header + good + good + "C2-800012345678-01;Đurđa;dvanaest;\r\n"
             << KeyListError::NotKeyList << QStringLiteral("red 4: „Stan br.“ nije broj: dvanaest");
         QTest::newRow("header without the key column")
             << QByteArray("Vlasnik ključa;Stan br.\r\nPetar;12\r\n") << KeyListError::NotKeyList

@@ -153,7 +153,7 @@ private slots:
             << QList<KeyRecord>{key("AF-000000598E15-01",
                                     QStringLiteral("Ana Anić iz ulice Kneza Miloša"), std::nullopt,
                                     ActiveStatus),
-                                key("0A-000000000001-01", "?enja", 7, ActiveStatus)};
+                                key("0A-000000000001-01", "Ženja", 7, ActiveStatus)};
         QTest::newRow("empty ROWDATA") << "empty-rowdata.zvk" << QList<KeyRecord>{};
         QTest::newRow("empty ROWDATA, short") << "empty-rowdata-short.zvk" << QList<KeyRecord>{};
     }

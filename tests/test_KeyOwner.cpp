@@ -375,6 +375,110 @@ private slots:
         }
     }
 
+    // An owner typed in Serbian Cyrillic enters the table in Serbian Latin, in both modes; a
+    // character that the code page lacks is refused and nothing changes.
+    void ownerInTheCodePage_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        for (const bool editMode : {false, true}) {
+            const char* mode = editMode ? "edit: " : "add: ";
+            QTest::addRow("%sCyrillic", mode) << editMode << "Шарић Љубица"
+                                              << "Šarić Ljubica";
+            QTest::addRow("%sLatin with diacritics", mode) << editMode << "Đorđe Žužić"
+                                                           << "Đorđe Žužić";
+            QTest::addRow("%sGreek", mode) << editMode << "Ελένη"
+                                           << "";
+            QTest::addRow("%sRussian letter", mode) << editMode << "Юрий"
+                                                    << "";
+        }
+    }
+
+    void ownerInTheCodePage()
+    {
+        QFETCH(bool, editMode);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        if (editMode) {
+            table->append({GoodKey, "Petar", 3, ActiveStatus});
+            open(TfrmKeyOwner::Mode::Edit);
+            dialog->showRecord(table->record(0));
+        } else {
+            open();
+            fill("AF", "000000598E15", "01", "");
+            control<QSpinBox>("sedtGrupa")->setValue(3);
+        }
+        const QList<KeyRecord> before = table->records();
+        edit("ledtVlasnik")->setText(typed);
+        dialog->bbtnKeyOwnerOKClick();
+        if (stored.isEmpty()) {
+            QCOMPARE(feedback->lines, QStringList{"error: " + UnstorableOwnerText});
+            QCOMPARE(focused(), "ledtVlasnik");
+            QCOMPARE(table->records(), before);
+            QVERIFY(dialog->isVisible());
+        } else {
+            QVERIFY(feedback->lines.isEmpty());
+            QCOMPARE(table->records(), (QList<KeyRecord>{{GoodKey, stored, 3, ActiveStatus}}));
+        }
+    }
+
+    void serbianLatin_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("latin");
+        QTest::newRow("capitals") << "АБВГДЂЕЖЗИЈКЛЉМНЊОПРСТЋУФХЦЧЏШ"
+                                  << "ABVGDĐEŽZIJKLLjMNNjOPRSTĆUFHCČDžŠ";
+        QTest::newRow("small letters") << "абвгдђежзијклљмнњопрстћуфхцчџш"
+                                       << "abvgdđežzijklljmnnjoprstćufhcčdžš";
+        QTest::newRow("digraphs in a word") << "Љиљана Њего Џиновић"
+                                            << "Ljiljana Njego Džinović";
+        QTest::newRow("Latin, digits and signs stay") << "Stan 12/3, Đurić-Šarić"
+                                                      << "Stan 12/3, Đurić-Šarić";
+        QTest::newRow("other Cyrillic letters stay") << "ЯЁЙЩЪЫЬЭЮ"
+                                                     << "ЯЁЙЩЪЫЬЭЮ";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void serbianLatin()
+    {
+        QFETCH(QString, text);
+        QTEST(SerbianLatin(text), "latin");
+    }
+
+    void rowFault_data()
+    {
+        QTest::addColumn<QString>("keyId");
+        QTest::addColumn<int>("apartment");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("sound") << GoodKey << 250 << "Šarić"
+                               << "";
+        QTest::newRow("wrong check byte") << "F6-000000598E15-01" << 1 << "Ana"
+                                          << "neispravan ID ključa: „F6-000000598E15-01“";
+        QTest::newRow("empty identifier") << "" << 1 << "Ana"
+                                          << "neispravan ID ključa: „“";
+        QTest::newRow("apartment 251 after a bad identifier") << "11-222" << 251 << "Ana"
+                                                              << "neispravan ID ključa: „11-222“";
+        QTest::newRow("apartment 251") << GoodKey << 251 << "Ana"
+                                       << "broj stana nije od 0 do 250: 251";
+        QTest::newRow("apartment -3") << GoodKey << -3 << "Ana"
+                                      << "broj stana nije od 0 do 250: -3";
+        QTest::newRow("owner in Greek")
+            << GoodKey << 0 << "Ελένη"
+            << "ime vlasnika sadrži znakove koje uređaj ne može da sačuva: „Ελένη“";
+    }
+
+    void rowFault()
+    {
+        QFETCH(QString, keyId);
+        QFETCH(int, apartment);
+        QFETCH(QString, owner);
+        QTEST(RowFault({keyId, owner, apartment, ActiveStatus}), "fault");
+        QVERIFY(RowFault({GoodKey, "Ana", std::nullopt, ""}).isEmpty()); // no apartment: 0
+    }
+
     void blankOwnerAndEmptyApartment()
     {
         open();

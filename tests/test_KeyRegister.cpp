@@ -312,56 +312,86 @@ private slots:
         QVERIFY(continued);
     }
 
-    // The signature line reaches the end of its column, the page's right edge, and is at least
-    // 40 mm long, beside long owner names and an extra column too.
-    void signatureLineTakesTheFreeWidth_data()
+    // Every cell keeps to its column, and the signature line reaches the end of its column, the
+    // page's right edge, at least 40 mm long: beside long owner names and an extra column too.
+    void cellsKeepToTheirColumns_data()
     {
         QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<std::optional<KeyRegister::Column>>("extra");
-        QTest::newRow("short owner") << "Ana" << std::optional<KeyRegister::Column>();
-        QTest::newRow("long owner") << QString(31, u'W') << std::optional<KeyRegister::Column>();
+        QTest::newRow("short owner") << "Ana" << QString() << std::optional<KeyRegister::Column>();
+        QTest::newRow("long owner")
+            << QString(31, u'W') << ActiveStatus << std::optional<KeyRegister::Column>();
         QTest::newRow("extra column")
-            << QStringLiteral("Đurđa Šćekić-Petrović")
+            << QStringLiteral("Đurđa Šćekić-Petrović") << QString()
             << std::optional<KeyRegister::Column>(
                    {QStringLiteral("Ulazi"),
                     {QStringLiteral("Ulaz A, Ulaz B, Garaža, Podrum, Ulaz C, Ulaz D")}});
     }
 
-    void signatureLineTakesTheFreeWidth()
+    void cellsKeepToTheirColumns()
     {
         QFETCH(QString, owner);
+        QFETCH(QString, status);
         QFETCH(std::optional<KeyRegister::Column>, extra);
-        const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, ActiveStatus}};
+        const QList<KeyRecord> rows{{"AF-000000598E15-01", owner, 1, status}};
         const QByteArray pdf =
             registerPdf(KeyRegister(rows, QStringLiteral("Ulaz A"), Today, extra));
-        // Words with their boxes, in points.
-        const QString boxes = popplerOutput(
-            QStringLiteral("pdftotext"), pdf,
-            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8")});
+        // Words with their boxes, in points, in the order they are drawn.
+        const QString boxes = popplerOutput(QStringLiteral("pdftotext"), pdf,
+                                            {QStringLiteral("-bbox"), QStringLiteral("-raw"),
+                                             QStringLiteral("-enc"), QStringLiteral("UTF-8")});
         const QRegularExpression word(QStringLiteral(
             "xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)<"));
-        qreal lineWidth = 0;
-        qreal lineEnd = 0;
-        QString words;
-        for (auto it = word.globalMatch(boxes); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            words += m.captured(3) + u' ';
-            if (m.captured(3).startsWith(QStringLiteral("___"))) {
-                lineWidth = m.captured(2).toDouble() - m.captured(1).toDouble();
-                lineEnd = m.captured(2).toDouble();
-            }
-        }
+        QList<QRegularExpressionMatch> words;
+        for (auto it = word.globalMatch(boxes); it.hasNext();)
+            words.append(it.next());
+        const auto find = [&words](const QString& text) {
+            return std::find_if(words.begin(), words.end(),
+                                [&text](const auto& w) { return w.captured(3).startsWith(text); }) -
+                   words.begin();
+        };
+        const qsizetype keyId = find(rows[0].KeyID);
+        const qsizetype label = find(QStringLiteral("Potpis:"));
+        const qsizetype line = find(QStringLiteral("___"));
+        QVERIFY(keyId < label && label + 1 == line && line < words.size());
+
         const qreal pointsPerMm = 72 / 25.4;
-        QVERIFY2(lineWidth >= 40 * pointsPerMm,
-                 qPrintable(QString::number(lineWidth / pointsPerMm)));
+        const qreal lineStart = words[line].captured(1).toDouble();
+        const qreal lineEnd = words[line].captured(2).toDouble();
+        QVERIFY2(lineEnd - lineStart >= 40 * pointsPerMm,
+                 qPrintable(QString::number((lineEnd - lineStart) / pointsPerMm)));
         const qreal rightEdge = (210 - 15) * pointsPerMm;
         QVERIFY2(lineEnd <= rightEdge && lineEnd > rightEdge - 3 * pointsPerMm,
                  qPrintable(QString::number(lineEnd / pointsPerMm)));
-        for (const QString& part :
-             owner.split(u' ') + (extra ? extra->texts.at(0).split(u' ') : QStringList()))
-            QVERIFY2(QString(words).remove(u' ').contains(part), qPrintable(words));
+        // The cells from the identifier to the signature, whole, each apart from the next:
+        // the identifier and the status from what stands right of them, all of them from the
+        // signature.
+        const QString statusText = status.isEmpty() ? QStringLiteral("Neaktivan") : status;
+        const auto gapAfter = [&](qsizetype i) {
+            qreal gap = 1000;
+            for (qsizetype j = keyId; j <= label; ++j) {
+                if (words[j].captured(1).toDouble() > words[i].captured(1).toDouble())
+                    gap = std::min(gap, words[j].captured(1).toDouble() -
+                                            words[i].captured(2).toDouble());
+            }
+            return gap / pointsPerMm;
+        };
+        QString cells;
+        for (qsizetype i = keyId; i < label; ++i) {
+            cells += words[i].captured(3);
+            const qreal gapToSignature =
+                (words[label].captured(1).toDouble() - words[i].captured(2).toDouble()) /
+                pointsPerMm;
+            QVERIFY2(gapToSignature >= 1.5, qPrintable(words[i].captured(3)));
+            if (i == keyId || words[i].captured(3) == statusText)
+                QVERIFY2(gapAfter(i) >= 1.5, qPrintable(words[i].captured(3)));
+        }
+        const QString expected =
+            rows[0].KeyID + owner + statusText + (extra ? extra->texts.at(0) : QString());
+        QCOMPARE(cells, QString(expected).remove(u' '));
         if (extra)
-            QVERIFY2(words.contains(extra->title), qPrintable(words));
+            QVERIFY2(boxes.contains(u'>' + extra->title + u'<'), qPrintable(boxes));
     }
 
     // Pages too small for the register: the reason, and no page drawn.

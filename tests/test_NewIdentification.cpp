@@ -63,9 +63,9 @@ private slots:
                                << "" << QByteArray();
         QTest::newRow("31 characters") << longest << longest << longest.toLatin1();
         QTest::newRow("no 32nd character") << longest + "!" << longest << longest.toLatin1();
-        // The letters the hint warns about travel as the low 8 bits of their codes.
-        QTest::newRow("letters outside the device's codes") << "Ulaz č"
-                                                            << "Ulaz č" << QByteArray("Ulaz \x0D");
+        // A letter of the 8-bit codes travels as its code.
+        QTest::newRow("é") << "Ulaz é"
+                           << "Ulaz é" << QByteArray("Ulaz \xE9");
     }
 
     void writes()
@@ -161,6 +161,36 @@ private slots:
         write();
         QCOMPARE(f->feedback.lines, QStringList{"beep"});
         QCOMPARE(f->device.identification, QByteArray("Ulaz B"));
+    }
+
+    // A character above U+00FF would reach the device as another one; nothing is sent and the
+    // field takes the focus again.
+    void refusesWhatTheDeviceCannotStore_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("š") << "Ulaz B, šumadijska 5";
+        QTest::newRow("č") << "Ulaz č";
+        QTest::newRow("Cyrillic") << "Улаз Б";
+        QTest::newRow("euro sign") << "Ulaz €";
+    }
+
+    void refusesWhatTheDeviceCannotStore()
+    {
+        QFETCH(QString, typed);
+        openDialog();
+        SettingsFixture::type(entry(), typed);
+        SettingsFixture::control<QPushButton>(dialog, "btnAbort")->setFocus();
+        write();
+        QCOMPARE(
+            f->feedback.lines,
+            QStringList{"warning: Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge "
+                        "znakove koje uređaj ne može da sačuva!"});
+        QCOMPARE(f->backend.exchanges(), 0);
+        QCOMPARE(f->device.identification, QByteArray("Ulaz A"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->focusWidget(), entry());
+        QCOMPARE(entry()->text(), typed);
+        verifyUnchanged();
     }
 
     void abortSendsNothing()

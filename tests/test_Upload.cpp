@@ -4,11 +4,15 @@
 #include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 #include "keys/ModalImportKeys.h"
 #include "sim/SimulatedBackend.h"
+#include "support/FileSizeLimit.h"
+#include "support/NonRegularFiles.h"
 #include "support/RecordingFeedback.h"
+#include "support/RowCases.h"
 #include "support/SimulatedKeys.h"
 
 #include <QAction>
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +261,30 @@ class TestUpload : public QObject
         return read ? table.records() : QList<KeyRecord>{KeyRecord{"read failed", {}, {}, {}}};
     }
 
+    // The question of the next connect, with the time of the journal's last line.
+    QString offerQuestion(bool unsent) const
+    {
+        const QString at = QDateTime::fromString(journal().last().first(), Qt::ISODate)
+                               .toString("dd.MM.yyyy. HH:mm");
+        return unsent ? "confirm warning: Izmene liste ključeva ovog uređaja od " + at +
+                            " nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?"
+                      : "confirm warning: Poslednji upis u ovaj uređaj (" + at +
+                            ") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
+                            "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
+                            "upisivali?";
+    }
+
+    void reconnect()
+    {
+        device.plug();
+        device.authorised = true;
+        backend->clearFaults();
+        feedback.lines.clear();
+        window->actConnectExecute();
+    }
+
+    QStringList questions() const { return feedback.lines.filter(QRegularExpression("^confirm")); }
+
 private slots:
     void initTestCase()
     {
@@ -326,32 +355,29 @@ private slots:
         QTest::addColumn<QByteArray>("ownerRecord");
         QTest::addColumn<KeyRecord>("readBack");
 
-        const KeyRecord active{"A1-000012345678-01", "Ana", 12, ActiveStatus};
+        const KeyRecord active{"4E-000012345678-01", "Ana", 12, ActiveStatus};
         const QByteArray anaRecord =
             QByteArray::fromHex("03416e61").leftJustified(31, '\0') + '\x0c';
         QTest::newRow("active: b6 = 00")
-            << active << QByteArray::fromHex("01785634120000A1") << anaRecord << active;
+            << active << QByteArray::fromHex("017856341200004E") << anaRecord << active;
         KeyRecord inactive = active;
         inactive.Status.clear();
         QTest::newRow("inactive: b6 = 80")
-            << inactive << QByteArray::fromHex("01785634120080A1") << anaRecord << inactive;
+            << inactive << QByteArray::fromHex("017856341200804E") << anaRecord << inactive;
         KeyRecord longOwner = active;
         longOwner.Owner = QStringLiteral("Aleksandra Jovanović-Stevanovi") + QLatin1Char('c');
         KeyRecord cutOwner = longOwner;
         cutOwner.Owner.chop(1);
         QTest::newRow("owner of 31 characters")
-            << longOwner << QByteArray::fromHex("01785634120000A1")
+            << longOwner << QByteArray::fromHex("017856341200004E")
             << "\x1e" + QByteArray("Aleksandra Jovanovi\xe6-Stevanovi") + "\x0c" << cutOwner;
         KeyRecord noGroup = active;
         noGroup.Group.reset();
         KeyRecord groupZero = active;
         groupZero.Group = 0;
         QTest::newRow("row without a group")
-            << noGroup << QByteArray::fromHex("01785634120000A1")
+            << noGroup << QByteArray::fromHex("017856341200004E")
             << QByteArray::fromHex("03416e61").leftJustified(32, '\0') << groupZero;
-        const KeyRecord wrongCheck{"00-000012345678-01", "Ana", 12, ActiveStatus};
-        QTest::newRow("wrong check byte is written as it stands")
-            << wrongCheck << QByteArray::fromHex("0178563412000000") << anaRecord << wrongCheck;
     }
 
     void oneRowOnTheWire()
@@ -471,27 +497,31 @@ private slots:
         QVERIFY(link->isClosed());
     }
 
-    void badKeyId_data()
+    void badRow_data()
     {
         QTest::addColumn<QString>("keyId");
+        QTest::addColumn<int>("apartment");
+        QTest::addColumn<QString>("owner");
         QTest::addColumn<int>("badRow");
-        QTest::newRow("empty identifier") << "" << 2;
-        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 2;
-        QTest::newRow("17 characters") << "A1-000012345678-0" << 2;
-        QTest::newRow("19 characters") << "A1-000012345678-012" << 2;
-        QTest::newRow("blank in the check byte") << " 1-000012345678-01" << 2;
-        QTest::newRow("lower case") << "a1-00001234abcd-0f" << -1;
-        QTest::newRow("dashes are not looked at") << "A1+000012345678 01" << -1;
-        QTest::newRow("wrong check byte") << "00-000012345678-01" << -1;
+        for (const RowCase& c : RowCases())
+            QTest::newRow(c.name) << c.row.KeyID << *c.row.Group << c.row.Owner
+                                  << (c.sound ? -1 : 2);
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 1 << "Ana" << 2;
+        QTest::newRow("17 characters") << "A1-000012345678-0" << 1 << "Ana" << 2;
+        QTest::newRow("19 characters") << "A1-000012345678-012" << 1 << "Ana" << 2;
+        QTest::newRow("blank in the check byte") << " 1-000012345678-01" << 1 << "Ana" << 2;
+        QTest::newRow("blank for a dash") << "AF-000000598E15 01" << 1 << "Ana" << 2;
     }
 
-    // A KeyID that cannot become ROM bytes is refused before anything is sent.
-    void badKeyId()
+    // A row the device cannot store as it stands is refused before anything is sent.
+    void badRow()
     {
         QFETCH(QString, keyId);
+        QFETCH(int, apartment);
+        QFETCH(QString, owner);
         QList<KeyRecord> rows = generatedRows(5);
-        rows[2].KeyID = keyId;
-        QTEST(FindBadKeyId(rows), "badRow");
+        rows[2] = {keyId, owner, apartment, ActiveStatus};
+        QTEST(FindBadRow(rows), "badRow");
         const UploadRun run = upload(rows);
         QFETCH(int, badRow);
         if (badRow < 0) {
@@ -500,8 +530,8 @@ private slots:
         }
         QCOMPARE(run.result, UploadResult::BadKeyId);
         QCOMPARE(run.badRow, badRow);
-        QCOMPARE(feedback.lines, QStringList{"warning: Tabela sadrži neispravan ID ključa: " +
-                                             keyId + "\rUpis u uređaj nije započet!"});
+        QCOMPARE(feedback.lines, QStringList{"warning: Tabela sadrži neispravan red 3: " +
+                                             RowFault(rows[2]) + "\rUpis u uređaj nije započet!"});
         QCOMPARE(backend->opens(), 0);
         QCOMPARE(backend->exchanges(), 0);
     }
@@ -511,9 +541,9 @@ private slots:
     {
         QList<KeyRecord> rows = generatedRows(513);
         rows[512].KeyID.clear();
-        QCOMPARE(FindBadKeyId(rows), -1);
-        rows[511].KeyID.clear();
-        QCOMPARE(FindBadKeyId(rows), 511);
+        QCOMPARE(FindBadRow(rows), -1);
+        rows[511].Group = 251;
+        QCOMPARE(FindBadRow(rows), 511);
     }
 
     // ---- the dialog -------------------------------------------------------------------------
@@ -670,32 +700,35 @@ private slots:
         }
     }
 
-    void dialogRefusesBadKeyId_data()
+    void dialogRefusesBadRow_data()
     {
         QTest::addColumn<QString>("keyId");
+        QTest::addColumn<int>("apartment");
         QTest::addColumn<QString>("search");
-        QTest::newRow("empty identifier") << ""
-                                          << "";
-        QTest::newRow("G in the serial") << "A1-0000123G5678-01"
-                                         << "";
-        QTest::newRow("17 characters") << "A1-000012345678-0"
-                                       << "";
-        QTest::newRow("row hidden by the search") << "A1-0000123G5678-01"
-                                                  << "Vlasnik 994";
+        QTest::newRow("empty identifier") << "" << 1 << "";
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 1 << "";
+        QTest::newRow("17 characters") << "A1-000012345678-0" << 1 << "";
+        QTest::newRow("wrong check byte") << WrongCheckByteKeyId << 1 << "";
+        QTest::newRow("apartment 251") << RightKeyId << 251 << "";
+        QTest::newRow("apartment -1") << RightKeyId << -1 << "";
+        QTest::newRow("row hidden by the search") << "A1-0000123G5678-01" << 1 << "Vlasnik 994";
     }
 
-    void dialogRefusesBadKeyId()
+    // The window stays connected with its table as it was, the refused row current.
+    void dialogRefusesBadRow()
     {
         QFETCH(QString, keyId);
+        QFETCH(int, apartment);
         QFETCH(QString, search);
         QList<KeyRecord> rows = generatedRows(9);
         rows[2].KeyID = keyId;
+        rows[2].Group = apartment;
         openDialog(rows);
         window->keysTable().setCurrentRow(7);
         window->findChild<QLineEdit*>("edtSearch")->setText(search);
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
 
-        QCOMPARE(feedback.lines, QStringList{"warning: " + BadKeyIdText(keyId)});
+        QCOMPARE(feedback.lines, QStringList{"warning: " + BadRowText(2, rows[2])});
         QCOMPARE(backend->opens(), 0);
         QCOMPARE(backend->exchanges(), 0);
         QCOMPARE(window->keysTable().currentRow(), 2);
@@ -714,13 +747,16 @@ private slots:
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
         QTest::addColumn<int>("rowsWritten"); // of the 299 typed
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0;
+        QTest::addColumn<bool>("offered");    // the device holds another table than was typed
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0 << true;
         // Block 31 has its keys and three owner pairs confirmed.
         QTest::newRow("unplugged at a frame in the middle")
-            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6;
-        QTest::newRow("unplugged at the last frame") << UploadFrames << Kind::Unplug << 299;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0;
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6 << true;
+        // Only the empty slots 510 and 511 wait for their confirmation.
+        QTest::newRow("unplugged at the last frame")
+            << UploadFrames << Kind::Unplug << 299 << false;
+        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8 << true;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0 << true;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -759,11 +795,11 @@ private slots:
                               QFileInfo(snapshot("Pre_upisa")).fileName(),
                               QFileInfo(written).fileName()}));
 
-        // Reconnected, the device holds a mixture; emptied and imported, the table is back.
-        device.plug();
-        device.authorised = true;
-        backend->clearFaults();
-        window->actConnectExecute();
+        // Reconnected, the device holds a mixture; the offer of the table declined, emptied and
+        // imported, the table is back.
+        reconnect();
+        QFETCH(bool, offered);
+        QCOMPARE(questions().size(), offered ? 1 : 0);
         QVERIFY(window->actDisconnect->isEnabled());
         feedback.confirmations << true;
         window->actKeysDeleteAllExecute();
@@ -776,6 +812,121 @@ private slots:
         window->actFileImportExecute();
         QVERIFY(!import->isVisible());
         QCOMPARE(window->keysTable().records(), typed);
+    }
+
+    void unfinishedTableOfferedBack_data()
+    {
+        QTest::addColumn<bool>("unsent"); // kept by Oslobodi rather than a failed upload
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("failed upload, Yes") << false << true;
+        QTest::newRow("failed upload, No") << false << false;
+        QTest::newRow("unsent changes, Yes") << true << true;
+        QTest::newRow("unsent changes, No") << true << false;
+    }
+
+    // The table that did not reach the device comes back exactly at the next connect, once;
+    // the table as read otherwise.
+    void unfinishedTableOfferedBack()
+    {
+        QFETCH(bool, unsent);
+        QFETCH(bool, restore);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> onDevice = generatedRows(400);
+        QList<KeyRecord> typed = onDevice;
+        typed[1].Owner = QStringLiteral("Promenjen vlasnik");
+        typed.removeAt(2); // every later key moves up one slot
+        typed << generatedRow(400);
+        connectAndType(onDevice, typed);
+        QString kept;
+        if (unsent) {
+            window->actDisconnectExecute();
+            kept = snapshot("Neupisano");
+        } else {
+            device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            kept = snapshot("Upis");
+        }
+        QVERIFY(!kept.isEmpty());
+        const QString question = offerQuestion(unsent);
+
+        feedback.confirmations << restore;
+        reconnect();
+        QCOMPARE(feedback.lines, (QStringList{"beep", question}));
+        const QList<KeyRecord> read = window->deviceSession().ConnectedKeys;
+        if (!unsent) { // the mixture: a key twice, keys with the owner of the next slot
+            QCOMPARE(read.size(), 400);
+            QCOMPARE(read[253].KeyID, typed[253].KeyID);
+            QCOMPARE(read[254].KeyID, typed[254].KeyID);
+            QCOMPARE(read[254].Owner, onDevice[254].Owner);
+            QCOMPARE(read[255].KeyID, read[256].KeyID);
+        }
+        QCOMPARE(window->keysTable().records(), restore ? typed : read);
+        QCOMPARE(window->actWriteKeysTable->isEnabled(), restore);
+        QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text().contains(kept), restore);
+        QCOMPARE(journal().last().mid(2), (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0",
+                                                       "0", "0", "", QFileInfo(kept).fileName()}));
+        if (restore) { // written now, the device holds exactly the typed table
+            feedback.lines.clear();
+            dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+            QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+            QCOMPARE(readBack(), StoredRows(typed));
+        }
+
+        // Answered once, also for a program started anew.
+        window->actDisconnectExecute();
+        window.reset();
+        createWindow();
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), restore ? StoredRows(typed) : read);
+    }
+
+    // After a verified upload, and when the device holds what was being written, nothing is
+    // offered.
+    void nothingOfferedForATableOnTheDevice_data()
+    {
+        QTest::addColumn<int>("failingFrame"); // 0: none
+        QTest::newRow("verified upload") << 0;
+        QTest::newRow("read-back unplugged, every slot written") << -1;
+    }
+
+    void nothingOfferedForATableOnTheDevice()
+    {
+        QFETCH(int, failingFrame);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> typed = generatedRows(12);
+        connectAndType(generatedRows(3), typed);
+        if (failingFrame < 0)
+            backend->addFault({Fault::Kind::Unplug, backend->exchanges() + 1 + UploadFrames + 7});
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(!journal().last().value(2).isEmpty());
+        reconnect();
+        QCOMPARE(questions(), QStringList());
+        QCOMPARE(window->keysTable().records(), StoredRows(typed));
+    }
+
+    // The import after a failed upload starts where the box said the table was kept; later
+    // ones in the key-list folder.
+    void importAfterAFailedUploadStartsInTheBackups()
+    {
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        connectAndType({}, generatedRows(5));
+        device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 30};
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        reconnect();
+        auto* import = new TfrmModalImportKeys(window->keysTable(), feedback, window.get());
+        window->setImportDialog(import);
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->BackupFolder());
+        window->actFileImportExecute();
+        QCOMPARE(feedback.lastFolder, window->KeyListFolder());
     }
 
     void readBackFails_data()
@@ -1071,6 +1222,118 @@ private slots:
         QCOMPARE(NewestJournalEntry(entries, "Ulaz B")->result, JournalResult::Failed);
         QVERIFY(!NewestJournalEntry(entries, "Ulaz C"));
         QVERIFY(!NewestJournalEntry(entries, "Ulaz B", {JournalResult::Written}));
+    }
+
+    // Two attempts whose names would be the same (one second, the hour the clock goes back)
+    // keep four snapshots, and the journal names each attempt's own.
+    void attemptsNeverShareSnapshots_data()
+    {
+        QTest::addColumn<qint64>("secondsApart");
+        QTest::addColumn<QString>("firstTime");
+        QTest::addColumn<QString>("secondName"); // the second attempt's names end so
+        // 00:30 UTC is 02:30 summer time in Belgrade; an hour later the clock shows it again.
+        QTest::newRow("in one second") << 0LL << "2026-10-25_02-30-00"
+                                       << "2026-10-25_02-30-00_2";
+        QTest::newRow("a second apart") << 1LL << "2026-10-25_02-30-00"
+                                        << "2026-10-25_02-30-01";
+        QTest::newRow("in the repeated hour") << 3600LL << "2026-10-25_02-30-00"
+                                              << "2026-10-25_02-30-00_2";
+    }
+
+    void attemptsNeverShareSnapshots()
+    {
+        QFETCH(qint64, secondsApart);
+        QFETCH(QString, firstTime);
+        QFETCH(QString, secondName);
+        const QTimeZone belgrade("Europe/Belgrade");
+        const QDateTime first =
+            QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()).toTimeZone(belgrade);
+        const QString folder = documents->filePath("Rezervne kopije");
+        UploadBackup attempts[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(attempts[i].save(feedback, folder, "Ulaz A", first.addSecs(i * secondsApart),
+                                     generatedRows(1 + i), generatedRows(3 + i)));
+            QVERIFY(attempts[i].journal(feedback, UploadRun{UploadResult::Written}, {}));
+        }
+        QCOMPARE(feedback.lines, QStringList());
+        const QString firstName = "_Ulaz A_" + firstTime + ".zvk";
+        QCOMPARE(attempts[0].beforePath(), folder + "/Pre_upisa" + firstName);
+        QCOMPARE(attempts[0].writtenPath(), folder + "/Upis" + firstName);
+        QCOMPARE(attempts[1].beforePath(), folder + "/Pre_upisa_Ulaz A_" + secondName + ".zvk");
+        QCOMPARE(attempts[1].writtenPath(), folder + "/Upis_Ulaz A_" + secondName + ".zvk");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(ReadKeyList(attempts[i].beforePath()).rows, generatedRows(1 + i));
+            QCOMPARE(ReadKeyList(attempts[i].writtenPath()).rows, generatedRows(3 + i));
+        }
+        const QList<UploadJournalEntry> entries =
+            ReadUploadJournal(folder + "/Dnevnik upisa.csv").value();
+        QCOMPARE(entries.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(entries[i].at, first.addSecs(i * secondsApart));
+            QCOMPARE(entries[i].beforeFile, QFileInfo(attempts[i].beforePath()).fileName());
+            QCOMPARE(entries[i].writtenFile, QFileInfo(attempts[i].writtenPath()).fileName());
+        }
+    }
+
+    // A pipe or a link at a snapshot's name is left as it is: the snapshot takes the next name,
+    // at once.
+    void snapshotNamesTakenByOtherThings()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
+        const QString before = folder + u'/' + SnapshotName("Pre_upisa", "Ulaz A", at);
+        const QString written = folder + u'/' + SnapshotName("Upis", "Ulaz A", at);
+        QCOMPARE(::mkfifo(QFile::encodeName(before).constData(), 0600), 0);
+        const QString target = documents->filePath("moja lista.zvk");
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(target, written));
+        UploadBackup backup;
+        QVERIFY(backup.save(feedback, folder, "Ulaz A", at, generatedRows(2), generatedRows(5)));
+        QCOMPARE(backup.beforePath(), before.chopped(4) + "_2.zvk");
+        QCOMPARE(backup.writtenPath(), written.chopped(4) + "_2.zvk");
+        QCOMPARE(ReadKeyList(backup.writtenPath()).rows, generatedRows(5));
+        QVERIFY(IsPipe(before));
+        QVERIFY(QFileInfo(written).isSymLink());
+        QCOMPARE(QFileInfo(target).size(), 0);
+    }
+
+    // A journal that takes no lines is found before anything is written.
+    void journalRefusedBeforeTheSnapshots()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        QVERIFY(QDir().mkpath(folder));
+        const QString journal = folder + "/Dnevnik upisa.csv";
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        UploadBackup backup;
+        QVERIFY(!backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                             generatedRows(2), generatedRows(5)));
+        QCOMPARE(feedback.lines,
+                 QStringList{"error: " + BackupFailedText(journal, "Nije obična datoteka.")});
+        QCOMPARE(QDir(folder).entryList({"*.zvk"}), QStringList());
+    }
+
+    // A journal line the disk cannot take is reported, naming the journal, and taken back
+    // whole; the next attempt's line starts on its own line.
+    void journalLineCutOff()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        const QString journal = folder + "/Dnevnik upisa.csv";
+        UploadBackup backup;
+        QVERIFY(backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                            generatedRows(2), generatedRows(5)));
+        const qint64 before = QFileInfo(journal).size();
+        {
+            FileSizeLimit limit(before + 10);
+            QVERIFY(!backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+        }
+        QCOMPARE(feedback.lines,
+                 QStringList{"error: " + BackupFailedText(journal, qt_error_string(EFBIG))});
+        QCOMPARE(QFileInfo(journal).size(), before);
+        QVERIFY(backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(journal).value();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].writtenFile, QFileInfo(backup.writtenPath()).fileName());
     }
 
     void gateOpensTheDialog()

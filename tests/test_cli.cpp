@@ -1,9 +1,11 @@
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
 #include "support/NonRegularFiles.h"
+#include "support/RowCases.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+Q_DECLARE_METATYPE(KeyRecord)
 
 // The command-line tool, run as a process the way scripts run it.
 
@@ -368,6 +372,40 @@ private slots:
         const Run none = run({"register", path("none.zvk"), path("none.pdf")});
         QCOMPARE(none.exitCode, 1);
         QVERIFY(!QFile::exists(path("none.pdf")));
+    }
+
+    // The PDF that cannot be written whole: the reason and exit 1, no file that looks saved.
+    void registerThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full device") << "full"
+                                     << "No space left on device";
+        QTest::newRow("file size limit") << "limited"
+                                         << "File too large";
+    }
+
+    void registerThatCannotBeWritten()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString out = target == "full" ? CharacterDevice(folder.path(), "full", 1, 7)
+                                             : folder.filePath("register.pdf");
+        // A few pages' worth, above the limit of the file size.
+        QList<KeyRecord> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append(
+                row("AF-000000598E15-01", QStringLiteral("Stanar %1").arg(i), i % 9, Active));
+        const Run r = run({"register", writeKeyList("unwritten.zvk", rows), out}, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.endsWith("error: " + out + u'\n' + reason + u'\n'), qPrintable(r.err));
+        if (target == "limited")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void convertReportsAnUnwritableTarget()
@@ -851,6 +889,63 @@ private slots:
         QCOMPARE(saved.owners[3], sim::OwnerRecord{});
     }
 
+    // A row that the device cannot store as it stands: `list` names it on standard error and
+    // prints the others, `convert` writes nothing, `upload` sends nothing; all exit 1.
+    void rowsTheDeviceCannotStore_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<KeyRecord>("row");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("place");
+        const KeyRecord first = threeKeyRows().at(0);
+        for (const RowCase& c : RowCases()) {
+            QTest::addRow("CSV, %s", c.name)
+                << "rows.csv" << KeyListCsvWriter::bytes({first, c.row}) << c.row << c.sound
+                << "red 3";
+            QTest::addRow("key list, %s", c.name)
+                << "rows.zvk" << Utf8KeyList({first, c.row}) << c.row << c.sound << "red 2";
+        }
+    }
+
+    void rowsTheDeviceCannotStore()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(KeyRecord, row);
+        QFETCH(bool, sound);
+        QFETCH(QString, place);
+        const QString in = writeFile(name, bytes);
+        const QString out = path("converted" + name);
+        QFile::remove(out);
+        const QString state = writeFile("rows.json", ThreeKeyState);
+        const QString fault =
+            QStringLiteral("zelvo40dx-cli: %1: %2: %3\n").arg(in, place, RowFault(row));
+
+        const Run listed = run({"list", in});
+        const Run converted = run({"convert", in, out});
+        const Run uploaded = run(device(state, {"--trace", "upload", in, "--yes"}));
+        if (sound) {
+            QCOMPARE(listed.exitCode, 0);
+            QCOMPARE(listed.outLines().size(), 2);
+            QCOMPARE(converted.exitCode, 0);
+            QCOMPARE(uploaded.exitCode, 0);
+            return;
+        }
+        QCOMPARE(listed.exitCode, 1);
+        QCOMPARE(listed.out,
+                 QString::fromUtf8("AF-000000598E15-01\tPetar Petrović\t12\tAktivan\n"));
+        QCOMPARE(listed.err, fault);
+        QCOMPARE(converted.exitCode, 1);
+        QCOMPARE(converted.err, fault);
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(uploaded.exitCode, 1);
+        QVERIFY2(uploaded.err.contains("Tabela sadrži neispravan red 2: " + RowFault(row)),
+                 qPrintable(uploaded.err));
+        QVERIFY(uploaded.traceLines(">").isEmpty());
+        QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
+    }
+
     void uploadRefusesAnUnreadableKeyId()
     {
         const QString state = writeFile("badkey.json", ThreeKeyState);
@@ -859,8 +954,9 @@ private slots:
         const Run r =
             run(device(state, {"--trace", "upload", writeKeyList("bad.zvk", rows), "--yes"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan ID ključa: "
-                                          "AF-00000G598E15-01\nUpis u uređaj nije započet!\n"));
+        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan red 2: neispravan ID "
+                                          "ključa: „AF-00000G598E15-01“\nUpis u uređaj nije "
+                                          "započet!\n"));
         QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
     }
 

@@ -17,6 +17,16 @@
 
 #include <QApplication>
 
+namespace {
+
+void TranslateSystemDialogs(QTranslator& translator)
+{
+    if (translator.load(QStringLiteral(":/translations/qtbase_sr.qm")))
+        QCoreApplication::installTranslator(&translator);
+}
+
+} // namespace
+
 ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     : feedback_(feedback), link_(backend, feedback), mainForm_(link_, feedback)
 {
@@ -67,6 +77,7 @@ void ProgramWindows::showMainWindow()
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
 {
     app.setApplicationName(name);
+    TranslateSystemDialogs(systemDialogs_);
     // No display name: the window system would add it to every window's caption.
     app.setWindowIcon(ProgramIcon());
     app.setStyle(new DeferredIconStyle);

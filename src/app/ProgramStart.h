@@ -5,6 +5,8 @@
 #include "app/main.h"
 #include "device/mpusb.h"
 
+#include <QTranslator>
+
 #include <functional>
 #include <optional>
 
@@ -42,7 +44,9 @@ private:
 class ProgramStart
 {
 public:
-    // Names the application and gives it the program icon.
+    // Names the application and gives it the program icon. Qt's own dialogs that the program
+    // shows (file dialogs, printing, page setup, print preview) speak Serbian from here on;
+    // message boxes keep their "OK", "Yes" and "No", which the translation does not hold.
     ProgramStart(QApplication& app, const QString& name);
 
     // No value: this start may go on. Otherwise it must end now with the exit code given.
@@ -52,6 +56,7 @@ public:
     int run(UsbBackend& backend, const std::function<void(TmainForm&)>& started = {});
 
 private:
+    QTranslator systemDialogs_;
     QtFeedback feedback_;
     CheckPrevious guard_;
 };

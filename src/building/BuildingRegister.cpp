@@ -193,8 +193,8 @@ private:
     {
         bool number = true;
         apartment = text.isEmpty() ? 0 : text.toInt(&number);
-        if (!number || apartment < 0 || apartment > MaxGroup)
-            return QStringLiteral("stan „%1“ nije broj od 0 do %2").arg(text).arg(MaxGroup);
+        if (!number || !ApartmentInRange(apartment))
+            return QStringLiteral("stan „%1“ nije broj od 0 do %2").arg(text).arg(MaxApartment);
         return {};
     }
 

@@ -134,8 +134,8 @@ int deviceUpload(Link& link, const Invocation& invocation)
     for (KeyRecord& row : *rows)
         row.Group = row.Group.value_or(0);
     // Refused before any frame is sent, with the upload's own warning.
-    if (const int bad = FindBadKeyId(*rows); bad >= 0) {
-        feedback.warning(BadKeyIdText(rows->at(bad).KeyID));
+    if (const int bad = FindBadRow(*rows); bad >= 0) {
+        feedback.warning(BadRowText(bad, rows->at(bad)));
         return 1;
     }
     if (!ReachAuthorisedDevice(link))

@@ -14,10 +14,13 @@ class Feedback;
 
 // One line per identifier: the identifier, a tab, "valid" or "invalid". 0 when all are valid.
 int RunCheckId(const QStringList& keyIds);
-// One line per row in file order: KeyID, Owner, Group, Status, separated by tabs.
+// One line per row in file order: KeyID, Owner, Group, Status, separated by tabs. A row that the
+// device cannot store as it stands (RowFault) is named on standard error instead, with its line
+// or place, and makes the status 1.
 int RunList(const QString& path);
 // Reads a key list and writes its rows as the program saves them; each path is a key-list file,
-// or a CSV table when it ends in ".csv".
+// or a CSV table when it ends in ".csv". A list holding a row that the device cannot store as it
+// stands writes nothing: each such row is named on standard error and the status is 1.
 int RunConvert(const QString& inPath, const QString& outPath);
 // Writes the printed key register of a key list as a PDF file, dated today. Needs the GUI
 // application (its fonts), though no window is shown.

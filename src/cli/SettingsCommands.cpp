@@ -20,10 +20,6 @@ using Change = Invocation::SettingsChange;
 
 constexpr int IdentificationMaxLength = 31;
 
-const QString IdentificationUnstorableText =
-    QStringLiteral("Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
-                   "uređaj ne može da sačuva!");
-
 // A word of the command line and what it stands for.
 template <class Value> struct Word
 {
@@ -299,10 +295,8 @@ int RunSettingsCommand(Link& link, const Invocation& invocation, ConsoleFeedback
 {
     const Change& change = invocation.change;
     // Refused before the device is asked anything, as the window refuses it.
-    if (change.identification && !DeviceCanStore(*change.identification)) {
-        feedback.warning(IdentificationUnstorableText);
+    if (change.identification && !AcceptIdentification(feedback, *change.identification))
         return 1;
-    }
     if (!ReachAuthorisedDevice(link))
         return 1;
     switch (invocation.command) {

@@ -78,7 +78,7 @@ void DecodeOwnerRecord(std::span<const std::uint8_t, OwnerRecordSize> record, Ke
     slot.Owner = length >= 1 && length <= MaxOwnerLength ? decodeOwner(record.data() + 1, length)
                                                          : QString();
     const std::uint8_t group = record[OwnerRecordSize - 1];
-    slot.Group = group > MaxGroup ? 0 : group;
+    slot.Group = ApartmentInRange(group) ? group : 0;
 }
 
 OwnerRecordBytes EncodeOwnerRecord(const KeySlot& slot)

@@ -20,7 +20,6 @@ constexpr int SlotsPerKeyBlock = 8;
 constexpr int OwnerBlocksPerKeyBlock = 4;
 constexpr int OwnerRecordSize = 32;
 constexpr int MaxOwnerLength = 30;
-constexpr int MaxGroup = 250;
 
 // One slot on its way to or from the device.
 struct KeySlot

@@ -4,6 +4,7 @@
 #include "device/Feedback.h"
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
+#include "keys/KeyEntry.h"
 
 #include <algorithm>
 #include <span>
@@ -104,10 +105,11 @@ UploadRun runOverOpenLink(Link& link, Feedback& feedback, const QList<KeyRecord>
 
 } // namespace
 
-QString BadKeyIdText(const QString& keyId)
+QString BadRowText(int row, const KeyRecord& record)
 {
-    return QStringLiteral("Tabela sadrži neispravan ID ključa: ") + keyId +
-           QStringLiteral("\rUpis u uređaj nije započet!");
+    return QStringLiteral("Tabela sadrži neispravan red %1: %2\rUpis u uređaj nije započet!")
+        .arg(row + 1)
+        .arg(RowFault(record));
 }
 
 KeyChangeCounts UploadChanges(const QList<KeyRecord>& connected, const QList<KeyRecord>& rows)
@@ -137,11 +139,11 @@ QString ReadBackDiffersText(const QList<SlotDifference>& differences)
            (key ? key->KeyID : first.sent.KeyText) + u'.';
 }
 
-int FindBadKeyId(const QList<KeyRecord>& rows)
+int FindBadRow(const QList<KeyRecord>& rows)
 {
     const qsizetype written = std::min<qsizetype>(rows.size(), KeyTableCapacity);
     for (qsizetype row = 0; row < written; ++row) {
-        if (!KeyIdToRom(rows.at(row).KeyID))
+        if (!RowFault(rows.at(row)).isEmpty())
             return int(row);
     }
     return -1;
@@ -150,8 +152,8 @@ int FindBadKeyId(const QList<KeyRecord>& rows)
 UploadRun UploadKeyTable(Link& link, Feedback& feedback, const QList<KeyRecord>& rows,
                          const UploadSteps& steps)
 {
-    if (const int bad = FindBadKeyId(rows); bad >= 0) {
-        feedback.warning(BadKeyIdText(rows.at(bad).KeyID));
+    if (const int bad = FindBadRow(rows); bad >= 0) {
+        feedback.warning(BadRowText(bad, rows.at(bad)));
         return {UploadResult::BadKeyId, bad};
     }
     if (steps.prepare && !steps.prepare())

@@ -33,13 +33,13 @@ QString ChangeSummaryText(const KeyChangeCounts& changes);
 // The warning of a read-back that found slots other than were sent (at least one).
 QString ReadBackDiffersText(const QList<SlotDifference>& differences);
 
-// The refusal of a table with a KeyID that cannot become ROM bytes.
-QString BadKeyIdText(const QString& keyId);
+// The refusal of a table whose row (counted from 0) the device cannot store as it stands.
+QString BadRowText(int row, const KeyRecord& record);
 
 enum class UploadResult
 {
     Written,         // every frame confirmed and, when asked for, the read-back equal
-    BadKeyId,        // refused before the link was opened; nothing sent
+    BadKeyId,        // a row refused before the link was opened (FindBadRow); nothing sent
     NotPrepared,     // the preparation before the link refused; nothing sent
     LinkFailed,      // the link or the model check failed; nothing written
     Cancelled,       // cancelled once the link was open; nothing written
@@ -48,10 +48,10 @@ enum class UploadResult
     ReadBackDiffers, // every frame confirmed, but the device holds other slots than were sent
 };
 
-// The first of the rows the upload writes whose KeyID has no hexadecimal digit at one of the
-// sixteen digit positions or is not 18 characters long; -1 when every one can be written.
-// The dashes and the check byte are not looked at.
-int FindBadKeyId(const QList<KeyRecord>& rows);
+// The first of the rows the upload writes that the device cannot store as it stands (RowFault:
+// a malformed KeyID or one with a wrong check byte, an apartment outside 0-250, an owner the
+// code page cannot hold); -1 when every one can be written.
+int FindBadRow(const QList<KeyRecord>& rows);
 
 // What the caller adds to an upload; every step is optional.
 struct UploadSteps
@@ -73,7 +73,7 @@ struct UploadSteps
 struct UploadRun
 {
     UploadResult result;
-    int badRow = -1;                        // BadKeyId: the row whose KeyID was refused
+    int badRow = -1;                        // BadKeyId: the row that was refused
     QList<SlotDifference> differences = {}; // ReadBackDiffers: the slots that differ, in slot order
     // The rows whose slots the device confirmed, key and owner, before the upload ended: all
     // that it writes once every frame is confirmed, 0 when nothing was sent.
@@ -81,7 +81,7 @@ struct UploadRun
 };
 
 // Runs the whole upload of `rows` (in the order they are to fill the slots) and closes the link
-// on every path. A bad KeyID is refused with a warning before the link is opened. Once the link
+// on every path. A bad row is refused with a warning before the link is opened. Once the link
 // is open and the model checked, pending events are processed once and `mayStart` is asked
 // whether to go on; from then on the upload cannot be cancelled and processes no events until
 // its read-back. A failed frame shows the transfer messages and UploadErrorText; a failed read

@@ -190,6 +190,40 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
     return *newest;
 }
 
+namespace {
+
+// The backup folder, made when missing, and a journal there that takes lines: found before any
+// snapshot is written, so that no snapshot stands without its journal line.
+bool prepareBackupFolder(Feedback& feedback, const QString& folder)
+{
+    QString reason;
+    if (!makeFolder(folder, reason)) {
+        feedback.error(BackupFailedText(folder, reason));
+        return false;
+    }
+    const QString journalPath = folder + u'/' + UploadJournalName;
+    if (AppendToUploadJournal(journalPath, {}, &reason))
+        return true;
+    feedback.error(BackupFailedText(journalPath, reason));
+    return false;
+}
+
+// Writes the rows as a new file at `path`, or beside it under a free name, which `path` then
+// holds.
+bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& rows)
+{
+    QString reason;
+    const QString written = WriteNewFile(path, KeyListBytes(rows), &reason);
+    if (written.isEmpty()) {
+        feedback.error(BackupFailedText(path, reason));
+        return false;
+    }
+    path = written;
+    return true;
+}
+
+} // namespace
+
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
 {
     const QString journalPath = folder + u'/' + UploadJournalName;
@@ -204,16 +238,9 @@ bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& i
                      const QDateTime& at, const QList<KeyRecord>& rows,
                      const KeyChangeCounts& changes)
 {
-    const QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
-    QString reason;
-    if (!makeFolder(folder, reason)) {
-        feedback.error(BackupFailedText(folder, reason));
+    QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
+    if (!prepareBackupFolder(feedback, folder) || !writeSnapshot(feedback, path, rows))
         return false;
-    }
-    if (!WriteKeyList(path, rows, &reason)) {
-        feedback.error(BackupFailedText(path, reason));
-        return false;
-    }
     return AppendJournalEntry(
         feedback, folder,
         {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
@@ -282,26 +309,13 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     at_ = at;
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
-    const QString journalPath = folder + u'/' + UploadJournalName;
-    QString reason;
-    if (!makeFolder(folder, reason)) {
-        feedback.error(BackupFailedText(folder, reason));
+    if (!prepareBackupFolder(feedback, folder))
         return false;
-    }
-    // A journal that takes no lines is found before any snapshot is written.
-    if (!AppendToUploadJournal(journalPath, {}, &reason)) {
-        feedback.error(BackupFailedText(journalPath, reason));
-        return false;
-    }
     const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
                                                                       {&writtenPath_, &toWrite}};
     for (const auto& [path, rows] : snapshots) {
-        const QString written = WriteNewFile(*path, KeyListBytes(*rows), &reason);
-        if (written.isEmpty()) {
-            feedback.error(BackupFailedText(*path, reason));
+        if (!writeSnapshot(feedback, *path, *rows))
             return false;
-        }
-        *path = written;
     }
     return true;
 }

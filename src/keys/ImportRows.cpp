@@ -1,6 +1,7 @@
 #include "keys/ImportRows.h"
 
 #include "device/Feedback.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFormats.h"
 #include "keys/KeyTable.h"
@@ -24,6 +25,9 @@ QString summary(const QString& firstLine, const ImportResult& result, const QStr
                    QStringLiteral("Uvezeno je: ") + QString::number(result.imported) + LineBreak +
                    QStringLiteral("Neuvezenih je (duplikata): ") +
                    QString::number(result.duplicates);
+    if (result.refused > 0)
+        text += LineBreak + QStringLiteral("Neuvezenih je (neispravni podaci): ") +
+                QString::number(result.refused);
     if (result.noRoom > 0)
         text += LineBreak + QStringLiteral("Neuvezenih je (nema mesta u tabeli): ") +
                 QString::number(result.noRoom);
@@ -55,8 +59,10 @@ ImportResult ImportRows(KeyTable& importTable, const QList<int>& candidateRows, 
             if (isCandidate[row]) {
                 ++result.candidates;
                 const KeyRecord& record = importTable.record(row);
-                const int found = keyTable.findKeyId(record.KeyID, Qt::CaseInsensitive);
-                if (found >= 0) {
+                if (!RowFault(record).isEmpty()) {
+                    ++result.refused;
+                } else if (const int found = keyTable.findKeyId(record.KeyID, Qt::CaseInsensitive);
+                           found >= 0) {
                     ++result.duplicates;
                     keyTable.setCurrentRow(found);
                 } else if (keyTable.rowCount() >= KeyTableCapacity) {
@@ -118,6 +124,7 @@ bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable&
         feedback.beep();
         return false;
     }
+    importTable.keepUnstorableCharacters();
     importTable.clear();
     importTable.setSortOrder({});
     const QString path = feedback.openFileName(QStringLiteral("Učitaj listu ključeva sa diska:"),

@@ -14,16 +14,20 @@ struct ImportResult
     int candidates = 0; // rows offered for import
     int imported = 0;   // rows appended to the key table
     int duplicates = 0; // rows whose key the key table already held, ignoring letter case
+    int refused = 0;    // rows the device cannot store as they stand (RowFault)
     int noRoom = 0;     // rows left out because the key table was full
     // For every row of the import table before the import, its row afterwards; -1 once imported.
     QList<int> newRows;
 
     // Everything offered went into the key table, so the import dialog can close.
-    bool complete() const { return duplicates == 0 && noRoom == 0; }
+    bool complete() const { return duplicates == 0 && refused == 0 && noRoom == 0; }
 };
 
 // Copies the candidate rows of the import table, in its present order, into the key table and
-// removes them from the import table. A row whose key the key table already holds (ignoring
+// removes them from the import table. A row that RowFault finds fault with (a malformed
+// identifier or one with a wrong check byte, an apartment outside 0-250, an owner with
+// characters the code page lacks) is counted as refused and stays. A row whose key the key
+// table already holds (ignoring
 // letter case, also a key imported a moment earlier) is counted as a duplicate and stays, and
 // the key table's current row moves to the row found. Once the key table holds
 // KeyTableCapacity rows, the remaining rows stay as well. A row without an apartment number is
@@ -46,5 +50,7 @@ KeyListReadResult LoadKeyListFile(Feedback& feedback, const QString& path);
 // The load command up to the import dialog: beeps and stops when the key-list folder is
 // missing; otherwise empties the import table and clears its sort order, asks for a file in the
 // folder and reads it into the import table in file order. A file that cannot be read or is
-// not a key list gets the load error box. True when the dialog is to be shown.
+// not a key list gets the load error box. The import table keeps the characters of the file
+// that the code page lacks, so that the rows holding them can be shown and refused. True when
+// the dialog is to be shown.
 bool LoadImportTable(Feedback& feedback, const QString& keyListFolder, KeyTable& importTable);

@@ -1,6 +1,9 @@
 #include "keys/KeyEntry.h"
 
+#include "keys/KeyTable.h"
 #include "keys/iButton.h"
+
+#include <QHash>
 
 namespace {
 
@@ -22,22 +25,6 @@ int hexValue(QChar c)
 bool isHexDigit(QChar c)
 {
     return hexValue(c) >= 0;
-}
-
-// The value of a text of at most 16 hexadecimal digits; no value for an empty text or any
-// other character.
-std::optional<std::uint64_t> readHex(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 16)
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (QChar c : text) {
-        const int digit = hexValue(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-    }
-    return value;
 }
 
 bool partsComplete(const KeyIdParts& parts)
@@ -69,11 +56,8 @@ std::optional<QChar> FilterKeyChar(KeyEntryField field, QChar typed)
 
 bool KeyIdPartsAreCorrect(const KeyIdParts& parts)
 {
-    const auto value = readHex(parts.serial + parts.family);
-    const auto check = readHex(parts.crc);
-    if (!value || !check)
-        return false;
-    return Do_CRC(static_cast<std::uint32_t>(*check), *value) && KeyIdText(parts) != NoKeyId;
+    const QString keyId = KeyIdText(parts);
+    return KeyIdIsValid(keyId) && keyId != NoKeyId;
 }
 
 std::optional<KeyOwnerRefusal> CheckNewKey(const KeyIdParts& parts, const QString& owner,
@@ -102,5 +86,57 @@ std::optional<KeyOwnerRefusal> CheckOwnerEdit(const QString& owner)
         return KeyOwnerRefusal{Feedback::Box::Error,
                                QStringLiteral("Polje za ime vlasnika ne sme ostati prazno!"),
                                KeyOwnerFocus::Owner};
+    if (!FitsCodePage(owner))
+        return KeyOwnerRefusal{Feedback::Box::Error, UnstorableOwnerText, KeyOwnerFocus::Owner};
     return std::nullopt;
+}
+
+QString SerbianLatin(const QString& text)
+{
+    static const QHash<char16_t, QString> latin = [] {
+        // The capitals of the alphabet in its order; the small letters follow from them.
+        static constexpr std::pair<char16_t, const char16_t*> Capitals[] = {
+            {u'А', u"A"}, {u'Б', u"B"},  {u'В', u"V"}, {u'Г', u"G"}, {u'Д', u"D"},  {u'Ђ', u"Đ"},
+            {u'Е', u"E"}, {u'Ж', u"Ž"},  {u'З', u"Z"}, {u'И', u"I"}, {u'Ј', u"J"},  {u'К', u"K"},
+            {u'Л', u"L"}, {u'Љ', u"Lj"}, {u'М', u"M"}, {u'Н', u"N"}, {u'Њ', u"Nj"}, {u'О', u"O"},
+            {u'П', u"P"}, {u'Р', u"R"},  {u'С', u"S"}, {u'Т', u"T"}, {u'Ћ', u"Ć"},  {u'У', u"U"},
+            {u'Ф', u"F"}, {u'Х', u"H"},  {u'Ц', u"C"}, {u'Ч', u"Č"}, {u'Џ', u"Dž"}, {u'Ш', u"Š"}};
+        QHash<char16_t, QString> letters;
+        for (const auto& [cyrillic, roman] : Capitals) {
+            const QString capital = QString::fromUtf16(roman);
+            letters.insert(cyrillic, capital);
+            letters.insert(QChar(cyrillic).toLower().unicode(), capital.toLower());
+        }
+        return letters;
+    }();
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const auto found = latin.constFind(c.unicode());
+        if (found != latin.cend())
+            result += *found;
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString EnteredOwner(const QString& text)
+{
+    return cutText(SerbianLatin(text), OwnerWidth);
+}
+
+QString RowFault(const KeyRecord& row)
+{
+    if (!KeyIdIsValid(row.KeyID))
+        return QStringLiteral("neispravan ID ključa: „%1“").arg(row.KeyID);
+    if (row.Group && !ApartmentInRange(*row.Group))
+        return QStringLiteral("broj stana nije od %1 do %2: %3")
+            .arg(MinApartment)
+            .arg(MaxApartment)
+            .arg(*row.Group);
+    if (!FitsCodePage(row.Owner))
+        return QStringLiteral("ime vlasnika sadrži znakove koje uređaj ne može da sačuva: „%1“")
+            .arg(row.Owner);
+    return {};
 }

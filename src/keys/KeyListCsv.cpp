@@ -1,5 +1,6 @@
 #include "keys/KeyListCsv.h"
 
+#include "keys/KeyEntry.h"
 #include "keys/KeyTable.h"
 #include "keys/RegularFile.h"
 #include "keys/iButton.h"
@@ -21,6 +22,8 @@ using enum KeyTable::Column;
 const KeyTable::ColumnTitles& ColumnTitles = KeyTable::columnTitles();
 
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char Utf16LeMark[] = "\xFF\xFE";
+constexpr char Utf16BeMark[] = "\xFE\xFF";
 constexpr QChar WrittenSeparator = u';';
 const QString LineEnd = QStringLiteral("\r\n");
 
@@ -41,6 +44,24 @@ void appendField(QString& line, const QString& field)
         line += c;
     }
     line += u'"';
+}
+
+// A spreadsheet program takes a cell that begins with one of these as a formula (or, for the
+// apostrophe, as the mark of a text cell), so an owner beginning with one is written after an
+// apostrophe, which the spreadsheet keeps as a text mark and the reader removes.
+bool needsTextMark(QStringView owner)
+{
+    return !owner.isEmpty() && QStringView(u"=+-@'").contains(owner.front());
+}
+
+QString markedOwner(const QString& owner)
+{
+    return needsTextMark(owner) ? u'\'' + owner : owner;
+}
+
+QStringView unmarkedOwner(QStringView field)
+{
+    return field.startsWith(u'\'') && needsTextMark(field.sliced(1)) ? field.sliced(1) : field;
 }
 
 void appendLine(QString& out, std::span<const QString> fields)
@@ -68,16 +89,61 @@ QString lineFault(int line, const QString& what)
     return QStringLiteral("red %1: %2").arg(line).arg(what);
 }
 
-// UTF-8 after a byte-order mark or when the bytes are valid UTF-8, else Windows-1250.
-QString decodedText(const QByteArray& bytes)
+// The line on which position pos of the text stands; CR LF, CR and LF each end a line.
+int lineAt(QStringView text, qsizetype pos)
 {
+    int line = 1;
+    for (qsizetype i = 0; i < pos; ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= pos || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The text in the encoding, or a refusal naming the line of the first sequence that is not of
+// it. The decoder is stateless, so that a sequence cut off at the end of the file counts too;
+// for UTF-16 an odd last byte counts, which the decoder drops without an error.
+bool decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes, QString& text,
+                    QString& fault)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    text = decoder.decode(bytes);
+    const bool utf8 = encoding == QStringConverter::Utf8;
+    if (!decoder.hasError() && (utf8 || bytes.size() % 2 == 0))
+        return true;
+    const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
+    fault = lineFault(lineAt(text, bad < 0 ? text.size() : bad),
+                      utf8 ? QStringLiteral("neispravan UTF-8 zapis")
+                           : QStringLiteral("neispravan UTF-16 zapis"));
+    return false;
+}
+
+bool holdsMultiByteUtf8(QStringView decoded)
+{
+    return std::any_of(decoded.begin(), decoded.end(), [](QChar c) {
+        return c.unicode() >= 0x80 && c != QChar::ReplacementCharacter;
+    });
+}
+
+// UTF-16 after its byte-order mark and UTF-8 after its own; without a mark, UTF-8 when the bytes
+// are UTF-8, and Windows-1250 only when they hold no UTF-8 sequence of several bytes at all: a
+// UTF-8 file with one stray byte is refused at the stray byte's line rather than read with
+// every name garbled.
+bool decodeText(const QByteArray& bytes, QString& text, QString& fault)
+{
+    const QByteArrayView view(bytes);
     if (bytes.startsWith(ByteOrderMark))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QStringDecoder("windows-1250").decode(bytes);
+        return decodeStrictly(QStringConverter::Utf8, view.sliced(3), text, fault);
+    if (bytes.startsWith(Utf16LeMark))
+        return decodeStrictly(QStringConverter::Utf16LE, view.sliced(2), text, fault);
+    if (bytes.startsWith(Utf16BeMark))
+        return decodeStrictly(QStringConverter::Utf16BE, view.sliced(2), text, fault);
+    if (decodeStrictly(QStringConverter::Utf8, view, text, fault))
+        return true;
+    if (holdsMultiByteUtf8(text))
+        return false;
+    text = QStringDecoder("windows-1250").decode(bytes);
+    return true;
 }
 
 bool isKeyIdentifier(const QString& field)
@@ -315,6 +381,7 @@ public:
                            QStringLiteral("Datoteka je registar zgrade, a ne lista ključeva."));
         KeyListReadResult result;
         result.rows = std::move(rows);
+        result.lines = std::move(lines);
         return result;
     }
 
@@ -360,8 +427,9 @@ private:
         watchEntranceCells(fields);
         rows.append(
             {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
-             storedText(fieldAt(fields, places[OwnerColumn]).toString(), OwnerWidth), apartment,
-             active ? ActiveStatus : QString()});
+             EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
+             apartment, active ? ActiveStatus : QString()});
+        lines.append(records.line());
         return true;
     }
 
@@ -402,6 +470,7 @@ private:
     CsvRecords records;
     ColumnPlaces places = WrittenPlaces;
     QList<KeyRecord> rows;
+    QList<int> lines;
     QString fault;
     std::vector<EntranceColumn> entranceColumns;
 };
@@ -443,7 +512,10 @@ QByteArray CsvFileBytes(const QString& lines)
 
 QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler)
 {
-    const QString text = decodedText(bytes);
+    QString text;
+    QString fault;
+    if (!decodeText(bytes, text, fault))
+        return fault;
     CsvRecords records(text);
     Fields fields;
     while (records.next(fields)) {
@@ -460,8 +532,8 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
-                                                                    row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{
+                             row.KeyID, markedOwner(row.Owner), group, row.Status});
     }
     return CsvFileBytes(text);
 }
@@ -470,7 +542,10 @@ KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return refused(KeyListError::Empty, QStringLiteral("datoteka je prazna"));
-    const QString text = decodedText(bytes);
+    QString text;
+    QString fault;
+    if (!decodeText(bytes, text, fault))
+        return refused(KeyListError::NotKeyList, fault);
     return CsvTableReader(text).read();
 }
 

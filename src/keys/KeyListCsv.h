@@ -14,7 +14,9 @@
 
 // Key tables as spreadsheet files (".csv"): a header line of the grid's column titles, then one
 // line per row, ";" between fields, quoted as RFC 4180 quotes them, UTF-8 with a byte-order
-// mark, CRLF line ends.
+// mark, CRLF line ends. An owner that begins with "=", "+", "-", "@" or an apostrophe, which a
+// spreadsheet program would take as a formula or a text mark, is written after an apostrophe;
+// the reader removes one apostrophe before such a character.
 
 // True when the path names a CSV file (its extension ".csv", in any letter case).
 bool IsCsvPath(const QString& path);
@@ -51,13 +53,16 @@ public:
     static QByteArray bytes(const QList<KeyRecord>& rows);
 };
 
-// Reads what spreadsheet programs write: UTF-8 with or without a byte-order mark, or
-// Windows-1250 when the bytes are not UTF-8; ";", "," or tab between fields, as the first line
-// has it; the header names in any letter case and column order, extra columns ignored, or no
-// header when the first line begins with a key identifier; blank lines skipped. Without a status
-// column every key is active; a building register (entrance columns of "A" and "N" cells, no
-// status column) is refused. Texts come in
-// the key table's stored form. A refusal names the line and what is wrong with it.
+// Reads what spreadsheet programs write: UTF-8 with or without a byte-order mark, UTF-16 of
+// either byte order after its byte-order mark, or Windows-1250 when the bytes hold no UTF-8
+// sequence of several bytes (UTF-8 with a stray byte is refused at its line); ";", "," or tab
+// between fields, as the first line has it; the header names in any letter case and column
+// order, extra columns ignored, or no header when the first line begins with a key
+// identifier; blank lines skipped. Without a status column every key is active; a building
+// register (entrance columns of "A" and "N" cells, no status column) is refused. Texts come as
+// the key list readers give them
+// (KeyListReadResult), with the line of each row. A refusal names the line and what is wrong
+// with it.
 class KeyListCsvReader
 {
 public:

@@ -1,6 +1,7 @@
 #include "keys/KeyListFile.h"
 
 #include "keys/FileOutput.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyTable.h"
 #include "keys/RegularFile.h"
 
@@ -546,7 +547,7 @@ private:
                 row.KeyID = storedText(value.toString(), KeyIdWidth);
                 break;
             case OwnerField:
-                row.Owner = storedText(value.toString(), OwnerWidth);
+                row.Owner = EnteredOwner(value.toString());
                 break;
             case GroupField:
                 row.Group = groupOf(value);

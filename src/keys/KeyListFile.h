@@ -26,11 +26,19 @@ enum class KeyListError
 
 struct KeyListReadResult
 {
-    QList<KeyRecord> rows; // in file order, texts in the key table's stored form; empty on failure
+    // In file order, texts as the key table keeps them, except that an owner keeps characters
+    // that the code page lacks (EnteredOwner); empty on failure.
+    QList<KeyRecord> rows;
     KeyListError error = KeyListError::None;
-    QString detail; // what went wrong, with the line and column for XML faults
+    QString detail;   // what went wrong, with the line and column for XML faults
+    QList<int> lines; // CSV tables: the line of the file on which each row began
 
     bool ok() const { return error == KeyListError::None; }
+    // "red N": the row's line in a CSV table, or its place among the rows of a key-list file.
+    QString placeOfRow(qsizetype row) const
+    {
+        return QStringLiteral("red %1").arg(row < lines.size() ? lines[row] : row + 1);
+    }
 };
 
 // Larger files are refused: unread when their size tells it, else when the reading passes it.

@@ -320,7 +320,7 @@ void TfrmKeyOwner::bbtnKeyOwnerOKClick()
 void TfrmKeyOwner::acceptNewKey()
 {
     const KeyIdParts parts = shownKeyId();
-    const QString owner = ledtVlasnik->text();
+    const QString owner = SerbianLatin(ledtVlasnik->text());
     const auto refusal = CheckNewKey(parts, owner, [this](const QString& keyId) {
         return table_.findKeyId(keyId, Qt::CaseSensitive) >= 0;
     });
@@ -335,7 +335,7 @@ void TfrmKeyOwner::acceptNewKey()
 
 void TfrmKeyOwner::acceptOwnerEdit()
 {
-    const QString owner = ledtVlasnik->text();
+    const QString owner = SerbianLatin(ledtVlasnik->text());
     if (const auto refusal = CheckOwnerEdit(owner)) {
         refuse(*refusal);
         return;

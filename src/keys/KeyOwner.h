@@ -35,7 +35,6 @@ public:
     static constexpr int ClientWidth = 705;
     static constexpr int ClientHeight = 135;
     static constexpr int PollInterval = 300;
-    static constexpr int MaxApartment = 250;
     static constexpr int ApartmentDigits = 3;
     static constexpr int MaxOwnerLength = 30;
 

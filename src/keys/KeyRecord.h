@@ -19,6 +19,15 @@ Q_DECLARE_TYPEINFO(KeyRecord, Q_RELOCATABLE_TYPE);
 
 inline const QString ActiveStatus = QStringLiteral("Aktivan");
 
+// Apartment numbers the device stores: one byte of an owner record, 0 to 250.
+constexpr int MinApartment = 0;
+constexpr int MaxApartment = 250;
+
+inline bool ApartmentInRange(int apartment)
+{
+    return apartment >= MinApartment && apartment <= MaxApartment;
+}
+
 // Rows the device's key memory holds: 64 key blocks of 8 slots.
 constexpr int KeyTableCapacity = 512;
 

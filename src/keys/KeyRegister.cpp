@@ -61,19 +61,25 @@ struct Face
     QPaintDevice* device;
 };
 
-// Lays text out in lines of the width, breaking between words and, for a word wider than the
-// line, inside it; draws it with its top left at the point when a painter is given. Returns
-// its height. Most texts fit one line, which needs no line breaking.
-qreal placeText(const Face& face, const QString& text, qreal width, QPainter* painter = nullptr,
-                QPointF at = {})
+// One line of text with its top left at the point; returns its height.
+qreal placeLine(const Face& face, const QString& text, QPainter* painter, QPointF at)
 {
-    if (face.metrics.horizontalAdvance(text) <= width) {
-        if (painter) {
-            painter->setFont(face.font);
-            painter->drawText(at + QPointF(0, face.metrics.ascent()), text);
-        }
-        return face.metrics.height();
+    if (painter) {
+        painter->setFont(face.font);
+        painter->drawText(at + QPointF(0, face.metrics.ascent()), text);
     }
+    return face.metrics.height();
+}
+
+// Lays text of the advance (its width on one line) out in lines of the width, breaking
+// between words and, for a word wider than the line, inside it; draws it with its top left at
+// the point when a painter is given. Returns its height. Most texts fit one line, which needs
+// no line breaking.
+qreal placeText(const Face& face, const QString& text, qreal advance, qreal width,
+                QPainter* painter, QPointF at)
+{
+    if (advance <= width)
+        return placeLine(face, text, painter, at);
     QTextLayout layout(text, face.font, face.device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -91,10 +97,24 @@ qreal placeText(const Face& face, const QString& text, qreal width, QPainter* pa
     return height;
 }
 
+qreal placeText(const Face& face, const QString& text, qreal width, QPainter* painter = nullptr,
+                QPointF at = {})
+{
+    return placeText(face, text, face.metrics.horizontalAdvance(text), width, painter, at);
+}
+
+// A cell's text and its width on one line; 0 for a text that always keeps to one line.
+struct Cell
+{
+    QString text;
+    qreal advance;
+};
+
 } // namespace
 
 // The register on the pages of one paint device: the first pass measures the columns and rows
 // and finds where each page begins, the second draws the pages, each in its own coordinates.
+// Shaping text is what takes the time, so each text is measured once.
 class RegisterLayout
 {
 public:
@@ -174,6 +194,8 @@ private:
 
     int columnCount() const { return content_.extra_ ? 5 : 4; }
     int signatureColumn() const { return columnCount() - 1; }
+    // The owner and an extra column break into lines; the others keep to one.
+    bool wraps(int column) const { return column == 1 || (column == 3 && content_.extra_); }
 
     QString cellText(int row, int column) const
     {
@@ -192,7 +214,15 @@ private:
         }
     }
 
-    QStringList columnTitles() const
+    std::vector<Cell> rowCells(int row) const
+    {
+        std::vector<Cell> cells;
+        for (int column = 0; column < columnCount(); ++column)
+            cells.push_back({cellText(row, column), wraps(column) ? advances_[column][row] : 0});
+        return cells;
+    }
+
+    std::vector<Cell> titleCells() const
     {
         const KeyTable::ColumnTitles& columns = KeyTable::columnTitles();
         QStringList titles = {columns[KeyTable::KeyIdColumn], columns[KeyTable::OwnerColumn],
@@ -200,23 +230,30 @@ private:
         if (content_.extra_)
             titles.append(content_.extra_->title);
         titles.append(QString());
-        return titles;
+        std::vector<Cell> cells;
+        for (const QString& title : titles)
+            cells.push_back({title, bold_.metrics.horizontalAdvance(title)});
+        return cells;
     }
 
-    // The owner and an extra column break into lines; the others keep to one.
-    bool wraps(int column) const { return column == 1 || column == 3; }
-
-    // The widest of the column's texts, its title included.
-    qreal naturalWidth(int column) const
+    // The widest of the column's texts, its title included; the widths of a column that
+    // breaks into lines are kept for its rows.
+    qreal naturalWidth(int column)
     {
-        qreal width = bold_.metrics.horizontalAdvance(columnTitles()[column]);
+        qreal width = titles_[column].advance;
         if (column == 2) {
-            return std::max({width, body_.metrics.horizontalAdvance(ActiveStatus),
-                             body_.metrics.horizontalAdvance(QStringLiteral("Neaktivan"))});
+            width = std::max({width, body_.metrics.horizontalAdvance(ActiveStatus),
+                              body_.metrics.horizontalAdvance(QStringLiteral("Neaktivan"))});
+        } else {
+            std::vector<float>& advances = advances_[column];
+            for (int row = 0; row < content_.rows_.size(); ++row) {
+                const qreal advance = body_.metrics.horizontalAdvance(cellText(row, column));
+                if (wraps(column))
+                    advances.push_back(float(advance));
+                width = std::max(width, advance);
+            }
         }
-        for (int row = 0; row < content_.rows_.size(); ++row)
-            width = std::max(width, body_.metrics.horizontalAdvance(cellText(row, column)));
-        return width;
+        return width + 2 * padding();
     }
 
     // Identifier and status take the width of their texts, the signature at least its label
@@ -225,14 +262,16 @@ private:
     bool measureColumns(QString* reason)
     {
         const int signature = signatureColumn();
+        titles_ = titleCells();
         widths_.assign(columnCount(), 0);
-        std::vector<int> wrapped;
+        advances_.assign(columnCount(), {});
+        std::vector<std::pair<qreal, int>> wrapped; // natural width and column
         qreal free = device_.width();
         for (int column = 0; column < signature; ++column) {
             if (wraps(column)) {
-                wrapped.push_back(column);
+                wrapped.emplace_back(naturalWidth(column), column);
             } else {
-                widths_[column] = naturalWidth(column) + 2 * padding();
+                widths_[column] = naturalWidth(column);
                 free -= widths_[column];
             }
         }
@@ -244,13 +283,10 @@ private:
             return false;
         }
         // The narrower texts first, so that what they leave of their share goes to the wider.
-        std::vector<std::pair<qreal, int>> natural;
-        for (int column : wrapped)
-            natural.emplace_back(naturalWidth(column) + 2 * padding(), column);
-        std::sort(natural.begin(), natural.end());
-        for (std::size_t i = 0; i < natural.size(); ++i) {
-            const auto [width, column] = natural[i];
-            widths_[column] = std::min(width, free / qreal(natural.size() - i));
+        std::sort(wrapped.begin(), wrapped.end());
+        for (std::size_t i = 0; i < wrapped.size(); ++i) {
+            const auto [width, column] = wrapped[i];
+            widths_[column] = std::min(width, free / qreal(wrapped.size() - i));
             free -= widths_[column];
         }
         widths_[signature] = signatureMinimum + free;
@@ -274,32 +310,27 @@ private:
     }
 
     // Places one row of cells at the height; returns the row's height.
-    qreal placeRow(const Face& face, const QStringList& cells, qreal y, QPainter* painter) const
+    qreal placeCells(const Face& face, const std::vector<Cell>& cells, qreal y,
+                     QPainter* painter) const
     {
         qreal x = 0;
         qreal height = 0;
-        for (int column = 0; column < cells.size(); ++column) {
+        for (std::size_t column = 0; column < cells.size(); ++column) {
             const QPointF at(x + padding(), y + padding());
-            height = std::max(height, placeText(face, cells[column],
+            const Cell& cell = cells[column];
+            height = std::max(height, placeText(face, cell.text, cell.advance,
                                                 widths_[column] - 2 * padding(), painter, at));
             x += widths_[column];
         }
         return height + 2 * padding();
     }
 
-    QStringList rowCells(int row) const
-    {
-        QStringList cells;
-        for (int column = 0; column < columnCount(); ++column)
-            cells.append(cellText(row, column));
-        return cells;
-    }
-
     void measureRows()
     {
         heights_.resize(content_.order_.size());
         for (std::size_t i = 0; i < heights_.size(); ++i)
-            heights_[i] = float(placeRow(body_, rowCells(content_.order_[i]), 0, nullptr));
+            heights_[i] = float(placeCells(body_, rowCells(content_.order_[i]), 0, nullptr));
+        titlesHeight_ = placeCells(bold_, titles_, 0, nullptr);
     }
 
     // An apartment's heading and the column titles below it; returns the height they take.
@@ -311,12 +342,9 @@ private:
             placeText(heading_, KeyRegister::apartmentHeading(apartment, continued),
                       device_.width(), painter, QPointF(0, y + top)) +
             pt(4);
-        return height + placeRow(bold_, columnTitles(), y + height, painter);
-    }
-
-    qreal headingHeight(int apartment, qreal y) const
-    {
-        return placeHeading(apartment, false, y, nullptr);
+        if (painter)
+            placeCells(bold_, titles_, y + height, painter);
+        return height + titlesHeight_;
     }
 
     qreal keptRowsHeight(const KeyRegister::Block& block) const
@@ -343,7 +371,8 @@ private:
         for (; at.block < blocks.size(); ++at.block) {
             const KeyRegister::Block& block = blocks[at.block];
             if (at.row == block.first) {
-                if (y + headingHeight(block.apartment, y) + keptRowsHeight(block) > bodyHeight_)
+                const qreal heading = placeHeading(block.apartment, false, y, nullptr);
+                if (y + heading + keptRowsHeight(block) > bodyHeight_)
                     return at;
                 y += placeHeading(block.apartment, false, y, painter);
             }
@@ -352,7 +381,7 @@ private:
                 if (y + height > bodyHeight_)
                     return at;
                 if (painter)
-                    placeRow(body_, rowCells(content_.order_[at.row]), y, painter);
+                    placeCells(body_, rowCells(content_.order_[at.row]), y, painter);
                 y += height;
             }
         }
@@ -364,7 +393,10 @@ private:
     Face title_, heading_, bold_, body_, footer_;
     qreal footerHeight_ = 0;
     qreal bodyHeight_ = 0;
+    std::vector<Cell> titles_;
+    qreal titlesHeight_ = 0;
     std::vector<qreal> widths_;
+    std::vector<std::vector<float>> advances_; // of each row's text, in a column that breaks
     QString signature_;
     std::vector<float> heights_;  // of each row, in the register's order
     std::vector<Position> pages_; // where each page begins

@@ -65,29 +65,51 @@ int alignmentOf(int column)
 // True when storedText would give the text back unchanged.
 bool hasStoredForm(const QString& text, int width)
 {
-    return text.size() <= width && !text.endsWith(QLatin1Char(' ')) &&
-           std::all_of(text.begin(), text.end(), isCodePageCharacter);
+    return text.size() <= width && !text.endsWith(QLatin1Char(' ')) && FitsCodePage(text);
+}
+
+// A pair of surrogates is one character, and none that the code page has.
+bool startsPair(const QString& text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+}
+
+QString replacedUnstorable(const QString& text)
+{
+    QString stored;
+    stored.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (startsPair(text, i))
+            ++i;
+        stored.append(isCodePageCharacter(text[i]) ? text[i] : QLatin1Char('?'));
+    }
+    return stored;
 }
 
 } // namespace
+
+bool FitsCodePage(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isCodePageCharacter);
+}
+
+QString cutText(const QString& text, int width)
+{
+    qsizetype end = 0;
+    for (int characters = 0; end < text.size() && characters < width; ++characters)
+        end += startsPair(text, end) ? 2 : 1;
+    QString cut = text.first(end);
+    while (cut.endsWith(QLatin1Char(' ')))
+        cut.chop(1);
+    return cut;
+}
 
 QString storedText(const QString& text, int width)
 {
     // Most texts read from files have their stored form already; they are kept as they are.
     if (hasStoredForm(text, width))
         return text;
-    QString stored;
-    stored.reserve(std::min<qsizetype>(text.size(), width));
-    for (qsizetype i = 0; i < text.size() && stored.size() < width; ++i) {
-        const QChar c = text[i];
-        // A pair of surrogates is one character, and none that the code page has.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        stored.append(isCodePageCharacter(c) ? c : QLatin1Char('?'));
-    }
-    while (stored.endsWith(QLatin1Char(' ')))
-        stored.chop(1);
-    return stored;
+    return replacedUnstorable(cutText(text, width));
 }
 
 KeyRecord normalisedRecord(KeyRecord record)
@@ -95,6 +117,14 @@ KeyRecord normalisedRecord(KeyRecord record)
     record.KeyID = storedText(record.KeyID, KeyIdWidth);
     record.Owner = storedText(record.Owner, OwnerWidth);
     record.Status = storedText(record.Status, StatusWidth);
+    return record;
+}
+
+KeyRecord cutRecord(KeyRecord record)
+{
+    record.KeyID = cutText(record.KeyID, KeyIdWidth);
+    record.Owner = cutText(record.Owner, OwnerWidth);
+    record.Status = cutText(record.Status, StatusWidth);
     return record;
 }
 
@@ -176,7 +206,7 @@ void KeyTable::first()
 
 void KeyTable::append(const KeyRecord& record)
 {
-    KeyRecord stored = normalisedRecord(record);
+    KeyRecord stored = keptRecord(record);
     if (inBulkChange()) {
         rows_.append(std::move(stored));
         current_ = int(rows_.size()) - 1;
@@ -201,7 +231,7 @@ void KeyTable::updateCurrent(const KeyRecord& record)
     if (current_ < 0)
         return;
     const int row = current_;
-    KeyRecord stored = normalisedRecord(record);
+    KeyRecord stored = keptRecord(record);
     if (stored.KeyID.compare(rows_[row].KeyID, Qt::CaseInsensitive) != 0)
         foldedRowsValid_ = false;
     if (inBulkChange()) {
@@ -239,6 +269,11 @@ void KeyTable::removeCurrent()
     emit rowCountChanged(int(rows_.size()));
 }
 
+KeyRecord KeyTable::keptRecord(const KeyRecord& record) const
+{
+    return keepsUnstorable_ ? cutRecord(record) : normalisedRecord(record);
+}
+
 void KeyTable::clear()
 {
     BulkChange bulk(*this);
@@ -255,7 +290,7 @@ void KeyTable::replaceAll(const QList<KeyRecord>& records)
     current_ = -1;
     rows_.reserve(records.size());
     for (const KeyRecord& record : records)
-        rows_.append(normalisedRecord(record));
+        rows_.append(keptRecord(record));
     foldedRowsValid_ = false;
     sortRows();
     current_ = rows_.isEmpty() ? -1 : 0;

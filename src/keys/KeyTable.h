@@ -19,8 +19,18 @@ constexpr int StatusWidth = 8;
 // becomes "?", the text is cut to `width` characters and its trailing blanks are dropped.
 QString storedText(const QString& text, int width);
 
+// True when Windows-1250 holds every character of the text, so that the device stores it as
+// it stands.
+bool FitsCodePage(QStringView text);
+
+// The text cut to `width` characters (a pair of surrogates counts as one) and without its
+// trailing blanks; every character kept.
+QString cutText(const QString& text, int width);
+
 // The record with each text field in its stored form.
 KeyRecord normalisedRecord(KeyRecord record);
+// The record with each text field cut as cutText does.
+KeyRecord cutRecord(KeyRecord record);
 
 // The key table: the rows of KeyRecord that the key grid shows and the upload writes, with a
 // current row and an optional sort order that survives emptying and refilling.
@@ -102,6 +112,10 @@ public:
     // Texts sort by this locale's collation; the system locale unless set.
     void setCollationLocale(const QLocale& locale);
 
+    // Rows keep the characters that the code page lacks (their texts are only cut), so that a
+    // table of rows read from a file can show them before they are refused.
+    void keepUnstorableCharacters() { keepsUnstorable_ = true; }
+
 signals:
     // The current row moved or now holds another record; also after every bulk change.
     void currentRowChanged(int row);
@@ -119,11 +133,13 @@ private:
     void resort();
     void moveCurrent(int row);
     void indexAppendedRow();
+    KeyRecord keptRecord(const KeyRecord& record) const;
 
     QList<KeyRecord> rows_;
     int current_ = -1;
     QList<Column> sortColumns_;
     QCollator collator_;
+    bool keepsUnstorable_ = false;
 
     int bulkDepth_ = 0;
     int countBeforeBulk_ = 0;

@@ -2,18 +2,70 @@
 
 #include "device/Feedback.h"
 #include "keys/ImportRows.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyGrid.h"
 #include "keys/KeyTable.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QColor>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
+
+namespace {
+
+// The import table as its grid shows it: a row that the import would refuse (RowFault) is
+// marked in dark red with a warning sign, and names its fault in its tool tip.
+class MarkedImportRows : public QIdentityProxyModel
+{
+public:
+    MarkedImportRows(KeyTable& rows, QWidget* grid) : QIdentityProxyModel(grid), grid_(grid)
+    {
+        setSourceModel(&rows);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::DecorationRole ||
+            role == Qt::AccessibleDescriptionRole) {
+            const QString fault = faultOf(index.row());
+            if (!fault.isEmpty())
+                return mark(fault, index.column(), role);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QString faultOf(int row) const
+    {
+        const auto& rows = static_cast<const KeyTable&>(*sourceModel());
+        return row >= 0 && row < rows.rowCount() ? RowFault(rows.record(row)) : QString();
+    }
+
+    QVariant mark(const QString& fault, int column, int role) const
+    {
+        switch (role) {
+        case Qt::ForegroundRole:
+            return QColor(Qt::darkRed);
+        case Qt::DecorationRole:
+            return column == KeyTable::KeyIdColumn
+                       ? QVariant(grid_->style()->standardIcon(QStyle::SP_MessageBoxWarning))
+                       : QVariant();
+        default:
+            return QStringLiteral("Ne može se uvesti: ") + fault;
+        }
+    }
+
+    QWidget* grid_;
+};
+
+} // namespace
 
 TfrmModalImportKeys::TfrmModalImportKeys(KeyTable& keyTable, Feedback& feedback, QWidget* parent)
     : QDialog(parent), keyTable_(keyTable), feedback_(feedback)
@@ -36,7 +88,7 @@ void TfrmModalImportKeys::createContent()
     dbgrdKeysImportTable = new QTableView(this);
     dbgrdKeysImportTable->setObjectName(QStringLiteral("dbgrdKeysImportTable"));
     dbgrdKeysImportTable->setAccessibleName(windowTitle());
-    dbgrdKeysImportTable->setModel(cdsKeysImportTable);
+    dbgrdKeysImportTable->setModel(new MarkedImportRows(*cdsKeysImportTable, dbgrdKeysImportTable));
     dbgrdKeysImportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgrdKeysImportTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdKeysImportTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -106,7 +158,7 @@ void TfrmModalImportKeys::FormCreate()
 
 int TfrmModalImportKeys::showLoadedList()
 {
-    dbgrdKeysImportTable->selectionModel()->setCurrentIndex(cdsKeysImportTable->index(0, 0),
+    dbgrdKeysImportTable->selectionModel()->setCurrentIndex(shownIndex(0, 0),
                                                             QItemSelectionModel::NoUpdate);
     return exec();
 }
@@ -159,6 +211,11 @@ void TfrmModalImportKeys::bbtnCancelClick()
     reject();
 }
 
+QModelIndex TfrmModalImportKeys::shownIndex(int row, int column) const
+{
+    return dbgrdKeysImportTable->model()->index(row, column);
+}
+
 QList<int> TfrmModalImportKeys::selectedRows() const
 {
     QList<int> rows;
@@ -177,8 +234,7 @@ void TfrmModalImportKeys::selectRows(const QList<int>& rows)
         qsizetype last = first;
         while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
             ++last;
-        selection.select(cdsKeysImportTable->index(rows[first], 0),
-                         cdsKeysImportTable->index(rows[last], lastColumn));
+        selection.select(shownIndex(rows[first], 0), shownIndex(rows[last], lastColumn));
         first = last + 1;
     }
     dbgrdKeysImportTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -194,7 +250,7 @@ void TfrmModalImportKeys::finishImport(const ImportResult& result, const QList<i
             stillSelected.append(result.newRows[row]);
     }
     selectRows(stillSelected);
-    dbgrdKeysImportTable->selectionModel()->setCurrentIndex(cdsKeysImportTable->index(0, 0),
+    dbgrdKeysImportTable->selectionModel()->setCurrentIndex(shownIndex(0, 0),
                                                             QItemSelectionModel::NoUpdate);
 
     if (result.imported > 0)

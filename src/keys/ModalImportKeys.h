@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QModelIndex>
 
 class Feedback;
 class KeyTable;
@@ -49,6 +50,8 @@ protected:
 
 private:
     void createContent();
+    // The grid's index of a cell of the import table.
+    QModelIndex shownIndex(int row, int column) const;
     QList<int> selectedRows() const;
     void selectRows(const QList<int>& rows);
     // Shows the summary of an import and closes the dialog when nothing was left behind.

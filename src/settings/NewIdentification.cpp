@@ -56,6 +56,9 @@ void TfrmNewIdentification::bbtnWriteIdentificationClick()
     if (write.model)
         session_.ModelName = *write.model;
     switch (write.result) {
+    case WriteResult::Refused:
+        edtNewIdentification->setFocus();
+        return;
     case WriteResult::Written:
         session_.Identification = identification;
         tree_.setText(SummaryTree::Identification, SummaryTree::identificationText(identification));

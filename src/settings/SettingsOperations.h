@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class Feedback;
 class Link;
 
 // The device work of the settings, masters, password and identification windows, without a
@@ -42,7 +43,7 @@ enum class WriteResult
 struct MasterWrite
 {
     WriteResult result = WriteResult::Refused;
-    int refusedRow = 0;        // Refused: the master (2 or 3) whose row was refused
+    int refusedRow = 0;             // Refused: the master (2 or 3) whose row was refused
     QStringList activeMasters = {}; // Written: masters that are not erased, master 1 first
 };
 
@@ -82,11 +83,20 @@ struct PasswordWrite
 PasswordWrite ChangeDevicePassword(Link& link, const QString& entry1, const QString& entry2,
                                    const PasswordQuestions& questions);
 
+// The refusal of an identification with a character that the device cannot store (DeviceCanStore).
+inline const QString IdentificationUnstorableText =
+    QStringLiteral("Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
+                   "uređaj ne može da sačuva!");
+
 struct IdentificationWrite
 {
     WriteResult result = WriteResult::Refused;
     std::optional<QString> model; // the model name the device answered, once it did
 };
 
-// Reads the model name, gets access authorised, writes the identification and beeps.
+// False, after IdentificationUnstorableText, for a text the device cannot store.
+bool AcceptIdentification(Feedback& feedback, const QString& identification);
+
+// Refuses a text the device cannot store, then reads the model name, gets access authorised,
+// writes the identification and beeps.
 IdentificationWrite WriteDeviceIdentification(Link& link, const QString& identification);
