@@ -126,7 +126,7 @@ QString parseOption(Change& change, QStringView name, const QStringList& values)
     } else if (const std::optional<int> master =
                    masterNumberOf(name.toString(), values.at(0), error)) {
         const QString key = name == u"--set" ? values.at(1).toUpper() : QString();
-        if (!key.isEmpty() && KeyIdText(KeyIdPartsOfText(key)) != key)
+        if (!key.isEmpty() && !KeyIdHasForm(key))
             return QStringLiteral("--set takes a key identifier CC-SSSSSSSSSSSS-FF, not %1")
                 .arg(values.at(1));
         change.masters.append({*master, key});

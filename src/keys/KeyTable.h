@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keys/KeyRecord.h"
+#include "keys/iButton.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -11,7 +12,7 @@
 #include <array>
 
 // Widths of the text fields, in characters.
-constexpr int KeyIdWidth = 18;
+constexpr int KeyIdWidth = KeyIdTextLength;
 constexpr int OwnerWidth = 31;
 constexpr int StatusWidth = 8;
 
