@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time (process start to the main window shown) and resident memory at that moment,
 # of zelvo40dx and of a minimal Qt Widgets program, measured side by side under one Xvfb
-# server. Prints the medians and the ratios; targets: time at most 1.5x, memory at most 1.3x.
+# server. Prints the medians and the ratios; targets: time and memory each at most 1.3x.
 #
 #   bench/bench_startup.sh [build folder] [runs]
 set -euo pipefail
@@ -35,6 +35,6 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
     printf \"runs: %d each, medians\n\", n
     printf \"minimal window: %.1f ms, %d kB\n\", mt / 1000, mm
     printf \"zelvo40dx:      %.1f ms, %d kB\n\", pt / 1000, pm
-    printf \"time ratio %.2f (target <= 1.5), memory ratio %.2f (target <= 1.3)\n\", pt / mt, pm / mm
+    printf \"time ratio %.2f (target <= 1.3), memory ratio %.2f (target <= 1.3)\n\", pt / mt, pm / mm
   }"
 '

@@ -25,6 +25,9 @@ for f in usr/bin/zelvo40dx usr/bin/zelvo40dx-cli \
     status=1
   fi
 done
+# The printing library, in the program's private folder under usr/lib.
+find "$scratch/root/usr/lib" -path '*/zelvo40dx/libzelvo40dx-printing.so' | grep -q . ||
+  { echo "missing from the package: the printing library"; status=1; }
 for lib in libqt6widgets6 libqt6printsupport6 libqt6svg6 libusb-1.0-0 qt6-qpa-plugins; do
   case "$depends" in
     *"$lib"*) ;;

@@ -788,6 +788,8 @@ private slots:
         QCOMPARE(feedback.lines.last(), snapshotBox(written));
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
+        // The Upis_ file holds the table already: the disconnect keeps no other copy.
+        QCOMPARE(QDir(window->BackupFolder()).entryList({"Neupisano_*"}), QStringList());
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].mid(1),

@@ -1,7 +1,7 @@
 #include "app/main.h"
 
-#include "app/KeyRegisterPreview.h"
 #include "app/Pictures.h"
+#include "app/Printing.h"
 #include "app/QtFeedback.h"
 #include "app/SummaryTreeFit.h"
 #include "app/about.h"
@@ -889,9 +889,9 @@ void TmainForm::actFileExportExecute()
 
 void TmainForm::actFilePrintExecute()
 {
-    ShowKeyRegisterPreview(this, feedback_,
-                           KeyRegister(cdsKeysTable.records(), deviceSession_.Identification,
-                                       QDate::currentDate()));
+    PreviewKeyRegister(
+        this, feedback_,
+        KeyRegister(cdsKeysTable.records(), deviceSession_.Identification, QDate::currentDate()));
 }
 
 void TmainForm::actFileExitExecute()

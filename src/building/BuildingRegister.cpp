@@ -9,8 +9,6 @@
 #include "keys/iButton.h"
 
 #include <QHash>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -51,9 +49,7 @@ std::optional<EntranceState> stateOfCell(QStringView cell)
 std::optional<QChar> unstorableChar(const QString& text)
 {
     for (const QChar c : text) {
-        const QString one(c);
-        const QByteArray encoded = QStringEncoder("windows-1250").encode(one);
-        if (QStringDecoder("windows-1250").decode(encoded) != one)
+        if (!FitsCodePage(QStringView(&c, 1)))
             return c;
     }
     return std::nullopt;

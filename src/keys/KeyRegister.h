@@ -19,8 +19,8 @@ class QPagedPaintDevice;
 // the signature of the person who takes it. Every page has a footer with its number and the
 // page count.
 //
-// The register is laid out page by page here, each page in its own coordinates, so that its
-// size is bounded by the row cap of key lists only: a page that begins inside an apartment
+// The register is laid out page by page here, each page in its own coordinates, so that a
+// list of any length up to the row cap prints whole: a page that begins inside an apartment
 // repeats the apartment's heading as "(nastavak)" and the column titles, and a heading is
 // never left at the foot of a page without its first keys.
 class KeyRegister

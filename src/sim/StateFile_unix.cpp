@@ -32,6 +32,15 @@ bool sameFile(int fd, const QByteArray& path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Names this process in the lock file, for the message of a run that waits for it. The lock
+// holds without it, also on a full disk.
+bool writeHolder(int fd)
+{
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == ssize_t(pid.size());
+}
+
 } // namespace
 
 StateFileLock::~StateFileLock()
@@ -67,10 +76,7 @@ StateFileLock::Attempt StateFileLock::tryLock(QString* error)
         ::close(fd);
         return Attempt::Replaced;
     }
-    // Only to name the holder: the lock holds without it, also on a full disk.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
-        const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    writeHolder(fd);
     fd_ = fd;
     return Attempt::Taken;
 }
