@@ -185,6 +185,7 @@ protected:
     // A disabled window takes no input: while a dialog or a connect keeps it disabled, a request
     // to close it is ignored; that dialog is closed first.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -251,6 +252,8 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     TfrmiButtonExplane* keyIdPicture_ = nullptr;
     TfrmModalImportKeys* importDialog_ = nullptr;
+
+    bool placed_ = false;
 
     QToolBar* ToolBar;
     QTreeWidget* TreeView;
