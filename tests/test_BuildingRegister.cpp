@@ -106,7 +106,7 @@ private slots:
                                        << "red 2, kolona 2: vlasnik je duži od 30 znakova";
         QTest::newRow("owner not storable")
             << csv(Petar + ";Ωmega;1;A;;\r\n")
-            << "red 2, kolona 2: vlasnik ima znak „Ω“ koji uređaj ne može da sačuva";
+            << "red 2, kolona 2: vlasnik „Ωmega“ ima znakove koje uređaj ne može da sačuva";
         QTest::newRow("bad cell")
             << csv(good + Cedomir + ";x;1;A;da;\r\n")
             << "red 3, kolona 5: „da“ nije A, N ni prazno polje (ulaz „Ulaz B“)";

@@ -396,33 +396,41 @@ private slots:
     void importSelected_data()
     {
         QTest::addColumn<QList<KeyRecord>>("table");
+        QTest::addColumn<QList<KeyRecord>>("list");
         QTest::addColumn<QList<int>>("select");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QList<KeyRecord>>("listAfter");
         QTest::addColumn<QList<int>>("selectedAfter");
 
         QTest::newRow("two of five")
-            << QList<KeyRecord>{} << QList{1, 3}
+            << QList<KeyRecord>{} << QList{A, B, C, D, E} << QList{1, 3}
             << "message: Odabrali ste ključeva: 2\n\rUvezeno je: 2\n\rNeuvezenih je (duplikata): 0"
             << QList{A, C, E} << QList<int>{};
         QTest::newRow("three of five, one a duplicate")
-            << QList{D} << QList{0, 3, 4}
+            << QList{D} << QList{A, B, C, D, E} << QList{0, 3, 4}
             << "message: Odabrali ste ključeva: 3\n\rUvezeno je: 2\n\rNeuvezenih je (duplikata): "
                "1" +
                    Nl + Nl + LeftSelectedNote
             << QList{B, C, D} << QList{2};
+        const KeyRecord refused = key(RightKeyId, "Ana", 999);
+        QTest::newRow("a refused row stays selected")
+            << QList<KeyRecord>{} << QList{A, refused, C} << QList{1, 2}
+            << "message: Odabrali ste ključeva: 2\n\rUvezeno je: 1\n\rNeuvezenih je (duplikata): "
+               "0\n\rNeuvezenih je (neispravni podaci): 1"
+            << QList{A, refused} << QList{1};
     }
 
     void importSelected()
     {
         QFETCH(QList<KeyRecord>, table);
+        QFETCH(QList<KeyRecord>, list);
         QFETCH(QList<int>, select);
         QFETCH(QString, summary);
         QFETCH(QList<KeyRecord>, listAfter);
         QFETCH(QList<int>, selectedAfter);
 
         keys_.replaceAll(table);
-        showWithRows({A, B, C, D, E});
+        showWithRows(list);
         for (int row : select)
             ctrlClickRow(row);
         QCOMPARE(selectedRows(), select);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(KeyRecord)
 Q_DECLARE_METATYPE(KeyListError)
 
@@ -151,8 +153,8 @@ private slots:
         QTest::newRow("oversized values")
             << "oversized.zvk"
             << QList<KeyRecord>{key("AF-000000598E15-01",
-                                    QStringLiteral("Ana Anić iz ulice Kneza Miloša"), std::nullopt,
-                                    ActiveStatus),
+                                    QStringLiteral("Ana Anić iz ulice Kneza Miloša"),
+                                    std::numeric_limits<int>::max(), ActiveStatus),
                                 key("0A-000000000001-01", "Ženja", 7, ActiveStatus)};
         QTest::newRow("empty ROWDATA") << "empty-rowdata.zvk" << QList<KeyRecord>{};
         QTest::newRow("empty ROWDATA, short") << "empty-rowdata-short.zvk" << QList<KeyRecord>{};

@@ -534,6 +534,39 @@ private slots:
         }
     }
 
+    // With a large desktop font the tree's font steps down only as far as it must: half a
+    // point larger, the widest summary would not fit the tree's largest width.
+    void summaryFontIsTheLargestThatFits_data()
+    {
+        QTest::addColumn<int>("pointSize"); // of the desktop's font
+        QTest::newRow("13 points") << 13;
+        QTest::newRow("16 points") << 16;
+    }
+
+    void summaryFontIsTheLargestThatFits()
+    {
+        constexpr int TreeLargestWidth = 460;
+        QFETCH(int, pointSize);
+        const QFont desktopFont = QApplication::font();
+        const auto restoreFont =
+            qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+        QFont large = desktopFont;
+        large.setPointSize(pointSize);
+        QApplication::setFont(large);
+        window = std::make_unique<TmainForm>(*link, feedback);
+        QTreeWidget* tree = window->treeView();
+        const qreal chosen = tree->font().pointSizeF();
+        QVERIFY(chosen < pointSize);
+        QVERIFY(tree->width() <= TreeLargestWidth);
+
+        // The same tree measured at half a point more, without a limit.
+        QFont larger = tree->font();
+        larger.setPointSizeF(chosen + 0.5);
+        tree->setFont(larger);
+        FitSummaryTree(*tree, 0, QWIDGETSIZE_MAX);
+        QVERIFY2(tree->width() > TreeLargestWidth, qPrintable(QString::number(tree->width())));
+    }
+
     void commands_data()
     {
         QTest::addColumn<QString>("name");
@@ -691,12 +724,17 @@ private slots:
                               << "Ključevi";
         QTest::newRow("search field") << "edtSearch"
                                       << "Pretraga:";
+        QTest::newRow("search clear button") << "search clear button"
+                                             << "Obriši pretragu";
     }
 
     void accessibleNames()
     {
         QFETCH(QString, control);
-        auto* widget = window->findChild<QWidget*>(control);
+        QWidget* widget =
+            control == QLatin1String("search clear button")
+                ? window->findChild<QLineEdit*>("edtSearch")->findChild<QToolButton*>()
+                : window->findChild<QWidget*>(control);
         QVERIFY(widget);
         QTEST(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), "name");
     }
@@ -1171,6 +1209,7 @@ private slots:
             QCOMPARE(dialog->mode(), TfrmKeyOwner::Mode::Edit);
             QCOMPARE(dialog->findChild<QLineEdit*>("ledtVlasnik")->text(), records[1].Owner);
             dialog->close();
+            QCOMPARE(window->focusWidget(), grid); // the keyboard goes on in the grid
             return;
         }
         auto* button = qobject_cast<QToolButton*>(focused);

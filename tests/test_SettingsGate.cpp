@@ -17,6 +17,7 @@
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -223,6 +224,48 @@ private slots:
         reconnect();
         QCOMPARE(node(SummaryTree::MasterCount),
                  QStringLiteral("Aktivnih master ključeva:         2"));
+    }
+
+    // What a screen reader announces for each field of the dialogs: its label's text.
+    void accessibleNamesOfTheFields_data()
+    {
+        QTest::addColumn<QString>("commandName");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        const auto row = [](const char* command, const char* control, const QString& name) {
+            QTest::addRow("%s %s", command, control) << command << control << name;
+        };
+        row("actChangeMasters", "ledtCRC1", "Master kljuc 1");
+        row("actChangeMasters", "ledtSerial2", "Master kljuc 2");
+        row("actChangeMasters", "ledtFW3", "Master kljuc 3");
+        row("actKeysAddNew", "ledtCRC", "ID Kljuca:");
+        row("actKeysAddNew", "ledtSerial", "ID Kljuca: serijski broj");
+        row("actKeysAddNew", "ledtFW", "ID Kljuca: kod familije");
+        row("actKeysAddNew", "sedtGrupa", "Stan br. (0-250):");
+        row("actKeysAddNew", "ledtVlasnik", "Vlasnik kljuca:");
+        row("actKeysAddNew", "btnDeleteOwner", "Izbrisi tekst za Vlasnika kljuca");
+        row("actSettings", "sedtLT_Days", "dana");
+        row("actSettings", "sedtLT_Sec01", "x 0,100sec");
+        row("actSettings", "sedtLP_Hours", "sati");
+        row("actSettings", "sedtLP_Min", "minuta");
+        row("actSettings", "cbxEnableCancel", "Dozvoli mogucnost iskljucivanja pre kraja impulsa");
+        row("actChangePassword", "ledtPassword1", "1.");
+        row("actChangePassword", "ledtPassword2", "2.");
+        row("actChangeIdentification", "edtNewIdentification",
+            "Upisite novu identifikaciju uredjaja:");
+    }
+
+    void accessibleNamesOfTheFields()
+    {
+        QFETCH(QString, commandName);
+        QFETCH(QString, control);
+        mainForm().findChild<QAction*>(commandName)->trigger();
+        auto* dialog = openedDialog<DeviceDialog>();
+        QVERIFY(dialog);
+        auto* field = dialog->findChild<QWidget*>(control);
+        QVERIFY(field);
+        QTEST(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), "name");
+        dialog->close();
     }
 
     void captionsAreShownAsTheyStand_data()

@@ -155,7 +155,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // Uploads keep their record in the documents folder of a home of the test's own.
+        qputenv("HOME", path("home").toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 
     void usageErrors_data()
     {
@@ -796,13 +802,15 @@ private slots:
         const QByteArray before = R"({"authorised": true})";
         const QString state = writeFile("unsaved.json", before);
         const QString list = writeKeyList("unsaved.zvk", threeKeyRows());
-        // The state file cannot grow past a few hundred bytes, even for root; the lock file
-        // stays below that.
-        const Run r = run(device(state, {"upload", list, "--yes", "--verify"}), {}, [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{256, 256};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        // The state file of three keys cannot be written whole, even by root; the lock file,
+        // the snapshots of three keys and the journals stay below the limit.
+        const Run r = run(device(state, {"upload", list, "--yes", "--verify", "--data-folder",
+                                         path("unsaved-data")}),
+                          {}, [] {
+                              std::signal(SIGXFSZ, SIG_IGN);
+                              const rlimit limit{700, 700};
+                              setrlimit(RLIMIT_FSIZE, &limit);
+                          });
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.outLines(), QStringList{"verified: 512 slots"});
         QCOMPARE(r.errLines().size(), 2);
@@ -870,10 +878,11 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.contains("\ninformation: Lista ključeva uspešno upisana u uređaj!\n"));
-        // Model and access state to authorise, the gate's access state, the upload's model
-        // check and its 640 frames, of which the first of each pair gets no reply.
-        QCOMPARE(r.traceLines(">").size(), 2 + 1 + 1 + 640);
-        QCOMPARE(r.traceLines("<").size(), 2 + 1 + 1 + 640 - 320);
+        // Model and access state to authorise, the gate's access state, the identification and
+        // the 64 key and 256 owner blocks for the upload's record, the upload's model check and
+        // its 640 frames, of which the first of each pair gets no reply.
+        QCOMPARE(r.traceLines(">").size(), 2 + 1 + 1 + 320 + 1 + 640);
+        QCOMPARE(r.traceLines("<").size(), 2 + 1 + 1 + 320 + 1 + 640 - 320);
 
         const sim::Device saved = loadState(state);
         QCOMPARE(KeyIdFromRom(saved.keys[0]), "AF-000000598E15-01");
@@ -1009,8 +1018,36 @@ private slots:
         const Run r = run(device(statePath, {"--trace", "upload", list, "--yes", "--verify"}));
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.outLines(), lines);
-        // The read-back is a second pass over every key and owner block.
-        QCOMPARE(r.traceLines(">").filter(QRegularExpression("^> 11 05 ")).size(), 320);
+        // The record reads every key and owner block before, the read-back after the upload.
+        QCOMPARE(r.traceLines(">").filter(QRegularExpression("^> 11 05 ")).size(), 2 * 320);
+    }
+
+    // The upload keeps the window's record: both snapshots, the journal line and a history
+    // line per changed key, in folders made as needed; without a record nothing is sent.
+    void uploadKeepsItsRecord()
+    {
+        const QString state =
+            writeFile("record.json", R"({"authorised": true, "identification": "Ulaz A"})");
+        const QString list = writeKeyList("record.zvk", threeKeyRows());
+        const QString folder = path("data/deeper");
+        QCOMPARE(run(device(state, {"upload", list, "--yes", "--data-folder", folder})).exitCode,
+                 0);
+        const QDir backups(folder + "/Rezervne kopije");
+        QCOMPARE(backups.entryList({"Pre_upisa_Ulaz A_*.zvk"}).size(), 1);
+        QCOMPARE(backups.entryList({"Upis_Ulaz A_*.zvk"}).size(), 1);
+        QFile journal(backups.filePath("Dnevnik upisa.csv"));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll().count(";Ulaz A;uspešno;3;3;0;0;"), 1);
+        QFile history(backups.filePath("Dnevnik promena.csv"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QCOMPARE(history.readAll().count(";Ulaz A;"), 3);
+
+        const QString blocked = writeFile("blocked", "a file where the folder would be");
+        const QString one = writeKeyList("one.zvk", threeKeyRows().mid(0, 1));
+        const Run r = run(device(state, {"upload", one, "--yes", "--data-folder", blocked}));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Rezervna kopija nije sačuvana:\n" + blocked), qPrintable(r.err));
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01"); // nothing sent
     }
 
     void uploadOfMoreRowsThanSlots_data()

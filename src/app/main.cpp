@@ -7,6 +7,7 @@
 #include "app/about.h"
 #include "device/Access.h"
 #include "device/Feedback.h"
+#include "device/ScreenFit.h"
 #include "device/Upload.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
@@ -44,7 +45,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -73,23 +74,103 @@ void applyHint(QAction* action, const QString& hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-// Makes the tool bar's font small enough for every caption to fit on its button.
-void fitCaptions(QToolBar& toolBar, const QList<QAction*>& commands)
+// The style draws a button's caption under its picture and a gap below it, inside the button's
+// frame.
+constexpr int PictureGap = 4;
+
+int toolButtonFrame(const QToolBar& toolBar)
 {
-    constexpr int CaptionMargin = 6;
+    return toolBar.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &toolBar);
+}
+
+int widestLine(const QString& text, const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The caption on two lines, broken at the blank that makes the wider line the narrowest.
+QString twoLineCaption(const QString& caption, const QFontMetrics& metrics)
+{
+    QString best = caption;
+    for (qsizetype blank = caption.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = caption.indexOf(QLatin1Char(' '), blank + 1)) {
+        QString broken = caption;
+        broken[blank] = QLatin1Char('\n');
+        if (widestLine(broken, metrics) < widestLine(best, metrics))
+            best = broken;
+    }
+    return best;
+}
+
+// The tool bar's captions as they fit at `font` in the buttons' width, each on one line or,
+// when `twoLines`, those too wide for one on two; none when one of them fits neither way.
+std::optional<QStringList> fittingCaptions(const QStringList& captions, const QFont& font,
+                                           int width, bool twoLines)
+{
+    const QFontMetrics metrics(font);
+    QStringList fitting;
+    for (const QString& caption : captions) {
+        QString shown = caption;
+        if (twoLines && metrics.horizontalAdvance(caption) > width)
+            shown = twoLineCaption(caption, metrics);
+        if (widestLine(shown, metrics) > width)
+            return std::nullopt;
+        fitting << shown;
+    }
+    return fitting;
+}
+
+// Fits every caption of the tool bar whole on its button, also with a large desktop font, so
+// that the bar never hides a button behind its overflow arrow: first on one line, with a font
+// down to two thirds of the desktop's; then a caption too wide for that comes on two lines at
+// the largest font that lets them fit, and the buttons grow as tall as two lines need. The
+// buttons keep their width.
+void fitCaptions(QToolBar& toolBar)
+{
+    constexpr qreal SmallestShare = 2.0 / 3.0;
     constexpr qreal SmallestPointSize = 6.0;
+    QList<QAction*> actions;
+    QStringList captions;
+    for (QAction* action : toolBar.actions()) {
+        if (!action->isSeparator()) {
+            actions << action;
+            captions << action->iconText();
+        }
+    }
+    const int frame = toolButtonFrame(toolBar);
+    const int width = ToolButtonSize.width() - 2 * frame;
+    const qreal desktopSize = QFontInfo(toolBar.font()).pointSizeF();
+    const qreal smallestOnOneLine = qMax(SmallestPointSize, desktopSize * SmallestShare);
+    const int oneLineHeight = ToolButtonSize.height() - 2 * frame - ToolIconSize - PictureGap;
     QFont font = toolBar.font();
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    for (const QAction* command : commands)
-        widest = qMax(widest, metrics.horizontalAdvance(command->iconText()));
-    const qreal room = ToolButtonSize.width() - CaptionMargin;
-    if (widest <= room)
-        return;
-    // Text widths scale with the point size; round down to half points.
-    const qreal fitting = std::floor(2 * font.pointSizeF() * room / widest) / 2;
-    font.setPointSizeF(qMax(SmallestPointSize, fitting));
+    std::optional<QStringList> fitting;
+    for (const bool twoLines : {false, true}) {
+        const qreal smallest = twoLines ? SmallestPointSize : smallestOnOneLine;
+        for (qreal size = desktopSize; !fitting && size >= smallest; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (twoLines || QFontMetrics(font).height() <= oneLineHeight)
+                fitting = fittingCaptions(captions, font, width, twoLines);
+        }
+        if (fitting)
+            break;
+    }
+    if (!fitting)
+        return; // no font makes them fit; the style elides them
     toolBar.setFont(font);
+    int lines = 1;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        lines = qMax(lines, int(fitting->at(i).count(QLatin1Char('\n'))) + 1);
+        actions[i]->setIconText(fitting->at(i));
+        // A screen reader reads the caption as one line.
+        toolBar.widgetForAction(actions[i])->setAccessibleName(captions[i]);
+    }
+    const int height = 2 * frame + ToolIconSize + PictureGap + lines * QFontMetrics(font).height();
+    const QSize size(ToolButtonSize.width(), qMax(ToolButtonSize.height(), height));
+    for (QAction* action : actions)
+        toolBar.widgetForAction(action)->setFixedSize(size);
 }
 
 // The summary tree is always fully expanded: it draws the lines between parent and child nodes,
@@ -141,10 +222,6 @@ TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     const QSize start(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setMinimumSize(start);
     resize(start);
-    if (const QScreen* screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, start,
-                                 screen->availableGeometry())
-                 .topLeft());
 
     enterDisconnectedState();
 }
@@ -289,10 +366,6 @@ void TmainForm::createToolBar()
         }
     };
 
-    fitCaptions(*ToolBar, {actConnect, actDisconnect, actChangeIdentification, actSettings,
-                           actChangeMasters, actChangePassword, actKeysAddNew, actKeysEditOwner,
-                           actKeysDeleteOne, actKeysDeleteAll, actWriteKeysTable});
-
     separators(2);
     buttons({controlFor(actConnect, "button",
                         {{},
@@ -313,6 +386,7 @@ void TmainForm::createToolBar()
     separators(1);
     buttons({actWriteKeysTable});
     separators(2);
+    fitCaptions(*ToolBar);
 }
 
 void TmainForm::createMenus()
@@ -412,6 +486,9 @@ void TmainForm::createContent()
     edtSearch = new QLineEdit(content);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setClearButtonEnabled(true);
+    // A screen reader announces the clear button by what it does.
+    for (QToolButton* clear : edtSearch->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Obriši pretragu"));
     edtSearch->setFixedWidth(SearchFieldWidth);
     lblSearch->setBuddy(edtSearch);
     edtSearch->setAccessibleName(lblSearch->text());
@@ -490,8 +567,6 @@ void TmainForm::createStatusBar()
 {
     QStatusBar* StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(StatusBarHeight);
-
     hintPanel_ = new QLabel(StatusBar1);
     hintPanel_->setObjectName(QStringLiteral("StatusBar1Hint"));
     hintPanel_->setFixedWidth(900);
@@ -500,6 +575,8 @@ void TmainForm::createStatusBar()
     versionPanel_->setMinimumWidth(VersionPanelWidth);
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
+    // Taller where a large desktop font needs it.
+    StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));
     StatusBar1->installEventFilter(this);
 }
 
@@ -597,7 +674,9 @@ QString TmainForm::BackupFolder() const
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
-    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - HintPanelMargin));
+    // The version keeps its whole text also with a large desktop font.
+    const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width());
+    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
@@ -649,6 +728,19 @@ bool TmainForm::gridKeyPress(const QKeyEvent& key)
     default:
         return false;
     }
+}
+
+// The window opens centred on its screen, and no taller than the screen's room. It keeps its
+// width, which the tool bar needs to show every button.
+void TmainForm::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        FitToScreen(*this, Qt::Vertical);
+        if (const QScreen* screen = this->screen())
+            PlaceOnScreen(*this, screen->availableGeometry().center());
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
@@ -801,6 +893,8 @@ TfrmKeyOwner* TmainForm::openKeyOwner(TfrmKeyOwner::Mode mode)
     auto* dialog = new TfrmKeyOwner(mode, cdsKeysTable, link_, this, keyIdPicture_);
     dialog->setMasterKeys(deviceSession_.MasterKeys);
     connect(dialog, &TfrmKeyOwner::keyTableChanged, this, &TmainForm::KeyTableChanged);
+    // The keyboard goes on in the grid, on the row added or changed.
+    connect(dialog, &QDialog::finished, dbgrdKeysTable, [this] { dbgrdKeysTable->setFocus(); });
     dialog->show();
     return dialog;
 }

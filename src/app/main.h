@@ -5,6 +5,7 @@
 #include "app/MainFormParts.h"
 #include "app/MainFormUploadHost.h"
 #include "app/SummaryTree.h"
+#include "device/UploadBackup.h"
 #include "keys/KeyFilter.h"
 #include "keys/KeyOwner.h"
 #include "keys/KeyTable.h"
@@ -53,9 +54,9 @@ public:
     static constexpr int ClientWidth = 1054;
     static constexpr int ClientHeight = 640;
 
-    inline static const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
+    inline static const QString DataFolderName = ::DataFolderName;
     inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
-    inline static const QString BackupFolderName = QStringLiteral("Rezervne kopije");
+    inline static const QString BackupFolderName = ::BackupFolderName;
 
     // The window is created disabled and in the Disconnected state; FormCreate enables it.
     TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);
@@ -187,6 +188,7 @@ protected:
     // A disabled window takes no input: while a dialog or a connect keeps it disabled, a request
     // to close it is ignored; that dialog is closed first.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -253,6 +255,8 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     TfrmiButtonExplane* keyIdPicture_ = nullptr;
     TfrmModalImportKeys* importDialog_ = nullptr;
+
+    bool placed_ = false;
 
     QToolBar* ToolBar;
     QTreeWidget* TreeView;

@@ -2,6 +2,7 @@
 
 #include "device/KeyMemory.h"
 #include "keys/FileOutput.h"
+#include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
@@ -42,16 +43,6 @@ std::optional<EntranceState> stateOfCell(QStringView cell)
         return EntranceState::Active;
     if (cell.compare(u"N", Qt::CaseInsensitive) == 0)
         return EntranceState::Inactive;
-    return std::nullopt;
-}
-
-// The first character of the text that Windows-1250 cannot encode, or none.
-std::optional<QChar> unstorableChar(const QString& text)
-{
-    for (const QChar c : text) {
-        if (!FitsCodePage(QStringView(&c, 1)))
-            return c;
-    }
     return std::nullopt;
 }
 
@@ -175,11 +166,13 @@ private:
         return {};
     }
 
+    // Serbian Cyrillic comes in Serbian Latin, as from key lists.
     static QString readOwner(const QString& text, QString& owner)
     {
-        if (const std::optional<QChar> c = unstorableChar(text))
-            return QStringLiteral("vlasnik ima znak „%1“ koji uređaj ne može da sačuva").arg(*c);
-        owner = storedText(text, int(text.size()));
+        owner = cutText(SerbianLatin(text), int(text.size()) * 2);
+        if (!FitsCodePage(owner))
+            return QStringLiteral("vlasnik „%1“ ima znakove koje uređaj ne može da sačuva")
+                .arg(owner);
         if (owner.size() > MaxOwnerLength)
             return QStringLiteral("vlasnik je duži od %1 znakova").arg(MaxOwnerLength);
         return {};

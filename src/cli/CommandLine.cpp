@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/BuildingCommands.h"
 #include "cli/SettingsCommands.h"
 
 namespace {
@@ -38,18 +39,6 @@ constexpr DeviceSubcommand DeviceSubcommands[] = {
     {u"diff", Command::DeviceDiff, 1},
 };
 
-// The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
-// when it is missing); i moves past a separate value. No value when the argument is another.
-std::optional<QString> optionValue(const QStringList& arguments, qsizetype& i, QStringView name)
-{
-    const QString& argument = arguments.at(i);
-    if (argument == name)
-        return ++i < arguments.size() ? arguments.at(i) : QString();
-    if (argument.startsWith(name) && argument.mid(name.size()).startsWith(u'='))
-        return argument.mid(name.size() + 1);
-    return std::nullopt;
-}
-
 // device [--simulated STATE | --usb PATH] [--trace] [--password-stdin] SUBCOMMAND OPERANDS
 // [--yes] [--verify] [--first-512] [--backup FILE]
 // Options may stand anywhere after "device".
@@ -74,14 +63,19 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
                 taken << arguments.at(i);
             }
             settingsOptions << taken;
-        } else if (const std::optional<QString> state = optionValue(arguments, i, u"--simulated")) {
+        } else if (const std::optional<QString> state = OptionValue(arguments, i, u"--simulated")) {
             invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
                 return refuse(QStringLiteral("--simulated needs a state file"));
-        } else if (const std::optional<QString> file = optionValue(arguments, i, u"--backup")) {
+        } else if (const std::optional<QString> file = OptionValue(arguments, i, u"--backup")) {
             invocation.backupPath = *file;
             if (invocation.backupPath.isEmpty())
                 return refuse(QStringLiteral("--backup needs a file"));
+        } else if (const std::optional<QString> folder =
+                       OptionValue(arguments, i, u"--data-folder")) {
+            invocation.dataFolder = *folder;
+            if (invocation.dataFolder.isEmpty())
+                return refuse(QStringLiteral("--data-folder needs a folder"));
         } else if (argument == u"--first-512") {
             invocation.first512 = true;
         } else if (argument == u"--usb") {
@@ -159,6 +153,16 @@ ParsedCommandLine parseRegister(const QStringList& arguments)
 
 } // namespace
 
+std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, QStringView name)
+{
+    const QString& argument = arguments.at(i);
+    if (argument == name)
+        return ++i < arguments.size() ? arguments.at(i) : QString();
+    if (argument.startsWith(name) && argument.mid(name.size()).startsWith(u'='))
+        return argument.mid(name.size() + 1);
+    return std::nullopt;
+}
+
 ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
     if (arguments.contains(u"--help") || arguments.contains(u"-h"))
@@ -197,6 +201,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (command == u"device")
         return parseDevice(rest);
+    if (command == u"building")
+        return ParseBuildingCommandLine(rest);
     return refuse(QStringLiteral("unknown command %1").arg(command));
 }
 
@@ -212,7 +218,7 @@ QString UsageText()
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] info\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
-        "--yes [--verify] [--first-512] [--backup FILE]\n"
+        "--yes [--verify] [--first-512] [--backup FILE] [--data-folder DIR]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
         "  zelvo40dx-cli device [...] settings [--mode on-off|impulse|impulse-with-break] "
         "[--lock-time SECONDS] [--pause SECONDS] [--yes]\n"
@@ -220,6 +226,15 @@ QString UsageText()
         "  zelvo40dx-cli device [...] password --new-stdin|--clear --yes\n"
         "  zelvo40dx-cli device [...] masters [--set N KEY|--erase N ... --yes]\n"
         "  zelvo40dx-cli device --usb PATH [--trace] [--password-stdin] SUBCOMMAND ...\n"
+        "  zelvo40dx-cli building [--simulated NAME=STATE]... [--data-folder DIR] "
+        "[--password-stdin]\n"
+        "                adopt OUT.csv [--from NAME=FILE]... [--prefer NAME]\n"
+        "              | status REG.csv [--entrance NAME]...\n"
+        "              | apply REG.csv [--entrance NAME]... [--dry-run] [--keep-unknown] --yes\n"
+        "              | lost KEY REG.csv [--replace NEWKEY]\n"
+        "              | show REG.csv [KEY | --apartment N | --owner TEXT]\n"
+        "              | register REG.csv OUT.pdf\n"
+        "              | history KEY\n"
         "  zelvo40dx-cli --help\n"
         "  zelvo40dx-cli --version\n"
         "\n"
@@ -234,6 +249,21 @@ QString UsageText()
         "  device dump      connects and saves the device's key table to a key-list file\n"
         "  device upload    writes the rows of a key-list file into the device's key memory\n"
         "  device diff      compares the device's key table with a key-list file\n"
+        "  building         one key register (CSV, a column per entrance) for the devices of\n"
+        "                   a building, each known by its identification:\n"
+        "    adopt          writes a register of what the attached devices (and --from files)\n"
+        "                   hold; keys whose owner or apartment differ are refused unless\n"
+        "                   --prefer names the entrance whose values win\n"
+        "    status         compares each entrance with its device, or with its last upload\n"
+        "                   when the device is not attached\n"
+        "    apply          brings every attached entrance in line, all at once, each with the\n"
+        "                   upload's snapshots, journal line and read-back; keys unknown to\n"
+        "                   the register are removed unless --keep-unknown\n"
+        "    lost           switches a key off at every entrance and notes it lost; --replace\n"
+        "                   adds the new key with the old one's owner, apartment and entrances\n"
+        "    show           lists keys with the entrances each opens\n"
+        "    register       writes the printed key register with a column of entrances\n"
+        "    history        prints a key's lines of the key history, oldest first\n"
         "  device settings  prints the mode, lock-on time and protective pause, or writes\n"
         "                   those given (seconds with at most one decimal); the others stay\n"
         "  device identification\n"
@@ -255,7 +285,14 @@ QString UsageText()
         "  --verify           after upload, read the key memory back and compare it\n"
         "  --first-512        upload of a list longer than 512 rows: write its first 512\n"
         "  --backup FILE      before upload, save the device's key table to the key list FILE\n"
+        "  --data-folder DIR  keep the uploads' snapshots, journal and key history under DIR\n"
+        "                     instead of the documents folder\n"
+        "  --simulated NAME=STATE  (building) the simulated device of STATE stands for the\n"
+        "                     attached device of entrance NAME; may be repeated\n"
+        "  --simulated-latency MS  (building) each transfer of a simulated device takes MS\n"
+        "                     milliseconds, as over USB\n"
         "\n"
-        "Exit status: 0 done (diff: no differences), 1 failed (diff: differences found),\n"
+        "Exit status: 0 done (diff, building status: no differences), 1 failed (diff,\n"
+        "building status: differences found),\n"
         "2 usage error.");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,13 @@ struct Invocation
         DeviceDump,
         DeviceUpload,
         DeviceDiff,
+        BuildingAdopt,
+        BuildingStatus,
+        BuildingApply,
+        BuildingLost,
+        BuildingShow,
+        BuildingRegister,
+        BuildingHistory,
         DeviceSettings,
         DeviceIdentification,
         DevicePassword,
@@ -42,6 +50,20 @@ struct Invocation
     bool verify = false;   // upload: read the key memory back and compare
     bool first512 = false; // upload: a longer list writes its first 512 rows
     QString backupPath;    // upload: the device's key table is saved here before the upload
+    QString dataFolder;    // the snapshots, journal and key history go under it; empty: documents
+
+    // Building commands.
+    QList<std::pair<QString, QString>> simulatedEntrances; // NAME=STATE, in the order given
+    QList<std::pair<QString, QString>> fromFiles;          // adopt: NAME=FILE, in the order given
+    QStringList namedOrder;                                // the names of both, in the order given
+    QStringList entrances;                                 // --entrance: only these
+    QString prefer;                                        // adopt: whose values win
+    QString replacement;                                   // lost: the new key
+    std::optional<int> apartment;                          // show
+    QString owner;                                         // show
+    bool dryRun = false;
+    bool keepUnknown = false;
+    int simulatedLatencyMs = 0; // each transfer of a simulated device takes this long
 
     // Settings commands: what to write; nothing given only reads.
     struct SettingsChange
@@ -67,6 +89,10 @@ struct ParsedCommandLine
     std::optional<Invocation> invocation;
     QString error; // why the arguments were refused, when there is no invocation
 };
+
+// The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
+// when it is missing); i moves past a separate value. No value when the argument is another.
+std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, QStringView name);
 
 // Reads the arguments that follow the program name.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);

@@ -14,12 +14,14 @@
 #include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
 #include "device/Upload.h"
+#include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -116,13 +118,18 @@ bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
     return true;
 }
 
-// Saves the device's key table, as the connect reads it, to a key-list file.
-bool backUpKeyMemory(Link& link, const QString& path)
+// The device's identification and key table as the connect reads them, for the upload's record.
+std::optional<DeviceTable> readIdentificationAndKeys(Link& link)
 {
+    DeviceTable device;
     KeyTable table;
-    const bool read = link.ReopenLink(0) && ReadKeyMemory(link, table, {});
+    const bool read = link.ReopenLink(0) && ReadIdentification(link, device.identification) &&
+                      ReadKeyMemory(link, table, {});
     link.CloseLink();
-    return read && SaveKeyListFile(link.feedback(), path, table.records());
+    if (!read)
+        return std::nullopt;
+    device.rows = table.records();
+    return device;
 }
 
 int deviceUpload(Link& link, const Invocation& invocation)
@@ -140,11 +147,14 @@ int deviceUpload(Link& link, const Invocation& invocation)
     }
     if (!ReachAuthorisedDevice(link))
         return 1;
-    if (!invocation.backupPath.isEmpty() && !backUpKeyMemory(link, invocation.backupPath))
+    const std::optional<DeviceTable> device = readIdentificationAndKeys(link);
+    if (!device)
         return 1;
-    UploadSteps steps;
-    steps.readBack = invocation.verify;
-    const UploadRun run = UploadKeyTable(link, feedback, *rows, steps);
+    if (!invocation.backupPath.isEmpty() &&
+        !SaveKeyListFile(feedback, invocation.backupPath, device->rows))
+        return 1;
+    const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *device,
+                                         *rows, invocation.verify);
     for (const SlotDifference& difference : run.differences)
         printOut(SlotDifferenceLine(difference));
     if (run.result != UploadResult::Written)
@@ -179,45 +189,19 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedbac
     }
 }
 
-// Whether the command may change what the device holds.
-bool writesDevice(const Invocation& invocation)
+// Whether the command may change what the device holds: the name of its write, or empty.
+QString deviceWrite(const Invocation& invocation)
 {
-    return invocation.command == Command::DeviceUpload || invocation.change.writes();
+    if (invocation.command == Command::DeviceUpload)
+        return QStringLiteral("upload");
+    return invocation.change.writes() ? QStringLiteral("write") : QString();
 }
 
-// The state file is held for the whole run. Only a write changes the device, and its state is
-// saved also after a failure, as far as the write came.
 int runSimulated(const Invocation& invocation, ConsoleFeedback& feedback)
 {
-    const QString& path = invocation.simulatedState;
-    QString error;
-    // Anything but a regular file is refused by the load, without a lock file beside it.
-    sim::StateFileLock lock(path);
-    if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
-                     .arg(path, error));
-        return 1;
-    }
-    sim::Device device;
-    if (!sim::loadDeviceState(path, device, &error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
-                     .arg(path, error));
-        return 1;
-    }
-    sim::SimulatedBackend backend(device);
-    const int status = runCommand(backend, invocation, feedback);
-    if (!writesDevice(invocation) || sim::saveDeviceState(path, device, &error))
-        return status;
-    if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
-                                "state could not be saved to %2: %3")
-                     .arg(invocation.command == Command::DeviceUpload ? QStringLiteral("upload")
-                                                                      : QStringLiteral("write"),
-                          path, error));
-    else
-        printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
-                     .arg(path, error));
-    return 1;
+    return RunOnSimulatedDevice(
+        invocation.simulatedState, deviceWrite(invocation),
+        [&](sim::SimulatedBackend& backend) { return runCommand(backend, invocation, feedback); });
 }
 
 // What a device tells about itself before any authorisation: model, firmware version,
@@ -267,6 +251,81 @@ bool backupIsAnotherFile(const Invocation& invocation)
 }
 
 } // namespace
+
+std::optional<DeviceTable> ConnectAndReadTable(Link& link)
+{
+    ConnectedDevice device;
+    if (!connectDevice(link, device))
+        return std::nullopt;
+    return DeviceTable{device.session.Identification, device.table.records()};
+}
+
+std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& feedback)
+{
+    Link link(backend, feedback);
+    QString identification;
+    const bool read = link.ReopenLink(0) && CheckModelName(link, ExpectedModel) &&
+                      ReadIdentification(link, identification);
+    link.CloseLink();
+    return read ? std::optional(identification) : std::nullopt;
+}
+
+QString BackupFolderOf(const QString& dataFolder)
+{
+    return (dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder) + u'/' + BackupFolderName;
+}
+
+UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
+                         const QList<KeyRecord>& rows, bool readBack, QString* writtenSnapshot)
+{
+    Feedback& feedback = link.feedback();
+    UploadBackup backup;
+    UploadSteps steps;
+    steps.prepare = [&] {
+        return backup.save(feedback, backupFolder, device.identification,
+                           QDateTime::currentDateTime(), device.rows, rows);
+    };
+    steps.readBack = readBack;
+    const UploadRun run = UploadKeyTable(link, feedback, rows, steps);
+    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
+        backup.journal(feedback, run, CountKeyChanges(DiffKeyTable(device.rows, rows)));
+    if (writtenSnapshot)
+        *writtenSnapshot = backup.writtenPath();
+    return run;
+}
+
+// The state file is held for the whole run. Only a write changes the device, and its state is
+// saved also after a failure, as far as the write came.
+int RunOnSimulatedDevice(const QString& path, const QString& write,
+                         const std::function<int(sim::SimulatedBackend&)>& run)
+{
+    QString error;
+    // Anything but a regular file is refused by the load, without a lock file beside it.
+    sim::StateFileLock lock(path);
+    if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    sim::Device device;
+    if (!sim::loadDeviceState(path, device, &error)) {
+        printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
+                     .arg(path, error));
+        return 1;
+    }
+    sim::SimulatedBackend backend(device);
+    const int status = run(backend);
+    if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
+        return status;
+    if (status == 0)
+        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
+                                "state could not be saved to %2: %3")
+                     .arg(write, path, error));
+    else
+        printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
+                     .arg(path, error));
+    return 1;
+}
 
 bool ReachAuthorisedDevice(Link& link)
 {

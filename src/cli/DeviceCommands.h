@@ -1,7 +1,21 @@
 #pragma once
 
-class Link;
+#include "device/Upload.h"
+#include "keys/KeyRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 struct Invocation;
+class Feedback;
+class Link;
+class UsbBackend;
+namespace sim {
+class SimulatedBackend;
+}
 
 // Runs one device command (info, dump, upload, diff, and the settings commands) on the real device
 // through libusb, or on the simulated device of a state file, which is saved back when the command
@@ -14,6 +28,35 @@ int RunDeviceCommand(const Invocation& invocation);
 // and identification as far as they can be read without authorisation. Exit status 0, also
 // when none is attached (standard error says so).
 int RunListDevices();
+
+// What a connect reads of a device: its identification and key table.
+struct DeviceTable
+{
+    QString identification;
+    QList<KeyRecord> rows;
+};
+// Connects as the window does (authorisation included) and reads the device; no value when the
+// connect failed, with its messages shown.
+std::optional<DeviceTable> ConnectAndReadTable(Link& link);
+
+// The device's identification, read without authorisation once its model is checked.
+std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& feedback);
+
+// The backup folder of the data folder (the documents folder's program folder when empty).
+QString BackupFolderOf(const QString& dataFolder);
+
+// Uploads the rows as the window does: the snapshots of the device's table and of the rows, the
+// upload, the journal line and the key history; a record that cannot be kept stops it before
+// any frame. The path of the rows' snapshot goes to writtenSnapshot.
+UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
+                         const QList<KeyRecord>& rows, bool readBack,
+                         QString* writtenSnapshot = nullptr);
+
+// Runs on the simulated device of a state file, held for the whole run; a run that changes the
+// device names its write ("upload"), and the device is saved back also after a failure. Returns
+// the run's exit status, or 1 when the state file could not be used.
+int RunOnSimulatedDevice(const QString& path, const QString& write,
+                         const std::function<int(sim::SimulatedBackend&)>& run);
 
 // Gets access authorised as the connect does (the password from standard input when the device
 // asks for one), then passes the gate of the device dialogs; false after saying why.

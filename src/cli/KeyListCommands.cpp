@@ -98,7 +98,12 @@ int RunRegister(const QString& inPath, const QString& outPath, const QString& id
     const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
     if (!rows)
         return 1;
-    const KeyRegister keyRegister(*rows, identification, QDate::currentDate());
+    return SaveKeyRegister(feedback, KeyRegister(*rows, identification, QDate::currentDate()),
+                           outPath);
+}
+
+int SaveKeyRegister(Feedback& feedback, const KeyRegister& keyRegister, const QString& outPath)
+{
     QString reason;
     const std::optional<QByteArray> pdf = keyRegister.pdfBytes(&reason);
     if (!pdf) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Feedback;
+class KeyRegister;
 
 // The commands that need no device. Each returns the tool's exit status.
 
@@ -25,6 +26,8 @@ int RunConvert(const QString& inPath, const QString& outPath);
 // Writes the printed key register of a key list as a PDF file, dated today. Needs the GUI
 // application (its fonts), though no window is shown.
 int RunRegister(const QString& inPath, const QString& outPath, const QString& identification);
+// Writes the register as a PDF file; returns the exit status.
+int SaveKeyRegister(Feedback& feedback, const KeyRegister& keyRegister, const QString& outPath);
 
 // The rows of a key-list file as the import reads them; on a refusal the import's load error
 // (and the reader's reason) is shown and there is no value.

@@ -1,3 +1,4 @@
+#include "cli/BuildingCommands.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
@@ -6,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,7 +17,11 @@ namespace {
 // offscreen platform, so that it needs no display.
 std::unique_ptr<QCoreApplication> application(int& argc, char* argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "register") == 0) {
+    const bool buildingRegister = argc > 2 && std::strcmp(argv[1], "building") == 0 &&
+                                  std::any_of(argv + 2, argv + argc, [](const char* word) {
+                                      return std::strcmp(word, "register") == 0;
+                                  });
+    if ((argc > 1 && std::strcmp(argv[1], "register") == 0) || buildingRegister) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QGuiApplication>(argc, argv);
     }
@@ -53,6 +59,14 @@ int main(int argc, char* argv[])
                            invocation.identification);
     case Invocation::Command::Devices:
         return RunListDevices();
+    case Invocation::Command::BuildingAdopt:
+    case Invocation::Command::BuildingStatus:
+    case Invocation::Command::BuildingApply:
+    case Invocation::Command::BuildingLost:
+    case Invocation::Command::BuildingShow:
+    case Invocation::Command::BuildingRegister:
+    case Invocation::Command::BuildingHistory:
+        return RunBuildingCommand(invocation);
     default:
         return RunDeviceCommand(invocation);
     }

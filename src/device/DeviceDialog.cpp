@@ -1,5 +1,6 @@
 #include "device/DeviceDialog.h"
 
+#include "device/ScreenFit.h"
 #include "device/WindowCaption.h"
 #include "device/mpusb.h"
 
@@ -29,6 +30,7 @@ DeviceDialog::DeviceDialog(Link& link, Feedback& feedback, QWidget* mainWindow,
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     if (mainWindow_) {
+        setScreen(mainWindow_->screen());
         mainWindow_->setEnabled(false);
         connect(mainWindow_, &QObject::destroyed, this, &QObject::deleteLater);
     }
@@ -84,9 +86,14 @@ void DeviceDialog::fixSize()
     if (minimumSize() != maximumSize() && layout()) {
         // The caption asks what the dialog is for; it stays whole in the title bar.
         KeepCaptionWhole(*this, *layout());
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        // A dialog that large fonts make larger than the screen keeps the screen's size.
+        const QSize room = RoomOnScreen(*this);
+        const QSize wanted = layout()->totalSizeHint();
+        if (wanted.width() <= room.width() && wanted.height() <= room.height())
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
     adjustSize();
+    FitToScreen(*this);
 }
 
 void DeviceDialog::centreOnMainWindow()
@@ -95,6 +102,5 @@ void DeviceDialog::centreOnMainWindow()
         return;
     if (windowHandle() && mainWindow_->windowHandle())
         windowHandle()->setTransientParent(mainWindow_->windowHandle());
-    const QRect frame = mainWindow_->frameGeometry();
-    move(frame.center() - QPoint(width() / 2, height() / 2));
+    PlaceOnScreen(*this, mainWindow_->frameGeometry().center());
 }

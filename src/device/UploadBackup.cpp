@@ -5,10 +5,12 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
+#include "keys/KeyTable.h"
 #include "keys/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -61,7 +63,8 @@ bool makeFolder(const QString& folder, QString& reason)
         reason = QStringLiteral("Nije poznat direktorijum programa.");
         return false;
     }
-    if (QFileInfo(folder).isDir() || QDir().mkdir(folder))
+    // The whole chain: a fresh system has no program folder, maybe no documents folder.
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return true;
     reason = QStringLiteral("Neuspelo pravljenje direktorijuma.");
     return false;
@@ -133,6 +136,20 @@ namespace {
 
 constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
 constexpr int JournalFieldCount = 9;
+constexpr int KeyHistoryFieldCount = 7;
+
+// The records of one of the program's own CSV files; none for a file that does not exist.
+std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reason)
+{
+    if (!QFileInfo::exists(path))
+        return QList<QStringList>{};
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
+        return std::nullopt;
+    if (bytes.startsWith(ByteOrderMark))
+        bytes.remove(0, ByteOrderMark.size());
+    return CsvRecordsOf(QString::fromUtf8(bytes), reason);
+}
 
 std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 {
@@ -158,15 +175,7 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 
 std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path, QString* reason)
 {
-    if (!QFileInfo::exists(path))
-        return QList<UploadJournalEntry>{};
-    QByteArray bytes;
-    if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
-        return std::nullopt;
-    if (bytes.startsWith(ByteOrderMark))
-        bytes.remove(0, ByteOrderMark.size());
-    const std::optional<QList<QStringList>> records =
-        CsvRecordsOf(QString::fromUtf8(bytes), reason);
+    const std::optional<QList<QStringList>> records = readCsvFile(path, reason);
     if (!records)
         return std::nullopt;
     QList<UploadJournalEntry> entries;
@@ -300,6 +309,19 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                table.entry.writtenFile});
 }
 
+bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
+{
+    if (!prepareBackupFolder(feedback, folder))
+        return false;
+    QString reason;
+    const QString historyPath = folder + u'/' + KeyHistoryName;
+    if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), {}, &reason)) {
+        feedback.error(BackupFailedText(historyPath, reason));
+        return false;
+    }
+    return true;
+}
+
 bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
                         const QDateTime& at, const QList<KeyRecord>& connected,
                         const QList<KeyRecord>& toWrite)
@@ -307,9 +329,11 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
     folder_ = folder;
     identification_ = identification;
     at_ = at;
+    differences_ = DiffKeyTable(connected, toWrite);
     beforePath_ = folder + u'/' + SnapshotName(BeforePrefix, identification, at);
     writtenPath_ = folder + u'/' + SnapshotName(WrittenPrefix, identification, at);
-    if (!prepareBackupFolder(feedback, folder))
+    // A journal or history that takes no lines is found before any snapshot is written.
+    if (!PrepareUploadRecord(feedback, folder))
         return false;
     const std::pair<QString*, const QList<KeyRecord>*> snapshots[] = {{&beforePath_, &connected},
                                                                       {&writtenPath_, &toWrite}};
@@ -323,8 +347,97 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
 bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
                            const KeyChangeCounts& changes) const
 {
-    return AppendJournalEntry(feedback, folder_,
-                              {at_, identification_, JournalResultText(run.result), run.rowsWritten,
-                               changes, QFileInfo(beforePath_).fileName(),
-                               QFileInfo(writtenPath_).fileName()});
+    const QString result = JournalResultText(run.result);
+    if (!AppendJournalEntry(feedback, folder_,
+                            {at_, identification_, result, run.rowsWritten, changes,
+                             QFileInfo(beforePath_).fileName(),
+                             QFileInfo(writtenPath_).fileName()}))
+        return false;
+    const QString historyPath = folder_ + u'/' + KeyHistoryName;
+    for (const QByteArray& line : KeyHistoryLines(at_, identification_, differences_, result)) {
+        QString reason;
+        if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), line, &reason)) {
+            feedback.error(BackupFailedText(historyPath, reason));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString DefaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
+           DataFolderName;
+}
+
+QByteArray KeyHistoryHeader()
+{
+    const KeyTable::ColumnTitles& titles = KeyTable::columnTitles();
+    return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Ulaz"),
+                    titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
+                    titles[KeyTable::GroupColumn], QStringLiteral("Promena"),
+                    QStringLiteral("Rezultat")});
+}
+
+namespace {
+
+QString apartmentText(const KeyRecord& row)
+{
+    return QString::number(row.Group.value_or(0));
+}
+
+// "aktiviran", "vlasnik: staro → novo", "stan: 7 → 8", as many as apply.
+QString changeText(const KeyDifference& difference)
+{
+    switch (difference.kind) {
+    case KeyDifference::Kind::OnlyInFile:
+        return QStringLiteral("dodat");
+    case KeyDifference::Kind::OnlyOnDevice:
+        return QStringLiteral("obrisan");
+    case KeyDifference::Kind::Changed:
+        break;
+    }
+    const KeyRecord& device = difference.device;
+    const KeyRecord& file = difference.file;
+    QStringList changes;
+    if (isActive(device) != isActive(file))
+        changes << (isActive(file) ? QStringLiteral("aktiviran") : QStringLiteral("deaktiviran"));
+    if (device.Owner != file.Owner)
+        changes << QStringLiteral("vlasnik: %1 → %2").arg(device.Owner, file.Owner);
+    if (apartmentText(device) != apartmentText(file))
+        changes << QStringLiteral("stan: %1 → %2").arg(apartmentText(device), apartmentText(file));
+    return changes.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
+                                  const QList<KeyDifference>& differences, const QString& result)
+{
+    QList<QByteArray> lines;
+    for (const KeyDifference& difference : differences) {
+        const KeyRecord& row = difference.kind == KeyDifference::Kind::OnlyOnDevice
+                                   ? difference.device
+                                   : difference.file;
+        lines.append(csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
+                              apartmentText(row), changeText(difference), result}));
+    }
+    return lines;
+}
+
+std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
+                                                 QString* reason)
+{
+    std::optional<QList<QStringList>> records = readCsvFile(path, reason);
+    if (records) {
+        records->removeIf([&](const QStringList& fields) {
+            return fields.size() != KeyHistoryFieldCount ||
+                   fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
+        });
+        for (QStringList& fields : *records) {
+            for (QString& field : fields)
+                field = fromText(field);
+        }
+    }
+    return records;
 }

@@ -13,11 +13,18 @@
 
 class Feedback;
 
-// Before every upload the window keeps two key-list files in its backup folder, the device's
+// Before every upload the program keeps two key-list files in its backup folder, the device's
 // table as connected and the rows about to be written, and every upload attempt adds a line to
-// the upload journal there. So no upload, however it ends, loses what the operator typed.
+// the upload journal there, and a line per changed key to the key history. So no upload, however it
+// ends, loses what the operator typed.
 
 inline const QString UploadJournalName = QStringLiteral("Dnevnik upisa.csv");
+inline const QString KeyHistoryName = QStringLiteral("Dnevnik promena.csv");
+
+// The program's data folder in the documents folder, and the backup folder in the data folder.
+inline const QString DataFolderName = QStringLiteral("ZELVO-40DX Device Menagement");
+inline const QString BackupFolderName = QStringLiteral("Rezervne kopije");
+QString DefaultDataFolder();
 
 // "Rezervna kopija nije sačuvana:\r" + path + "\r" + reason.
 QString BackupFailedText(const QString& path, const QString& reason);
@@ -64,6 +71,17 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // takes lines at all.
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason);
 
+// The key history: date and time, entrance (the identification), key, owner, apartment, the
+// change ("dodat", "obrisan", "aktiviran", "deaktiviran", "vlasnik: staro → novo",
+// "stan: 7 → 8", several joined by ", ") and the attempt's result; one line per changed key.
+QByteArray KeyHistoryHeader();
+QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
+                                  const QList<KeyDifference>& differences, const QString& result);
+// The history's lines of one key (its letter case ignored), oldest first, as their seven fields;
+// a history that does not exist has none. No value, with the reason, when it cannot be read.
+std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
+                                                 QString* reason = nullptr);
+
 // The journal's entries in the order they were appended. Lines that are no entry (the header, a
 // line cut short) are passed over; a journal that does not exist has none. No value, with the
 // reason, when the journal cannot be read.
@@ -109,6 +127,10 @@ QString UnfinishedTableRestoredText(const QString& path);
 bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                   const UnfinishedTable& table, bool restored, const QDateTime& at);
 
+// Makes `folder` with the folders above it when missing and makes sure that the journal and the
+// key history there take lines (a new one gets its header); on failure shows BackupFailedText.
+bool PrepareUploadRecord(Feedback& feedback, const QString& folder);
+
 // The backups of one upload attempt.
 class UploadBackup
 {
@@ -132,4 +154,5 @@ private:
     QDateTime at_;
     QString beforePath_;
     QString writtenPath_;
+    QList<KeyDifference> differences_; // the connected table against the rows to write
 };

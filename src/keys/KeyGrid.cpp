@@ -1,10 +1,14 @@
 #include "keys/KeyGrid.h"
 
+#include "keys/KeyRecord.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QTableView>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -13,6 +17,9 @@ constexpr int KeyIdColumnWidth = 160;
 constexpr int GroupColumnWidth = 80;
 constexpr int StatusColumnWidth = 80;
 constexpr int OwnerColumnMinimumWidth = 120;
+// A key identifier as its cell needs room for it: digits, and two more for the wider letters
+// A to F that some hold.
+const QString WidestKeyId = QStringLiteral("00-000000000000-0000");
 
 class ColumnFitter : public QObject
 {
@@ -34,11 +41,19 @@ private:
 
 void FitKeyGridColumns(QTableView& grid)
 {
-    const int owner =
-        grid.viewport()->width() - KeyIdColumnWidth - GroupColumnWidth - StatusColumnWidth;
-    const int widths[] = {KeyIdColumnWidth, qMax(OwnerColumnMinimumWidth, owner), GroupColumnWidth,
-                          StatusColumnWidth};
     const QHeaderView* header = grid.horizontalHeader();
+    // A large desktop font widens a column to what its title and its longest cell need.
+    const auto atLeast = [&grid, header](int width, int position, const QString& longestCell) {
+        const int column = header->logicalIndex(position);
+        const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const int cell = grid.fontMetrics().horizontalAdvance(longestCell) + margin;
+        return std::max({width, cell, column >= 0 ? header->sectionSizeHint(column) : 0});
+    };
+    const int keyId = atLeast(KeyIdColumnWidth, 0, WidestKeyId);
+    const int group = atLeast(GroupColumnWidth, 2, QStringLiteral("250"));
+    const int status = atLeast(StatusColumnWidth, 3, ActiveStatus);
+    const int owner = grid.viewport()->width() - keyId - group - status;
+    const int widths[] = {keyId, qMax(OwnerColumnMinimumWidth, owner), group, status};
     for (int position = 0; position < int(std::size(widths)); ++position) {
         const int column = header->logicalIndex(position);
         if (column >= 0)

@@ -3,9 +3,10 @@
 class QTableView;
 
 // Sets the widths of a key grid's columns by position from the left: key identifier,
-// apartment number and status keep their widths, and the owner takes what they leave of the
-// grid's visible area (beside the row numbers and the vertical scroll bar), so that the
-// columns never scroll sideways while the grid has room for the owner's smallest width.
+// apartment number and status keep their widths (wider where a large font needs it for the
+// title or a whole identifier), and the owner takes what they leave of the grid's visible area
+// (beside the row numbers and the vertical scroll bar), so that the columns never scroll
+// sideways while the grid has room for the owner's smallest width.
 void FitKeyGridColumns(QTableView& grid);
 
 // Fits the columns again whenever the grid's visible area changes its size: also when the

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -204,7 +205,9 @@ bool declaresUtf8(const QByteArray& bytes)
 }
 
 // A Group value as toInt() reads it, or none. Most are a few plain digits; those are read here
-// without toInt()'s general parse, which costs several times more.
+// without toInt()'s general parse, which costs several times more. A whole number beyond an int
+// is read as the nearer bound, so that the row is refused as an apartment outside 0-250 rather
+// than taken for a row without one.
 std::optional<int> groupOf(QStringView value)
 {
     constexpr qsizetype MaxPlainDigits = 9; // so many digits always fit an int
@@ -218,7 +221,14 @@ std::optional<int> groupOf(QStringView value)
     }
     bool number = false;
     const int group = value.toInt(&number);
-    return number ? std::optional<int>(group) : std::nullopt;
+    if (number)
+        return group;
+    const QStringView digits =
+        value.startsWith(u'-') || value.startsWith(u'+') ? value.sliced(1) : value;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
+    return value.startsWith(u'-') ? std::numeric_limits<int>::min()
+                                  : std::numeric_limits<int>::max();
 }
 
 // The file is read and the text reaches the XML reader in slices: the file is never held

@@ -80,8 +80,9 @@ TfrmKeyOwner::TfrmKeyOwner(Mode mode, KeyTable& table, Link& link, QWidget* main
       mode_(mode), table_(table), picture_(picture), poll_(link)
 {
     setObjectName(QStringLiteral("frmKeyOwner"));
-    setFixedSize(ClientWidth, ClientHeight);
     createControls();
+    // Large desktop fonts make the fields taller than the usual size.
+    setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(layout()->minimumSize()));
 }
 
 void TfrmKeyOwner::createControls()

@@ -1,6 +1,7 @@
 #include "keys/ModalImportKeys.h"
 
 #include "device/Feedback.h"
+#include "device/ScreenFit.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyGrid.h"
@@ -160,6 +161,7 @@ int TfrmModalImportKeys::showLoadedList()
 {
     dbgrdKeysImportTable->selectionModel()->setCurrentIndex(shownIndex(0, 0),
                                                             QItemSelectionModel::NoUpdate);
+    FitToScreen(*this);
     return exec();
 }
 

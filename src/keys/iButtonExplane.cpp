@@ -47,7 +47,6 @@ TfrmiButtonExplane::TfrmiButtonExplane(QWidget* parent)
     registerKeyPictures();
     setObjectName(QStringLiteral("frmiButtonExplane"));
     setWindowTitle(QStringLiteral("iButton ID Code"));
-    setFixedSize(ClientWidth, ClientHeight);
 
     imgiButton_ = new QLabel(this);
     imgiButton_->setObjectName(QStringLiteral("imgiButton"));
@@ -76,6 +75,8 @@ TfrmiButtonExplane::TfrmiButtonExplane(QWidget* parent)
     layout->addWidget(example);
     layout->addStretch();
     layout->addWidget(close, 0, Qt::AlignHCenter);
+    // Large desktop fonts make the texts wider than the usual size.
+    setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(layout->minimumSize()));
 }
 
 void TfrmiButtonExplane::showEvent(QShowEvent* event)

@@ -40,8 +40,8 @@ public:
     QString notice() const;
 
 public slots:
-    // Saves the state when it differs from the saved one and reports the change, also of the
-    // armed upload fault (which is not saved).
+    // Saves the state when it differs from the saved one (the armed upload fault is part of it,
+    // "armedUploadFault") and reports the change.
     void sync();
 
 signals:

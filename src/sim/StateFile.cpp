@@ -23,6 +23,10 @@ namespace sim {
 
 namespace {
 
+// The kinds of "armedUploadFault", which the demo's control panel arms as well.
+const QString UnplugFault = QStringLiteral("unplug");
+const QString WrongAnswerFault = QStringLiteral("wrong-answer");
+
 // Texts the device keeps as bytes: the low 8 bits of each character's code.
 QByteArray deviceBytes(const QString& text)
 {
@@ -150,6 +154,18 @@ bool deviceFromJson(const QJsonObject& json, Device& device, QString* error)
             return fail(error, QStringLiteral("corruptSlotOnWrite: slot out of range"));
         fresh.corruptSlotOnWrite = slot;
     }
+    if (json.contains(QLatin1String("armedUploadFault"))) {
+        const QJsonObject fault = json.value(QLatin1String("armedUploadFault")).toObject();
+        const QString kind = fault.value(QLatin1String("kind")).toString();
+        const int frame = fault.value(QLatin1String("frame")).toInt(0);
+        if ((kind != UnplugFault && kind != WrongAnswerFault) || frame < 1)
+            return fail(error, QStringLiteral("armedUploadFault: kind \"unplug\" or "
+                                              "\"wrong-answer\" and a frame from 1 expected"));
+        fresh.armedUploadFault =
+            Device::UploadFault{kind == UnplugFault ? Device::UploadFault::Kind::Unplug
+                                                    : Device::UploadFault::Kind::WrongAnswer,
+                                frame};
+    }
     for (const QJsonValue& slot : json.value(QLatin1String("slots")).toArray()) {
         if (!slotFromJson(slot.toObject(), fresh, error))
             return false;
@@ -182,6 +198,13 @@ QJsonObject deviceToJson(const Device& device)
                 device.readerKey ? QJsonValue(KeyIdFromRom(*device.readerKey)) : QJsonValue());
     if (device.corruptSlotOnWrite)
         json.insert(QLatin1String("corruptSlotOnWrite"), *device.corruptSlotOnWrite);
+    if (const auto& fault = device.armedUploadFault)
+        json.insert(
+            QLatin1String("armedUploadFault"),
+            QJsonObject{{QLatin1String("kind"), fault->kind == Device::UploadFault::Kind::Unplug
+                                                    ? UnplugFault
+                                                    : WrongAnswerFault},
+                        {QLatin1String("frame"), fault->frame}});
     QJsonArray slotList;
     for (int i = 0; i < SlotCount; ++i) {
         const bool occupied =

@@ -10,7 +10,9 @@ class Device;
 // The simulated device's state as JSON (UTF-8). Every member is optional; a missing one takes
 // the device's default. Reading refuses malformed members with a message naming them.
 // Besides the device's contents, "corruptSlotOnWrite": N (a slot 0 to 511) injects the fault
-// of Device::corruptSlotOnWrite; it is written back only while set.
+// of Device::corruptSlotOnWrite, and "armedUploadFault": {"kind": "unplug" | "wrong-answer",
+// "frame": N} arms Device::armedUploadFault; each is written back only while set, so a fault
+// carried out is gone from the saved state.
 bool deviceFromJson(const QJsonObject& json, Device& device, QString* error);
 QJsonObject deviceToJson(const Device& device);
 

@@ -1,0 +1,138 @@
+#include "building/RegisterEdits.h"
+
+#include "keys/iButton.h"
+
+#include <QHash>
+
+namespace {
+
+QString conflictPart(const QString& entrance, const KeyRecord& row)
+{
+    return QStringLiteral("%1: %2, stan %3").arg(entrance, row.Owner).arg(row.Group.value_or(0));
+}
+
+bool sameValues(const KeyRecord& a, const KeyRecord& b)
+{
+    return a.Owner == b.Owner && a.Group.value_or(0) == b.Group.value_or(0);
+}
+
+// Where each entrance holds one key: the entrance and its row.
+using Holdings = QList<std::pair<int, KeyRecord>>;
+
+} // namespace
+
+AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString& prefer)
+{
+    AdoptedRegister adopted;
+    BuildingRegister& reg = adopted.reg;
+    QHash<QString, int> rowOfKey;
+    QList<Holdings> holdings;
+    for (int entrance = 0; entrance < tables.size(); ++entrance) {
+        reg.entrances.append(tables[entrance].name);
+        for (const KeyRecord& row : tables[entrance].rows) {
+            const QString keyId = row.KeyID.toUpper();
+            auto found = rowOfKey.find(keyId);
+            if (found == rowOfKey.end()) {
+                found = rowOfKey.insert(keyId, int(reg.keys.size()));
+                reg.keys.append({keyId, row.Owner, row.Group.value_or(0), {}, {}});
+                holdings.append(Holdings());
+            }
+            RegisterKey& key = reg.keys[*found];
+            key.states.resize(tables.size(), EntranceState::NotStored);
+            if (key.states[entrance] != EntranceState::NotStored)
+                continue; // a later row of a key this entrance holds already
+            key.states[entrance] = isActive(row) ? EntranceState::Active : EntranceState::Inactive;
+            holdings[*found].append({entrance, row});
+        }
+    }
+    const int preferred = reg.entranceIndex(prefer);
+    for (int row = 0; row < reg.keys.size(); ++row) {
+        RegisterKey& key = reg.keys[row];
+        key.states.resize(tables.size(), EntranceState::NotStored);
+        const Holdings& held = holdings[row];
+        const bool agree = std::all_of(held.begin(), held.end(), [&](const auto& holding) {
+            return sameValues(holding.second, held.front().second);
+        });
+        if (agree)
+            continue;
+        const auto winner = std::find_if(held.begin(), held.end(), [&](const auto& holding) {
+            return holding.first == preferred;
+        });
+        if (winner != held.end()) {
+            key.owner = winner->second.Owner;
+            key.apartment = winner->second.Group.value_or(0);
+            continue;
+        }
+        QStringList parts;
+        for (const auto& [entrance, heldRow] : held)
+            parts.append(conflictPart(reg.entrances[entrance], heldRow));
+        adopted.conflicts.append(
+            QStringLiteral("Sukob: %1 — %2").arg(key.keyId, parts.join(QStringLiteral("; "))));
+    }
+    return adopted;
+}
+
+LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
+                    const QString& replacement)
+{
+    const int row = reg.keyIndex(keyId);
+    if (row < 0)
+        return {QStringLiteral("Ključ %1 nije u registru.").arg(keyId), {}};
+    const QString newKeyId = replacement.toUpper();
+    if (!replacement.isEmpty()) {
+        if (!KeyIdIsValid(newKeyId))
+            return {QStringLiteral("„%1“ nije ispravan ID ključa.").arg(replacement), {}};
+        if (reg.keyIndex(newKeyId) >= 0)
+            return {QStringLiteral("Ključ %1 je već u registru.").arg(newKeyId), {}};
+    }
+    LostKey lost;
+    RegisterKey& key = reg.keys[row];
+    RegisterKey successor = {newKeyId, key.owner, key.apartment, {}, {}};
+    for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
+        const EntranceState state = key.stateAt(entrance);
+        successor.states.append(state == EntranceState::Active ? EntranceState::Active
+                                                               : EntranceState::NotStored);
+        if (state == EntranceState::NotStored)
+            continue;
+        key.states[entrance] = EntranceState::Inactive;
+        lost.toApply.append(reg.entrances[entrance]);
+    }
+    key.note = LostNote(date);
+    if (!replacement.isEmpty())
+        reg.keys.insert(row + 1, successor);
+    return lost;
+}
+
+QStringList OpenedEntrances(const BuildingRegister& reg, const RegisterKey& key)
+{
+    QStringList opened;
+    for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
+        if (key.stateAt(entrance) == EntranceState::Active)
+            opened.append(reg.entrances[entrance]);
+    }
+    return opened;
+}
+
+namespace {
+
+// Lower case without diacritics; "đ", which has no decomposition, as "dj".
+QString searchForm(const QString& text)
+{
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if (c == u'đ' || c == u'Đ')
+            plain += QStringLiteral("dj");
+        else
+            plain += c.toLower();
+    }
+    return plain;
+}
+
+} // namespace
+
+bool OwnerMatches(const QString& owner, const QString& text)
+{
+    return searchForm(owner).contains(searchForm(text));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "building/BuildingRegister.h"
+#include "keys/KeyRecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the building commands do to a register, apart from devices and files.
+
+// One entrance's key table as its device (or a key list standing for it) holds it.
+struct EntranceTable
+{
+    QString name;
+    QList<KeyRecord> rows;
+};
+
+struct AdoptedRegister
+{
+    BuildingRegister reg;
+    // "Sukob: <ID> — Ulaz A: <owner>, stan 7; Ulaz B: <owner>, stan 8", one per key whose
+    // entrances disagree; the register is not to be written while there are any.
+    QStringList conflicts;
+};
+
+// A register of the tables: their entrances in this order, keys in order of first appearance,
+// each key's cell "A" or "N" as its entrance holds it. A key held with another owner or
+// apartment elsewhere is a conflict, unless the entrance `prefer` holds it: its values win.
+AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString& prefer = {});
+
+struct LostKey
+{
+    QString error;       // why nothing was changed
+    QStringList toApply; // the entrances whose devices must be brought in line
+};
+
+// Marks the key lost: inactive at every entrance that stores it, its note "Izgubljen
+// dd.MM.yyyy."; a replacement key (when given) gets its owner, apartment and active entrances.
+LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
+                    const QString& replacement = {});
+
+// The entrances where the key is active.
+QStringList OpenedEntrances(const BuildingRegister& reg, const RegisterKey& key);
+
+// True when the owner contains the text, letter case and diacritics ignored ("dj" finds "Đ").
+bool OwnerMatches(const QString& owner, const QString& text);

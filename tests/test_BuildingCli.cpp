@@ -1,0 +1,471 @@
+#include "keys/KeyListFile.h"
+#include "keys/iButton.h"
+#include "sim/Device.h"
+#include "sim/StateFile.h"
+#include "support/SimulatedKeys.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The tool's building commands, run as processes on simulated entrances.
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    QStringList outLines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
+    QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
+};
+
+const QString Active = QStringLiteral("Aktivan");
+
+// Keys with correct check bytes.
+const QString Petar = QStringLiteral("AF-000000598E15-01");
+const QString Djurdja = QStringLiteral("4E-000012345678-01");
+const QString Cedomir = QStringLiteral("0A-000000000001-01");
+const QString Ana = QStringLiteral("F2-00000000000A-01");
+const QString Novi = KeyIdFromRom(RomWithCheckByte(0x01, 0x77));
+
+const QString Header = QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Garaza;"
+                                      "Napomena\r\n");
+
+} // namespace
+
+class TestBuildingCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    Run run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(ZELVO_CLI), arguments);
+        if (!process.waitForStarted())
+            return {};
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // A building command on the named entrances' simulated devices, its record in the test's
+    // data folder.
+    QStringList building(const QStringList& entrances, const QStringList& arguments) const
+    {
+        QStringList all = {"building", "--data-folder", dataFolder()};
+        for (const QString& name : entrances)
+            all << "--simulated" << name + u'=' + statePath(name);
+        return all + arguments;
+    }
+
+    QString statePath(const QString& name) const { return path(name + ".json"); }
+
+    // An authorised device of the entrance holding the rows from slot 0 on.
+    void writeEntrance(const QString& name, const QList<KeyRecord>& rows,
+                       std::optional<sim::Device::UploadFault> fault = std::nullopt)
+    {
+        sim::Device device = InstalledDevice();
+        device.identification = name.toLatin1();
+        device.authorised = true;
+        device.armedUploadFault = fault;
+        for (int slot = 0; slot < rows.size(); ++slot)
+            PutKey(device, slot, rows[slot]);
+        QString error;
+        QVERIFY2(sim::saveDeviceState(statePath(name), device, &error), qPrintable(error));
+    }
+
+    sim::Device entrance(const QString& name) const
+    {
+        sim::Device device;
+        QString error;
+        if (!sim::loadDeviceState(statePath(name), device, &error))
+            qWarning() << error;
+        return device;
+    }
+
+    // The slot's key as the device holds it: its ROM text, the inactive mark included.
+    QString slotKey(const QString& name, int slot) const
+    {
+        const RomCode rom = entrance(name).keys[slot];
+        return sim::Device::isEmptyRom(rom) ? QString() : KeyIdFromRom(rom);
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(text.toUtf8());
+        return file.fileName();
+    }
+
+    // The text of a file in UTF-8 after its byte-order mark.
+    QString readFile(const QString& name) const
+    {
+        QFile file(QDir(dir_.path()).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        return bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3))
+                                                : QStringLiteral("(no byte-order mark)");
+    }
+
+    // Each test and row keeps its uploads' record apart.
+    QString dataFolder() const
+    {
+        return path(QStringLiteral("data-%1-%2")
+                        .arg(QTest::currentTestFunction(), QTest::currentDataTag()));
+    }
+    QString backups() const { return dataFolder() + "/Rezervne kopije"; }
+
+    // Three entrances: Petar at A and B, Čedomir at A and the garage, Ana at B only.
+    void writeBuilding()
+    {
+        writeEntrance("Ulaz A", {{Petar, "Petar", 12, Active}, {Cedomir, "Čedomir", 7, Active}});
+        writeEntrance("Ulaz B", {{Petar, "Petar", 12, Active}, {Ana, "Ana", 3, Active}});
+        writeEntrance("Garaza", {{Cedomir, "Čedomir", 7, ""}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // Nothing may reach the documents folder of the one who runs the tests.
+        qputenv("HOME", path("home").toUtf8());
+    }
+
+    void adoptsTheDevicesOfABuilding()
+    {
+        writeBuilding();
+        // Ana's apartment differs at the garage's list, which stands in for its device.
+        writeEntrance("Garaza", {{Cedomir, "Čedomir", 7, ""}});
+        const QString list = path("podrum.zvk");
+        QVERIFY(WriteKeyList(list, {{Ana, "Ana", 4, Active}, {Djurdja, "Đurđa", 0, ""}}));
+        const QStringList sources = {"Ulaz A", "Ulaz B", "Garaza"};
+        const QString out = path("adopted.csv");
+
+        const Run refused = run(building(sources, {"adopt", out, "--from", "Podrum=" + list}));
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.errLines().value(0),
+                 "Sukob: " + Ana + " — Ulaz B: Ana, stan 3; Podrum: Ana, stan 4");
+        QVERIFY(!QFile::exists(out));
+
+        const Run adopted = run(
+            building(sources, {"adopt", out, "--from", "Podrum=" + list, "--prefer", "Podrum"}));
+        QCOMPARE(adopted.exitCode, 0);
+        QCOMPARE(readFile("adopted.csv"),
+                 QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Garaza;"
+                                "Podrum;Napomena\r\n") +
+                     Petar + ";Petar;12;A;A;;;\r\n" + Cedomir + ";Čedomir;7;A;;N;;\r\n" + Ana +
+                     ";Ana;4;;A;;A;\r\n" + Djurdja + ";Đurđa;0;;;;N;\r\n");
+
+        // Columns in the command line's order, rows in order of first appearance.
+        const QString first = path("first.csv");
+        QCOMPARE(run(QStringList{"building", "--from", "Podrum=" + list} +
+                     building(sources, {"adopt", first, "--prefer", "Podrum"}).mid(1))
+                     .exitCode,
+                 0);
+        QCOMPARE(readFile("first.csv").section(u'\n', 0, 1),
+                 "ID ključa;Vlasnik ključa;Stan br.;Podrum;Ulaz A;Ulaz B;Garaza;Napomena\r\n" +
+                     Ana + ";Ana;4;A;;A;;\r");
+    }
+
+    void refusesDevicesThatCannotNameAnEntrance()
+    {
+        writeEntrance("Ulaz A", {});
+        QFile::copy(statePath("Ulaz A"), path("twin.json"));
+        const Run r =
+            run({"building", "--simulated", "Ulaz A=" + statePath("Ulaz A"), "--simulated",
+                 "Ulaz B=" + path("twin.json"), "adopt", path("never.csv")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.errLines().value(0),
+                 "Ulaz B: simulirani uređaj " + path("twin.json") + " ima identifikaciju „Ulaz A“");
+        QVERIFY(!QFile::exists(path("never.csv")));
+    }
+
+    // Ulaz A in line, Ulaz B with a key to add, one taken off (obrisanih) and one the register
+    // does not know (višak), the garage not attached and never uploaded.
+    void statusComparesEachEntrance()
+    {
+        writeBuilding();
+        const QString reg = writeFile("status.csv", Header + Petar + ";Petar;12;A;;;\r\n" +
+                                                        Cedomir + ";Čedomir;7;A;A;N;\r\n");
+        const Run r = run(building({"Ulaz A", "Ulaz B"}, {"status", reg}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(),
+                 (QStringList{"Ulaz A: usklađen", "  povezan",
+                              "Ulaz B: isto 0, novih 1, obrisanih 1, izmenjenih 0", "  povezan",
+                              "  + " + Cedomir + " owner \"Čedomir\" group 7 active",
+                              "  - " + Petar + " owner \"Petar\" group 12 active",
+                              "  višak: " + Ana + " Ana, stan 3", "Garaza: nije proveren"}));
+
+        // A dry run says the same and sends nothing.
+        const Run dry = run(building({"Ulaz A", "Ulaz B"}, {"apply", reg, "--dry-run"}));
+        QCOMPARE(dry.exitCode, 1);
+        QCOMPARE(dry.out, r.out);
+        QCOMPARE(slotKey("Ulaz B", 1), Ana);
+
+        const Run one = run(building({"Ulaz A"}, {"status", reg, "--entrance", "Ulaz A"}));
+        QCOMPARE(one.exitCode, 0);
+        QCOMPARE(one.outLines(), (QStringList{"Ulaz A: usklađen", "  povezan"}));
+        QCOMPARE(run(building({}, {"status", reg, "--entrance", "Podrum"})).exitCode, 1);
+    }
+
+    // Apply to every entrance at once, an unplug armed at Ulaz B: the others are written and
+    // verified, Ulaz B names the table it was writing; each has its journal line.
+    void applyGoesOnPastAFailedEntrance()
+    {
+        writeBuilding();
+        writeEntrance("Ulaz B", {{Petar, "Petar", 12, Active}, {Ana, "Ana", 3, Active}},
+                      sim::Device::UploadFault{sim::Device::UploadFault::Kind::Unplug, 30});
+        // Čedomir leaves Ulaz A, Đurđa joins it; Ana moves to apartment 4; the garage's Čedomir
+        // is switched on.
+        const QString reg = writeFile(
+            "apply.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir + ";Čedomir;7;;;A;\r\n" +
+                             Djurdja + ";Đurđa;0;A;;;\r\n" + Ana + ";Ana;4;;A;;\r\n");
+        const QStringList all = {"Ulaz A", "Ulaz B", "Garaza"};
+        const Run r = run(building(all, {"apply", reg, "--yes"}));
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.outLines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], "Ulaz A: upisano i provereno");
+        const QString failed =
+            QStringLiteral("Ulaz B: greška — upis je prekinut, tabela je samo delimično upisana; "
+                           "tabela sačuvana u ") +
+            backups() + "/Upis_Ulaz B_";
+        QVERIFY2(lines[1].startsWith(failed), qPrintable(lines[1]));
+        QVERIFY(QFile::exists(lines[1].mid(lines[1].indexOf(backups()))));
+        QCOMPARE(lines[2], "Garaza: upisano i provereno");
+
+        // Kept keys keep their slots, new ones follow.
+        QCOMPARE(slotKey("Ulaz A", 0), Petar);
+        QCOMPARE(slotKey("Ulaz A", 1), Djurdja);
+        QCOMPARE(slotKey("Ulaz A", 2), QString());
+        QCOMPARE(slotKey("Garaza", 0), Cedomir);
+        QVERIFY(!entrance("Ulaz B").armedUploadFault); // carried out and gone
+        const QString journal = readFile(backups() + "/Dnevnik upisa.csv");
+        for (const char* line :
+             {";Ulaz A;uspešno;2;1;1;0;", ";Ulaz B;greška;", ";Garaza;uspešno;1;0;0;1;"})
+            QVERIFY2(journal.count(QString::fromUtf8(line)) == 1, line);
+
+        // Plugged in again and applied again, Ulaz B comes in line as well.
+        sim::Device replugged = entrance("Ulaz B");
+        QVERIFY(!replugged.plugged);
+        replugged.plugged = true;
+        QVERIFY(sim::saveDeviceState(statePath("Ulaz B"), replugged, nullptr));
+        const Run again = run(building(all, {"apply", reg, "--yes"}));
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.outLines(),
+                 (QStringList{"Ulaz A: upisano i provereno", "Ulaz B: upisano i provereno",
+                              "Garaza: upisano i provereno"}));
+        QCOMPARE(run(building(all, {"status", reg})).exitCode, 0);
+    }
+
+    // An entrance that is not attached is reported; one that is, is compared with its last
+    // successful upload when it is not.
+    void statusOfAnEntranceNotAttached()
+    {
+        writeBuilding();
+        const QString reg =
+            writeFile("absent.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir +
+                                        ";Čedomir;7;A;;N;\r\n" + Ana + ";Ana;3;;A;;\r\n");
+        const Run applied = run(building({"Ulaz A"}, {"apply", reg, "--yes"}));
+        QCOMPARE(applied.exitCode, 0);
+        QCOMPARE(applied.outLines(),
+                 (QStringList{"Ulaz A: upisano i provereno", "Ulaz B: nije priključen",
+                              "Garaza: nije priključen"}));
+        const Run partly = run(building(
+            {"Ulaz B"}, {"apply", reg, "--yes", "--entrance", "Ulaz B", "--entrance", "Garaza"}));
+        QCOMPARE(partly.exitCode, 0);
+        QCOMPARE(partly.outLines(),
+                 (QStringList{"Ulaz B: upisano i provereno", "Garaza: nije priključen"}));
+
+        const Run r = run(building({}, {"status", reg, "--entrance", "Ulaz A"}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().value(0), "Ulaz A: usklađen");
+        QVERIFY2(r.outLines().value(1).startsWith("  poslednji upis " +
+                                                  QDate::currentDate().toString("dd.MM.yyyy. ")),
+                 qPrintable(r.out));
+    }
+
+    // A lost key goes inactive everywhere it is stored (its slot kept), and status names the
+    // entrances still holding it active until an apply verifies it.
+    void aLostKeyIsSwitchedOffEverywhere_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("lost") << QString();
+        QTest::newRow("lost and replaced") << Novi;
+    }
+
+    void aLostKeyIsSwitchedOffEverywhere()
+    {
+        QFETCH(QString, replacement);
+        writeBuilding();
+        const QString reg =
+            writeFile("lost.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir +
+                                      ";Čedomir;7;A;;N;\r\n" + Ana + ";Ana;3;;A;;\r\n");
+        const QStringList all = {"Ulaz A", "Ulaz B", "Garaza"};
+        QStringList lost = {"lost", Petar.toLower(), reg};
+        if (!replacement.isEmpty())
+            lost << "--replace" << replacement;
+        const Run marked = run(building({}, lost));
+        QCOMPARE(marked.exitCode, 0);
+        QCOMPARE(marked.outLines(), QStringList{"Primenite registar na: Ulaz A, Ulaz B"});
+        const QString note = "Izgubljen " + QDate::currentDate().toString("dd.MM.yyyy.");
+        QString expected = Header + Petar + ";Petar;12;N;N;;" + note + "\r\n";
+        if (!replacement.isEmpty())
+            expected += replacement + ";Petar;12;A;A;;\r\n";
+        expected += Cedomir + ";Čedomir;7;A;;N;\r\n" + Ana + ";Ana;3;;A;;\r\n";
+        QCOMPARE(readFile("lost.csv"), expected);
+
+        const Run before = run(building(all, {"status", reg}));
+        QCOMPARE(before.exitCode, 1);
+        QCOMPARE(before.outLines().last(),
+                 "Izgubljen ključ " + Petar + " je još aktivan na: Ulaz A, Ulaz B");
+
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+        const QString inactive = QStringLiteral("AF-800000598E15-01");
+        QCOMPARE(slotKey("Ulaz A", 0), inactive);
+        QCOMPARE(slotKey("Ulaz B", 0), inactive);
+        QCOMPARE(slotKey("Ulaz A", 2), replacement);
+        QCOMPARE(slotKey("Ulaz B", 2), replacement);
+        const Run after = run(building(all, {"status", reg}));
+        QCOMPARE(after.exitCode, 0);
+        QVERIFY(!after.out.contains("Izgubljen"));
+    }
+
+    // One line of standard input serves every entrance that asks for a password; one that
+    // wants its master key at the reader fails, the others go on.
+    void applyAuthorisesEachEntrance()
+    {
+        writeBuilding();
+        for (const QString& name : {QStringLiteral("Ulaz A"), QStringLiteral("Ulaz B")}) {
+            sim::Device device = entrance(name);
+            device.authorised = false;
+            device.password = "tajna1";
+            QVERIFY(sim::saveDeviceState(statePath(name), device, nullptr));
+        }
+        sim::Device garage = entrance("Garaza");
+        garage.authorised = false;
+        garage.masters[0] = *KeyIdToRom("A2-00000001B81C-02");
+        QVERIFY(sim::saveDeviceState(statePath("Garaza"), garage, nullptr));
+        const QString reg = writeFile("password.csv", Header + Petar + ";Petar;12;A;A;A;\r\n");
+
+        const Run r = run(
+            building({"Ulaz A", "Ulaz B", "Garaza"}, {"apply", reg, "--yes", "--password-stdin"}),
+            "tajna1\n");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(
+            r.outLines(),
+            (QStringList{"Ulaz A: uklanja se višak: " + Cedomir + " Čedomir",
+                         "Ulaz B: uklanja se višak: " + Ana + " Ana", "Ulaz A: upisano i provereno",
+                         "Ulaz B: upisano i provereno", "Garaza: greška — uređaj nije pročitan"}));
+        QVERIFY2(r.err.contains("Garaza: zelvo40dx-cli: uređaj traži MASTER ključ"),
+                 qPrintable(r.err));
+        QCOMPARE(slotKey("Ulaz B", 0), Petar);
+        QVERIFY(slotKey("Garaza", 0) != Petar);
+    }
+
+    void historyAfterTwoApplies()
+    {
+        writeBuilding();
+        const QString reg =
+            writeFile("history.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir +
+                                         ";Čedomir;7;A;;N;\r\n" + Ana + ";Ana;3;;A;;\r\n");
+        const QStringList all = {"Ulaz A", "Ulaz B", "Garaza"};
+        QCOMPARE(run(building({}, {"lost", Cedomir, reg})).exitCode, 0);
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+        writeFile("history.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir +
+                                     ";Čeda;8;A;;A;\r\n" + Ana + ";Ana;3;;A;;\r\n");
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+
+        const Run r = run(building({}, {"history", Cedomir.toLower()}));
+        QCOMPARE(r.exitCode, 0);
+        QStringList changes;
+        for (const QString& line : r.outLines()) {
+            const QStringList fields = line.split(u'\t');
+            QCOMPARE(fields.size(), 5);
+            changes << fields.mid(1).join(u'|');
+        }
+        // The entrances of one apply end in any order.
+        std::sort(changes.begin() + 1, changes.end());
+        QCOMPARE(changes,
+                 (QStringList{"Ulaz A|deaktiviran|Čedomir, stan 7|uspešno",
+                              "Garaza|aktiviran, vlasnik: Čedomir → Čeda, stan: 7 → 8|Čeda, stan "
+                              "8|uspešno",
+                              "Ulaz A|aktiviran, vlasnik: Čedomir → Čeda, stan: 7 → 8|Čeda, stan "
+                              "8|uspešno"}));
+        QCOMPARE(run(building({}, {"history", Petar})).out, QString());
+    }
+
+    void showsWhichEntrancesAKeyOpens_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("lines");
+        const QString petar = Petar + "\tPetar Perić\tstan 12\tUlaz A, Ulaz B";
+        const QString djurdja =
+            Djurdja + "\tĐurđa Šćekić\tstan 3\tne otvara nijedan ulaz\tIzgubljen";
+        QTest::newRow("all") << QStringList{} << QStringList{petar, djurdja};
+        QTest::newRow("key") << QStringList{Djurdja.toLower()} << QStringList{djurdja};
+        QTest::newRow("apartment") << QStringList{"--apartment", "12"} << QStringList{petar};
+        QTest::newRow("owner without diacritics")
+            << QStringList{"--owner", "djurdja scekic"} << QStringList{djurdja};
+        QTest::newRow("owner in capitals") << QStringList{"--owner", "PERIĆ"} << QStringList{petar};
+        QTest::newRow("nobody") << QStringList{"--owner", "Marko"} << QStringList{};
+    }
+
+    void showsWhichEntrancesAKeyOpens()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, lines);
+        const QString reg =
+            writeFile("show.csv", Header + Petar + ";Petar Perić;12;A;A;;\r\n" + Djurdja +
+                                      ";Đurđa Šćekić;3;N;;;Izgubljen\r\n");
+        const Run r = run(building({}, QStringList{"show", reg} + arguments));
+        QCOMPARE(r.outLines(), lines);
+        QCOMPARE(r.exitCode, lines.isEmpty() ? 1 : 0);
+    }
+
+    void printsTheRegister()
+    {
+        const QString reg = writeFile("print.csv", Header + Petar + ";Petar;12;A;A;;\r\n");
+        const Run r = run(building({}, {"register", reg, path("print.pdf")}));
+        QCOMPARE(r.exitCode, 0);
+        QFile pdf(path("print.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+    }
+
+    void refusesUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("apply without --yes") << QStringList{"apply", "r.csv"};
+        QTest::newRow("--prefer outside adopt") << QStringList{"status", "r.csv", "--prefer", "A"};
+        QTest::newRow("--simulated without a name")
+            << QStringList{"--simulated", "a.json", "status", "r.csv"};
+        QTest::newRow("two filters") << QStringList{"show", "r.csv", Petar, "--apartment", "3"};
+        QTest::newRow("unknown subcommand") << QStringList{"demolish", "r.csv"};
+    }
+
+    void refusesUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(run(QStringList{"building"} + arguments).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuildingCli)
+#include "test_BuildingCli.moc"

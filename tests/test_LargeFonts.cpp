@@ -1,0 +1,283 @@
+// The program's windows with the large fonts of a desktop at 120 and 144 DPI, on the screens of
+// a small laptop and of an office monitor. The screens are those of the offscreen platform,
+// configured in main() below.
+#include "app/ProgramStart.h"
+#include "app/QtFeedback.h"
+#include "app/about.h"
+#include "app/main.h"
+#include "device/DeviceDialog.h"
+#include "keys/KeyOwner.h"
+#include "keys/ModalImportKeys.h"
+#include "keys/iButtonExplane.h"
+#include "sim/Device.h"
+#include "sim/SimulatedBackend.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QScreen* screenNamed(const QString& name)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+QString place(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    return QStringLiteral("%1 at %2,%3 %4x%5")
+        .arg(window.objectName())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
+} // namespace
+
+class TestLargeFonts : public QObject
+{
+    Q_OBJECT
+
+    QFont defaultFont;
+    sim::Device device;
+    std::unique_ptr<sim::SimulatedBackend> backend;
+    QtFeedback feedback;
+    std::unique_ptr<ProgramWindows> windows;
+    QScreen* screen = nullptr;
+
+    TmainForm& mainForm() { return windows->mainForm(); }
+
+    // The window lies in the screen's available area, and its content has the room it asks
+    // for (it scrolls or shrinks within that room).
+    void verifyFits(const QWidget& window)
+    {
+        const QRect available = screen->availableGeometry();
+        QVERIFY2(available.contains(window.frameGeometry()), qPrintable(place(window)));
+        if (const QLayout* layout = window.layout()) {
+            const QSize minimum = layout->minimumSize();
+            QVERIFY2(window.width() >= minimum.width() && window.height() >= minimum.height(),
+                     qPrintable(place(window)));
+        }
+    }
+
+    // Every button of the window stands inside it, whole.
+    void verifyButtonsShown(const QWidget& window)
+    {
+        for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&window))
+                continue;
+            const QRect inWindow(button->mapTo(&window, QPoint()), button->size());
+            QVERIFY2(window.rect().contains(inWindow), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+                     qPrintable(button->text()));
+        }
+    }
+
+    template <class Dialog> Dialog* shownDialog()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<Dialog*>(window); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        defaultFont = QApplication::font();
+    }
+
+    void init()
+    {
+        QFETCH(QString, screenName);
+        QFETCH(qreal, scale);
+        screen = screenNamed(screenName);
+        QVERIFY(screen);
+        QFont large = defaultFont;
+        large.setPointSizeF(defaultFont.pointSizeF() * scale);
+        QApplication::setFont(large);
+
+        device = sim::Device();
+        device.identification = "Ulaz A";
+        device.authorised = true;
+        backend = std::make_unique<sim::SimulatedBackend>(device);
+        windows = std::make_unique<ProgramWindows>(*backend, feedback);
+        mainForm().move(screen->availableGeometry().topLeft());
+        mainForm().setScreen(screen);
+        windows->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainForm()));
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        QApplication::setFont(defaultFont);
+    }
+
+    void mainWindow_data() { screensAndScales(); }
+    void mainWindow()
+    {
+        verifyFits(mainForm());
+        // Every tool bar button stands whole on the bar: no overflow arrow, no cut caption.
+        auto* toolBar = mainForm().findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        for (QAction* action : toolBar->actions()) {
+            if (action->isSeparator())
+                continue;
+            auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
+            QVERIFY2(button->isVisible(), qPrintable(action->iconText()));
+            QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->iconText()));
+            // The style draws the caption under the picture and a gap of 4 pixels, inside the
+            // button's frame; a longer line it elides, more lines it cuts.
+            const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            const QFontMetrics metrics(button->font());
+            const QStringList lines = action->iconText().split(QLatin1Char('\n'));
+            QVERIFY(lines.size() <= 2);
+            for (const QString& line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= button->width() - 2 * frame,
+                         qPrintable(line));
+            QVERIFY2(button->iconSize().height() + 4 + lines.size() * metrics.height() <=
+                         button->height() - 2 * frame,
+                     qPrintable(action->iconText()));
+            // Still a large font: no smaller than two thirds of the desktop's.
+            QVERIFY(button->font().pointSizeF() >= QApplication::font().pointSizeF() * 2 / 3);
+            QCOMPARE(button->accessibleName(), QString(lines.join(QLatin1Char(' '))));
+        }
+        for (const QToolButton* other : toolBar->findChildren<QToolButton*>()) {
+            if (!toolBar->actions().contains(other->defaultAction()))
+                QVERIFY(!other->isVisible()); // the overflow arrow
+        }
+        // The grid's columns show a whole key identifier and their whole titles.
+        const QTableView* grid = mainForm().keysGrid();
+        QVERIFY(grid->columnWidth(0) >
+                grid->fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            QVERIFY(grid->columnWidth(column) >= grid->horizontalHeader()->sectionSizeHint(column));
+        QStatusBar* status = mainForm().statusBar();
+        for (const QWidget* panel : status->findChildren<QWidget*>()) {
+            if (panel->isVisible())
+                QVERIFY2(status->height() >= panel->sizeHint().height(),
+                         qPrintable(panel->objectName()));
+        }
+    }
+
+    // The dialogs behind the gate, in the Connected window.
+    void deviceDialogs_data()
+    {
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"actSettings", "actChangeIdentification", "actChangeMasters",
+                                    "actChangePassword", "actKeysAddNew", "actWriteKeysTable"}) {
+            for (const auto& [name, scale] : screensAndScaleList()) {
+                QTest::addRow("%s, %s, %.2f", command, qPrintable(name), scale)
+                    << name << scale << QString::fromLatin1(command);
+            }
+        }
+    }
+
+    void deviceDialogs()
+    {
+        QFETCH(QString, command);
+        // Message boxes of the dialogs' first reads are answered as they come.
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->buttons().constFirst()->click();
+        });
+        answerer.start(20);
+        mainForm().actConnect->trigger();
+        QVERIFY(mainForm().actSettings->isEnabled());
+        mainForm().actWriteKeysTable->setEnabled(true);
+        mainForm().findChild<QAction*>(command)->trigger();
+        QDialog* dialog = shownDialog<DeviceDialog>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        verifyFits(*dialog);
+        verifyButtonsShown(*dialog);
+        dialog->close();
+    }
+
+    void otherDialogs_data() { screensAndScales(); }
+    void otherDialogs()
+    {
+        auto* import = mainForm().findChild<TfrmModalImportKeys*>();
+        QVERIFY(import);
+        QTimer::singleShot(0, import, [this, import] {
+            verifyFits(*import);
+            verifyButtonsShown(*import);
+            import->reject();
+        });
+        import->showLoadedList();
+
+        TfrmiButtonExplane picture(&mainForm());
+        picture.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picture));
+        verifyFits(picture);
+        verifyButtonsShown(picture);
+        picture.hide();
+
+        auto* about = mainForm().findChild<TAboutBox*>();
+        QVERIFY(about);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        verifyFits(*about);
+        verifyButtonsShown(*about);
+        about->hide();
+    }
+
+private:
+    static QList<std::pair<QString, qreal>> screensAndScaleList()
+    {
+        return {{"laptop", 1.25}, {"laptop", 1.5}, {"desktop", 1.25}, {"desktop", 1.5}};
+    }
+
+    static void screensAndScales()
+    {
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<qreal>("scale");
+        for (const auto& [name, scale] : screensAndScaleList())
+            QTest::addRow("%s, %.2f", qPrintable(name), scale) << name << scale;
+    }
+};
+
+// Two screens side by side: a 1366x768 laptop and a 1400x900 monitor, with window frames.
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"windowFrameMargins": true, "screens": [
+        {"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768},
+        {"name": "desktop", "x": 1366, "y": 0, "width": 1400, "height": 900}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestLargeFonts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_LargeFonts.moc"
