@@ -194,6 +194,16 @@ private slots:
         QCOMPARE(r.errLines().value(0),
                  "Ulaz B: simulirani uređaj " + path("twin.json") + " ima identifikaciju „Ulaz A“");
         QVERIFY(!QFile::exists(path("never.csv")));
+
+        const QString armed = writeFile(
+            "armed.json", R"({"identification": "Ulaz C", "armedUploadFault": {"kind": "melt"}})");
+        const Run bad =
+            run({"building", "--simulated", "Ulaz C=" + armed, "adopt", path("never.csv")});
+        QCOMPARE(bad.exitCode, 1);
+        QVERIFY2(bad.err.startsWith("Ulaz C: simulirani uređaj " + armed +
+                                    " nije učitan: "
+                                    "armedUploadFault: "),
+                 qPrintable(bad.err));
     }
 
     // Ulaz A in line, Ulaz B with a key to add, one taken off (obrisanih) and one the register

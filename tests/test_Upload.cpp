@@ -1083,6 +1083,22 @@ private slots:
         QCOMPARE(backend->opens(), 0);
     }
 
+    // The window's upload adds a line per changed key to the key history, as every upload does.
+    void keyHistoryOfAnUpload()
+    {
+        openDialog(generatedRows(2));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
+        const KeyRecord added = generatedRows(2).at(1);
+        const std::optional<QList<QStringList>> lines =
+            ReadKeyHistory(window->BackupFolder() + "/Dnevnik promena.csv", added.KeyID);
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), 1);
+        QCOMPARE(lines->at(0).mid(1),
+                 (QStringList{QString::fromLatin1(device.identification), added.KeyID, added.Owner,
+                              QString::number(added.Group.value_or(0)), "dodat", "uspešno"}));
+    }
+
     // One line per attempt, appended; a verified upload becomes the table compared with next.
     void journalOfSeveralAttempts()
     {
