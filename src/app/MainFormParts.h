@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class BuildingControl;
 struct DeviceSession;
 class KeyTable;
 class QAction;
@@ -24,6 +25,8 @@ public:
     virtual QProgressBar* gauge() const = 0;
     virtual QTableView* keysGrid() const = 0;
     virtual QAction* uploadCommand() const = 0;
+    // The building register, which follows a verified upload.
+    virtual BuildingControl& building() = 0;
 
     virtual void enterDisconnectedState() = 0;
     virtual void enterConnectingState() = 0;

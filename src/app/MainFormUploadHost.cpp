@@ -1,5 +1,6 @@
 #include "app/MainFormUploadHost.h"
 
+#include "app/BuildingControl.h"
 #include "app/DeviceSession.h"
 #include "app/MainFormParts.h"
 
@@ -19,6 +20,7 @@ QList<KeyRecord> MainFormUploadHost::connectedKeys()
 void MainFormUploadHost::setConnectedKeys(const QList<KeyRecord>& rows)
 {
     window_.deviceSession().ConnectedKeys = rows;
+    window_.building().uploadVerified(rows);
 }
 
 QString MainFormUploadHost::identification()
