@@ -1,5 +1,5 @@
+#include "KeptWidths.h"
 #include "keys/KeyListFile.h"
-#include "keys/KeyTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!result.ok() && !result.rows.isEmpty())
         __builtin_trap();
     for (const KeyRecord& row : result.rows) {
-        if (row.KeyID.size() > KeyIdWidth || row.Owner.size() > OwnerWidth ||
-            row.Status.size() > StatusWidth)
+        if (!KeepsFieldWidths(row))
             __builtin_trap();
     }
     return 0;

@@ -1,5 +1,5 @@
+#include "KeptWidths.h"
 #include "keys/KeyListCsv.h"
-#include "keys/KeyTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const KeyRecord& row : result.rows) {
-        if (row.KeyID.size() > KeyIdWidth || row.Owner.size() > OwnerWidth ||
-            row.Status.size() > StatusWidth)
+        if (!KeepsFieldWidths(row))
             __builtin_trap();
     }
     const KeyListReadResult again = KeyListCsvReader::parse(KeyListCsvWriter::bytes(result.rows));

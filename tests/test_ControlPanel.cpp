@@ -1,3 +1,6 @@
+#include "building/EntranceTable.h"
+#include "device/Commands.h"
+#include "device/KeyMemory.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
 #include "sim/ControlPanel.h"
@@ -126,9 +129,10 @@ private slots:
 
     void changesOfTheProgramAreSaved()
     {
-        DemoDevice demo(path);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
         demo.sync();
-        ControlPanel panel(demo);
+        ControlPanel panel(building);
         demo.device().keys[9] = demo.device().keys[0]; // as an upload would write
         demo.sync();
         QCOMPARE(keyCount(saved(path)), keyCount(demo.device()));
@@ -136,9 +140,10 @@ private slots:
 
     void plugAndUnplug()
     {
-        DemoDevice demo(path);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
         demo.device().authorised = true;
-        ControlPanel panel(demo);
+        ControlPanel panel(building);
         child<QPushButton>(panel, "btnPlug")->click();
         QVERIFY(!demo.device().plugged);
         QVERIFY(!demo.device().authorised); // a power loss
@@ -149,8 +154,9 @@ private slots:
 
     void armAFaultForTheNextUpload()
     {
-        DemoDevice demo(path);
-        ControlPanel panel(demo);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
+        ControlPanel panel(building);
         auto* kind = child<QComboBox>(panel, "cbxUploadFault");
         kind->setCurrentIndex(kind->findText(QStringLiteral("Answer frame wrongly")));
         child<QSpinBox>(panel, "sedtFaultFrame")->setValue(17);
@@ -175,9 +181,10 @@ private slots:
     // fault out when that frame arrives.
     void aFaultAtTheLastFrame()
     {
-        DemoDevice demo(path);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
         demo.device().authorised = true;
-        ControlPanel panel(demo);
+        ControlPanel panel(building);
         auto* kind = child<QComboBox>(panel, "cbxUploadFault");
         kind->setCurrentIndex(kind->findText(QStringLiteral("Unplug at frame")));
         auto* frame = child<QSpinBox>(panel, "sedtFaultFrame");
@@ -202,10 +209,50 @@ private slots:
         QCOMPARE(clean.exchanges() - 640, framesBefore); // it struck at the last frame
     }
 
+    // A manager visits one entrance at a time: the one chosen at the panel is the one the
+    // program's link reaches, with its own identification and keys, and stays chosen.
+    void theEntrancePluggedInIsTheOneTheLinkReads()
+    {
+        const QString folder = dir.filePath(QStringLiteral("building"));
+        const BuildingRegister reg = DemoBuilding::sampleRegister();
+        {
+            DemoBuilding building(folder);
+            QVERIFY(building.firstStart());
+            ControlPanel panel(building);
+            auto* port = child<QComboBox>(panel, "cbxPluggedEntrance");
+            QCOMPARE(port->currentText(), QStringLiteral("Ulaz A, Bulevar 12"));
+            QCOMPARE(QFileInfo(building.entrance(0).statePath()).fileName(),
+                     QStringLiteral("device.json"));
+            for (int entrance : {0, 1, 2, 0, 2}) {
+                port->setCurrentIndex(entrance);
+                for (int other = 0; other < building.count(); ++other)
+                    QCOMPARE(building.entrance(other).device().plugged, other == entrance);
+                building.plugged().device().authorised = true;
+                SilentFeedback feedback;
+                Link link(building.usb(), feedback);
+                QVERIFY(link.OpenLink(0));
+                QString identification;
+                QVERIFY(ReadIdentification(link, identification));
+                QCOMPARE(identification, reg.entrances[entrance]);
+                KeyBlock block;
+                QVERIFY(ReadKeyBlock(link, 0, block));
+                const QList<KeyRecord> rows = EntranceRows(reg, entrance);
+                for (int slot = 0; slot < int(block.size()); ++slot)
+                    QCOMPARE(block[slot].KeyText,
+                             slot < rows.size() ? rows[slot].KeyID : EmptyMasterId);
+            }
+        }
+        DemoBuilding again(folder);
+        QVERIFY(!again.firstStart());
+        QCOMPARE(again.pluggedIndex(), 2);
+        QCOMPARE(again.usb().device().identification, QByteArray("Garaza, Bulevar 12"));
+    }
+
     void holdKeysAtTheReader()
     {
-        DemoDevice demo(path);
-        ControlPanel panel(demo);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
+        ControlPanel panel(building);
         auto* keys = child<QComboBox>(panel, "cbxReaderKey");
         const QString master = KeyIdFromRom(demo.device().masters[0]);
         keys->setCurrentText(master);
@@ -234,9 +281,10 @@ private slots:
 
     void passwordAndAuthorisation()
     {
-        DemoDevice demo(path);
+        DemoBuilding building(QFileInfo(path).path());
+        DemoDevice& demo = building.plugged();
         demo.device().authorised = true;
-        ControlPanel panel(demo);
+        ControlPanel panel(building);
         QTest::keyClicks(child<QLineEdit>(panel, "ledtPassword"), QStringLiteral("tajna"));
         child<QPushButton>(panel, "btnSetPassword")->click();
         QCOMPARE(demo.device().password, QByteArray("tajna"));

@@ -701,6 +701,10 @@ private slots:
                      "jedan (actKeysDeleteOne), Izbriši &sve (actKeysDeleteAll), -, Promena "
                      "statusa (actKeyChangeStatus), -, Uvezi ključeve u listu (actFileImport), "
                      "Sačuvaj listu ključeva (actFileExport), Štampaj listu… (actFilePrint)",
+                     "&Zgrada: &Otvori registar zgrade… (actBuildingOpen), &Novi registar "
+                     "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), Š&tampaj "
+                     "registar zgrade… (actBuildingPrint), -, &Dodaj "
+                     "ovaj ulaz u registar (actBuildingAdoptEntrance)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
         QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),
                  QStringLiteral("File related commands"));

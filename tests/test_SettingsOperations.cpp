@@ -342,6 +342,7 @@ private slots:
     void writesIdentification_data()
     {
         QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QString>("identification");
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<WriteResult>("result");
         QTest::addColumn<QStringList>("lines");
@@ -349,25 +350,32 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
 
         const Opcodes write = Authorise + Opcodes{Opcode::WriteIdentification};
-        QTest::newRow("written") << Setup::Authorised << QByteArray("ZELVO-40DX")
-                                 << WriteResult::Written << QStringList{Beep} << write
-                                 << QByteArray("Ulaz B");
+        QTest::newRow("written") << Setup::Authorised << QStringLiteral("Ulaz B")
+                                 << QByteArray("ZELVO-40DX") << WriteResult::Written
+                                 << QStringList{Beep} << write << QByteArray("Ulaz B");
         QTest::newRow("another model still takes it")
-            << Setup::Authorised << QByteArray("ZELVO-41") << WriteResult::Written
-            << QStringList{Beep} << write << QByteArray("Ulaz B");
+            << Setup::Authorised << QStringLiteral("Ulaz B") << QByteArray("ZELVO-41")
+            << WriteResult::Written << QStringList{Beep} << write << QByteArray("Ulaz B");
         QTest::newRow("password expected")
-            << Setup::PasswordExpected << QByteArray("ZELVO-40DX") << WriteResult::NotReached
-            << QStringList{Pause, PasswordPrompt} << Authorise << QByteArray("Ulaz A");
-        QTest::newRow("unplugged") << Setup::Unplugged << QByteArray() << WriteResult::NotReached
-                                   << QStringList{NotAttached} << Opcodes{} << QByteArray("Ulaz A");
+            << Setup::PasswordExpected << QStringLiteral("Ulaz B") << QByteArray("ZELVO-40DX")
+            << WriteResult::NotReached << QStringList{Pause, PasswordPrompt} << Authorise
+            << QByteArray("Ulaz A");
+        QTest::newRow("unplugged") << Setup::Unplugged << QStringLiteral("Ulaz B") << QByteArray()
+                                   << WriteResult::NotReached << QStringList{NotAttached}
+                                   << Opcodes{} << QByteArray("Ulaz A");
         QTest::newRow("write fails")
-            << Setup::WrongEcho << QByteArray("ZELVO-40DX") << WriteResult::Failed
-            << QStringList{WrongEcho} << write << QByteArray("Ulaz B");
+            << Setup::WrongEcho << QStringLiteral("Ulaz B") << QByteArray("ZELVO-40DX")
+            << WriteResult::Failed << QStringList{WrongEcho} << write << QByteArray("Ulaz B");
+        QTest::newRow("a letter the device cannot store")
+            << Setup::Authorised << QStringLiteral("Ulaz Š") << QByteArray() << WriteResult::Refused
+            << QStringList{QStringLiteral("warning: ") + IdentificationUnstorableText} << Opcodes{}
+            << QByteArray("Ulaz A");
     }
 
     void writesIdentification()
     {
         QFETCH(Setup, setup);
+        QFETCH(QString, identification);
         QFETCH(QByteArray, model);
         QFETCH(WriteResult, result);
         QFETCH(QStringList, lines);
@@ -377,8 +385,7 @@ private slots:
         bench.device.identification = "Ulaz A";
         if (!model.isEmpty())
             bench.device.model = model;
-        const IdentificationWrite write =
-            WriteDeviceIdentification(bench.link, QStringLiteral("Ulaz B"));
+        const IdentificationWrite write = WriteDeviceIdentification(bench.link, identification);
         QCOMPARE(write.result, result);
         QCOMPARE(write.model.value_or(QString()), QString::fromLatin1(model));
         QCOMPARE(bench.feedback.lines, lines);

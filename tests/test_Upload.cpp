@@ -502,15 +502,18 @@ private slots:
         QTest::addColumn<QString>("keyId");
         QTest::addColumn<int>("apartment");
         QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<int>("badRow");
         for (const RowCase& c : RowCases())
-            QTest::newRow(c.name) << c.row.KeyID << *c.row.Group << c.row.Owner
+            QTest::newRow(c.name) << c.row.KeyID << *c.row.Group << c.row.Owner << c.row.Status
                                   << (c.sound ? -1 : 2);
-        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 1 << "Ana" << 2;
-        QTest::newRow("17 characters") << "A1-000012345678-0" << 1 << "Ana" << 2;
-        QTest::newRow("19 characters") << "A1-000012345678-012" << 1 << "Ana" << 2;
-        QTest::newRow("blank in the check byte") << " 1-000012345678-01" << 1 << "Ana" << 2;
-        QTest::newRow("blank for a dash") << "AF-000000598E15 01" << 1 << "Ana" << 2;
+        const QString active = ActiveStatus;
+        QTest::newRow("G in the serial") << "A1-0000123G5678-01" << 1 << "Ana" << active << 2;
+        QTest::newRow("17 characters") << "A1-000012345678-0" << 1 << "Ana" << active << 2;
+        QTest::newRow("19 characters") << "A1-000012345678-012" << 1 << "Ana" << active << 2;
+        QTest::newRow("blank in the check byte")
+            << " 1-000012345678-01" << 1 << "Ana" << active << 2;
+        QTest::newRow("blank for a dash") << "AF-000000598E15 01" << 1 << "Ana" << active << 2;
     }
 
     // A row the device cannot store as it stands is refused before anything is sent.
@@ -519,8 +522,9 @@ private slots:
         QFETCH(QString, keyId);
         QFETCH(int, apartment);
         QFETCH(QString, owner);
+        QFETCH(QString, status);
         QList<KeyRecord> rows = generatedRows(5);
-        rows[2] = {keyId, owner, apartment, ActiveStatus};
+        rows[2] = {keyId, owner, apartment, status};
         QTEST(FindBadRow(rows), "badRow");
         const UploadRun run = upload(rows);
         QFETCH(int, badRow);

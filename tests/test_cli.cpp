@@ -899,7 +899,8 @@ private slots:
     }
 
     // A row that the device cannot store as it stands: `list` names it on standard error and
-    // prints the others, `convert` writes nothing, `upload` sends nothing; all exit 1.
+    // prints the others, `convert` writes nothing, `upload` sends nothing, `diff` compares
+    // nothing (an apartment of 999 is no "231"); all exit 1.
     void rowsTheDeviceCannotStore_data()
     {
         QTest::addColumn<QString>("name");
@@ -934,6 +935,7 @@ private slots:
         const Run listed = run({"list", in});
         const Run converted = run({"convert", in, out});
         const Run uploaded = run(device(state, {"--trace", "upload", in, "--yes"}));
+        const Run compared = run(device(state, {"--trace", "diff", in}));
         if (sound) {
             QCOMPARE(listed.exitCode, 0);
             QCOMPARE(listed.outLines().size(), 2);
@@ -953,6 +955,9 @@ private slots:
                  qPrintable(uploaded.err));
         QVERIFY(uploaded.traceLines(">").isEmpty());
         QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
+        QCOMPARE(compared.exitCode, 1);
+        QCOMPARE(compared.err, fault);
+        QVERIFY(compared.out.isEmpty());
     }
 
     void uploadRefusesAnUnreadableKeyId()

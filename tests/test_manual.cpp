@@ -29,27 +29,54 @@ Output runProgram(const QString& program, const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// The commands of the usage lines, as their words: "check-id", "device info", "building
-// adopt". Bracketed groups are optional parts, not words of the command; the command ends at
-// the first word that is not a lower-case name (an operand, an option).
+// The usage entries: each begins with the program's name; deeper lines continue it.
+QStringList usageEntries(const QString& help)
+{
+    QStringList entries;
+    const qsizetype usage = help.indexOf(QStringLiteral("Usage:\n"));
+    const qsizetype end = help.indexOf(QStringLiteral("\n\n"), usage);
+    for (const QString& line : help.mid(usage, end - usage).split(u'\n').mid(1)) {
+        if (line.startsWith(QStringLiteral("  zelvo40dx-cli ")))
+            entries.append(line.mid(16));
+        else if (!entries.isEmpty())
+            entries.last() += u' ' + line;
+    }
+    return entries;
+}
+
+// The leading lower-case names of a usage text: the words of a command; operands and options
+// end it.
+QStringList commandWords(const QString& usage)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z][a-z0-9-]*$"));
+    QStringList words;
+    for (const QString& word : usage.split(u' ', Qt::SkipEmptyParts)) {
+        if (!name.match(word).hasMatch())
+            break;
+        words.append(word);
+    }
+    return words;
+}
+
+// The commands of the usage, as their words: "check-id", "device info", "building adopt".
+// Bracketed groups (repeated or not) are optional parts, not words of the command. " | " parts of
+// an entry are alternative subcommands of its command ("building adopt ... | status ...").
 QStringList helpCommands(const QString& help)
 {
-    static const QRegularExpression optionalPart(QStringLiteral("\\[[^\\[\\]]*\\]"));
-    static const QRegularExpression name(QStringLiteral("^[a-z][a-z0-9-]*$"));
+    static const QRegularExpression optionalPart(QStringLiteral("\\[[^\\[\\]]*\\](?:\\.\\.\\.)?"));
     QStringList commands;
-    for (QString line : help.split(u'\n')) {
-        if (!line.startsWith(QStringLiteral("  zelvo40dx-cli ")))
-            continue;
-        while (line.contains(optionalPart))
-            line.remove(optionalPart);
-        QStringList words;
-        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts).mid(1)) {
-            if (!name.match(word).hasMatch())
-                break;
-            words.append(word);
+    for (QString entry : usageEntries(help)) {
+        while (entry.contains(optionalPart))
+            entry.remove(optionalPart);
+        const QStringList alternatives = entry.split(QStringLiteral(" | "));
+        const QStringList first = commandWords(alternatives.first());
+        for (const QString& alternative : alternatives) {
+            QStringList words = commandWords(alternative);
+            if (alternative != alternatives.first() && !first.isEmpty())
+                words.prepend(first.first());
+            if (!words.isEmpty() && !commands.contains(words.join(u' ')))
+                commands.append(words.join(u' '));
         }
-        if (!words.isEmpty() && !commands.contains(words.join(u' ')))
-            commands.append(words.join(u' '));
     }
     return commands;
 }

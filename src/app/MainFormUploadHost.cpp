@@ -1,5 +1,6 @@
 #include "app/MainFormUploadHost.h"
 
+#include "app/BuildingControl.h"
 #include "app/main.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@ QList<KeyRecord> MainFormUploadHost::connectedKeys()
 void MainFormUploadHost::setConnectedKeys(const QList<KeyRecord>& rows)
 {
     window_.deviceSession().ConnectedKeys = rows;
+    window_.building().uploadVerified(rows);
 }
 
 QString MainFormUploadHost::identification()

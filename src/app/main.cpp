@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/BuildingControl.h"
 #include "app/Pictures.h"
 #include "app/Printing.h"
 #include "app/QtFeedback.h"
@@ -210,6 +211,7 @@ TmainForm::TmainForm(Link& link, Feedback& feedback, QWidget* parent)
     setEnabled(false);
 
     createCommands();
+    building_ = new BuildingControl(*this, feedback_);
     createToolBar();
     createMenus();
     createContent();
@@ -431,6 +433,8 @@ void TmainForm::createMenus()
         controlFor(actFileExport, "menu", {QStringLiteral("Sačuvaj listu ključeva"), {}, {}}));
     keys->addAction(actFilePrint);
 
+    building_->addMenu(*MainMenu1);
+
     QMenu* help = MainMenu1->addMenu(QStringLiteral("&Pomoć"));
     help->addAction(actHelpAbout);
 
@@ -575,6 +579,7 @@ void TmainForm::createStatusBar()
     versionPanel_->setMinimumWidth(VersionPanelWidth);
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
+    StatusBar1->addPermanentWidget(building_->statusPanel());
     // Taller where a large desktop font needs it.
     StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));
     StatusBar1->installEventFilter(this);
@@ -664,6 +669,7 @@ void TmainForm::FormCreate(const QString& documentsFolder)
         return;
     keyListFolder_ = dataFolder_ + QLatin1Char('/') + KeyListFolderName;
     makeFolder(keyListFolder_);
+    building_->openSoleRegister(dataFolder_ + QLatin1Char('/') + BuildingFolderName);
 }
 
 QString TmainForm::BackupFolder() const
@@ -749,6 +755,10 @@ void TmainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!building_->settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
     keepUnsentChanges();
     QMainWindow::closeEvent(event);
 }
@@ -810,8 +820,13 @@ void TmainForm::actConnectExecute()
 {
     if (connectSequence_)
         connectSequence_();
-    else if (connect_.connect())
-        offerUnfinishedTable();
+    else if (connect_.connect() && !offerUnfinishedTable())
+        building_->recogniseEntrance();
+}
+
+void TmainForm::showStatusText(const QString& text)
+{
+    hintPanel_->setText(text);
 }
 
 bool TmainForm::offerUnfinishedTable()

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+class BuildingControl;
 class Feedback;
 class Link;
 class QAction;
@@ -56,6 +57,8 @@ public:
     inline static const QString DataFolderName = ::DataFolderName;
     inline static const QString KeyListFolderName = QStringLiteral("Liste kljuceva");
     inline static const QString BackupFolderName = ::BackupFolderName;
+    // The building registers' folder, beside the key-list folder.
+    inline static const QString BuildingFolderName = QStringLiteral("Zgrada");
 
     // The window is created disabled and in the Disconnected state; FormCreate enables it.
     TmainForm(Link& link, Feedback& feedback, QWidget* parent = nullptr);
@@ -120,6 +123,11 @@ public:
     // The next file dialog of the import starts in this folder rather than in the key-list
     // folder.
     void setImportStartFolder(const QString& folder) { importStartFolder_ = folder; }
+
+    // The building register: its menu, its window and what it learns at connect and upload.
+    BuildingControl& building() { return *building_; }
+    // The first panel of the status bar, until the next hint.
+    void showStatusText(const QString& text);
 
     // After a connect: offers back the table that the journal names as not written to this
     // device, when the device holds another. True when the operator took it.
@@ -249,6 +257,7 @@ private:
     QString importStartFolder_;
     std::function<void()> connectSequence_;
     std::map<DeviceDialog, std::function<void()>> deviceDialogs_;
+    BuildingControl* building_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
     TfrmiButtonExplane* keyIdPicture_ = nullptr;
     TfrmModalImportKeys* importDialog_ = nullptr;

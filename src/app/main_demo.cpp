@@ -4,9 +4,10 @@
 #include "app/ProgramStart.h"
 #include "sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
-#include "sim/SimulatedBackend.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 
 #include <memory>
@@ -31,6 +32,19 @@ void placeSideBySide(QWidget& mainWindow, QWidget& panel)
     panel.move(qMin(left + mainWindow.width() + PanelGap, area.right() - panelSize.width()), top);
 }
 
+// A first start leaves the register of the sample building where the program looks for one.
+void writeSampleRegister()
+{
+    const QString documents = TmainForm::GetMyDocumentsFolder();
+    if (documents.isEmpty())
+        return;
+    const QString folder =
+        documents + u'/' + TmainForm::DataFolderName + u'/' + TmainForm::BuildingFolderName;
+    const QString path = folder + QStringLiteral("/Bulevar 12.csv");
+    if (QDir().mkpath(folder) && !QFileInfo::exists(path))
+        WriteBuildingRegister(path, sim::DemoBuilding::sampleRegister());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -40,11 +54,12 @@ int main(int argc, char* argv[])
     if (const std::optional<int> refused = start.CheckPreviousInstance())
         return *refused;
 
-    sim::DemoDevice demo(sim::DemoDevice::defaultStatePath());
-    sim::SimulatedBackend backend(demo.device());
+    sim::DemoBuilding building(QFileInfo(sim::DemoDevice::defaultStatePath()).path());
+    if (building.firstStart())
+        writeSampleRegister();
     std::unique_ptr<sim::ControlPanel> panel;
-    return start.run(backend, [&](TmainForm& mainForm) {
-        panel = std::make_unique<sim::ControlPanel>(demo);
+    return start.run(building.usb(), [&](TmainForm& mainForm) {
+        panel = std::make_unique<sim::ControlPanel>(building);
         placeSideBySide(mainForm, *panel);
         panel->show();
     });

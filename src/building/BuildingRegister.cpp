@@ -158,8 +158,7 @@ private:
     static QString readKeyId(const QString& text, QString& keyId)
     {
         keyId = text.toUpper();
-        if (keyId.size() != KeyIdWidth || keyId[2] != u'-' || keyId[15] != u'-' ||
-            !KeyIdToRom(keyId))
+        if (!KeyIdHasForm(keyId))
             return QStringLiteral("„%1“ nije ID ključa").arg(text);
         if (!KeyIdIsValid(keyId))
             return QStringLiteral("ID ključa %1 ima pogrešan kontrolni bajt").arg(keyId);

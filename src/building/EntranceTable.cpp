@@ -90,3 +90,53 @@ QString EntranceSummaryLine(const QString& name, const EntranceComparison& compa
         .arg(counts.deleted)
         .arg(counts.changed);
 }
+
+void SetEntranceTable(BuildingRegister& reg, int entrance, const QList<KeyRecord>& rows,
+                      bool takeOwners)
+{
+    for (RegisterKey& key : reg.keys)
+        key.states[entrance] = EntranceState::NotStored;
+    for (const KeyRecord& record : rows) {
+        int row = reg.keyIndex(record.KeyID);
+        if (row < 0) {
+            RegisterKey key{record.KeyID.toUpper(), {}, 0, {}, {}};
+            key.states.resize(reg.entrances.size());
+            reg.keys.append(key);
+            row = int(reg.keys.size()) - 1;
+            takeOwners = true;
+        }
+        RegisterKey& key = reg.keys[row];
+        key.states[entrance] = isActive(record) ? EntranceState::Active : EntranceState::Inactive;
+        if (takeOwners) {
+            key.owner = record.Owner;
+            key.apartment = record.Group.value_or(0);
+        }
+    }
+}
+
+EntranceAtConnect RecogniseEntrance(const BuildingRegister& reg, const QString& identification,
+                                    const QList<KeyRecord>& device)
+{
+    EntranceAtConnect found;
+    found.entrance = reg.entranceIndex(identification);
+    if (found.entrance < 0) {
+        found.text = QStringLiteral("Ulaz „%1“ nije u registru zgrade.").arg(identification);
+        return found;
+    }
+    const EntranceComparison comparison = CompareEntrance(reg, found.entrance, device);
+    if (comparison.inLine()) {
+        found.kind = EntranceAtConnect::Kind::InLine;
+        return found;
+    }
+    found.kind = EntranceAtConnect::Kind::Differs;
+    const KeyChangeCounts counts = comparison.counts();
+    found.text = QStringLiteral("Registar zgrade: za ulaz „%1“ čeka Novih: %2, obrisanih: %3, "
+                                "izmenjenih: %4.\r\rDa li želite da u tabelu učitate listu "
+                                "ovog ulaza iz registra?")
+                     .arg(identification)
+                     .arg(counts.added)
+                     .arg(counts.deleted + int(comparison.unknown.size()))
+                     .arg(counts.changed);
+    found.rows = EntranceUploadRows(reg, found.entrance, device, false);
+    return found;
+}

@@ -38,3 +38,30 @@ EntranceComparison CompareEntrance(const BuildingRegister& reg, int entrance,
 
 // "Ulaz A: isto 140, novih 2, obrisanih 1, izmenjenih 1", or "Ulaz A: usklađen".
 QString EntranceSummaryLine(const QString& name, const EntranceComparison& comparison);
+
+// Makes the entrance's column what the table holds: its keys stored there, active or not as
+// there, the others not stored; keys new to the register are added. With takeOwners the
+// table's owners and apartments replace the register's.
+void SetEntranceTable(BuildingRegister& reg, int entrance, const QList<KeyRecord>& rows,
+                      bool takeOwners);
+
+// What a connect to a device finds in the register.
+struct EntranceAtConnect
+{
+    enum class Kind
+    {
+        NotInRegister, // text: the status bar's line
+        InLine,
+        Differs // text: the question; rows: the table a Yes loads
+    };
+    Kind kind = Kind::NotInRegister;
+    int entrance = -1;
+    QString text;
+    QList<KeyRecord> rows;
+};
+
+EntranceAtConnect RecogniseEntrance(const BuildingRegister& reg, const QString& identification,
+                                    const QList<KeyRecord>& device);
+
+inline const QString EntranceUpdateQuestion =
+    QStringLiteral("Da li želite da izmene ovog ulaza upišete i u registar zgrade?");

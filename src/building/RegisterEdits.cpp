@@ -103,6 +103,18 @@ LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
     return lost;
 }
 
+PrintedRegisterRows RegisterPrintRows(const BuildingRegister& reg)
+{
+    PrintedRegisterRows printed;
+    for (const RegisterKey& key : reg.keys) {
+        const QStringList opened = OpenedEntrances(reg, key);
+        printed.rows.append(
+            {key.keyId, key.owner, key.apartment, opened.isEmpty() ? QString() : ActiveStatus});
+        printed.opened.append(opened.join(QStringLiteral(", ")));
+    }
+    return printed;
+}
+
 QStringList OpenedEntrances(const BuildingRegister& reg, const RegisterKey& key)
 {
     QStringList opened;

@@ -44,5 +44,14 @@ LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
 // The entrances where the key is active.
 QStringList OpenedEntrances(const BuildingRegister& reg, const RegisterKey& key);
 
+// The keys as the printed key register lists them, a key that opens any entrance as active,
+// and beside each the entrances it opens, for the register's column "Ulazi".
+struct PrintedRegisterRows
+{
+    QList<KeyRecord> rows;
+    QStringList opened;
+};
+PrintedRegisterRows RegisterPrintRows(const BuildingRegister& reg);
+
 // True when the owner contains the text, letter case and diacritics ignored ("dj" finds "Đ").
 bool OwnerMatches(const QString& owner, const QString& text);

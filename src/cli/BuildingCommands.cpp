@@ -679,16 +679,10 @@ int printRegister(const Invocation& invocation, Feedback& feedback)
     const std::optional<BuildingRegister> reg = loadRegister(path);
     if (!reg)
         return 1;
-    QList<KeyRecord> rows;
-    KeyRegister::Column entrances{QStringLiteral("Ulazi"), {}};
-    for (const RegisterKey& key : reg->keys) {
-        const QStringList opened = OpenedEntrances(*reg, key);
-        rows.append(
-            {key.keyId, key.owner, key.apartment, opened.isEmpty() ? QString() : ActiveStatus});
-        entrances.texts.append(opened.join(QStringLiteral(", ")));
-    }
-    const KeyRegister keyRegister(rows, QFileInfo(path).completeBaseName(), QDate::currentDate(),
-                                  entrances);
+    const PrintedRegisterRows printed = RegisterPrintRows(*reg);
+    const KeyRegister keyRegister(printed.rows, QFileInfo(path).completeBaseName(),
+                                  QDate::currentDate(),
+                                  KeyRegister::Column{QStringLiteral("Ulazi"), printed.opened});
     return SaveKeyRegister(feedback, keyRegister, invocation.operands.at(1));
 }
 

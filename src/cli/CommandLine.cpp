@@ -120,7 +120,9 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
                                          "give --yes to go ahead"));
     } else if (yes || invocation.verify || invocation.first512 ||
                !invocation.backupPath.isEmpty()) {
-        return refuse(QStringLiteral("--yes, --verify, --first-512 and --backup belong to upload"));
+        return refuse(
+            QStringLiteral("--verify, --first-512 and --backup belong to upload, --yes to "
+                           "upload and the settings commands' writes"));
     }
     for (const DeviceSubcommand& known : DeviceSubcommands) {
         if (subcommand == known.name) {

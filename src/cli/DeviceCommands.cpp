@@ -77,7 +77,8 @@ int deviceDump(Link& link, const QString& path)
 
 int deviceDiff(Link& link, const QString& path)
 {
-    const std::optional<QList<KeyRecord>> rows = LoadKeyList(link.feedback(), path);
+    // An upload would refuse a row it cannot store, so it has no stored form to compare.
+    const std::optional<QList<KeyRecord>> rows = LoadStorableKeyList(link.feedback(), path);
     if (!rows)
         return 1;
     ConnectedDevice device;

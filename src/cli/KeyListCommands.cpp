@@ -69,6 +69,14 @@ std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& p
     return std::move(file->rows);
 }
 
+std::optional<QList<KeyRecord>> LoadStorableKeyList(Feedback& feedback, const QString& path)
+{
+    std::optional<KeyListReadResult> file = loadFile(feedback, path);
+    if (!file || !allRowsStorable(path, *file))
+        return std::nullopt;
+    return std::move(file->rows);
+}
+
 int RunList(const QString& path)
 {
     ConsoleFeedback feedback;

@@ -32,3 +32,6 @@ int SaveKeyRegister(Feedback& feedback, const KeyRegister& keyRegister, const QS
 // The rows of a key-list file as the import reads them; on a refusal the import's load error
 // (and the reader's reason) is shown and there is no value.
 std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path);
+// The same for a list that is compared with the device as an upload would store it: a row that
+// the device cannot store as it stands is named on standard error, and there is no value.
+std::optional<QList<KeyRecord>> LoadStorableKeyList(Feedback& feedback, const QString& path);

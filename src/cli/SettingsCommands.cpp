@@ -10,6 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using Command = Invocation::Command;
@@ -17,12 +20,22 @@ using Change = Invocation::SettingsChange;
 
 constexpr int IdentificationMaxLength = 31;
 
-struct Subcommand
+// A word of the command line and what it stands for.
+template <class Value> struct Word
 {
     QStringView name;
-    Command command;
+    Value value;
 };
-constexpr Subcommand Subcommands[] = {
+
+template <class Value, std::size_t Count>
+const Word<Value>* findWord(const Word<Value> (&words)[Count], QStringView name)
+{
+    const auto found = std::find_if(std::begin(words), std::end(words),
+                                    [name](const Word<Value>& word) { return word.name == name; });
+    return found == std::end(words) ? nullptr : found;
+}
+
+constexpr Word<Command> Subcommands[] = {
     {u"settings", Command::DeviceSettings},
     {u"identification", Command::DeviceIdentification},
     {u"password", Command::DevicePassword},
@@ -31,32 +44,17 @@ constexpr Subcommand Subcommands[] = {
 
 struct Option
 {
-    QStringView name;
     Command command; // the subcommand it belongs to
     int values;
 };
-constexpr Option Options[] = {
-    {u"--mode", Command::DeviceSettings, 1},  {u"--lock-time", Command::DeviceSettings, 1},
-    {u"--pause", Command::DeviceSettings, 1}, {u"--new-stdin", Command::DevicePassword, 0},
-    {u"--clear", Command::DevicePassword, 0}, {u"--set", Command::DeviceMasters, 2},
-    {u"--erase", Command::DeviceMasters, 1},
+constexpr Word<Option> Options[] = {
+    {u"--mode", {Command::DeviceSettings, 1}},  {u"--lock-time", {Command::DeviceSettings, 1}},
+    {u"--pause", {Command::DeviceSettings, 1}}, {u"--new-stdin", {Command::DevicePassword, 0}},
+    {u"--clear", {Command::DevicePassword, 0}}, {u"--set", {Command::DeviceMasters, 2}},
+    {u"--erase", {Command::DeviceMasters, 1}},
 };
 
-const Option* findOption(QStringView name)
-{
-    for (const Option& option : Options) {
-        if (option.name == name)
-            return &option;
-    }
-    return nullptr;
-}
-
-struct ModeName
-{
-    QStringView name;
-    int mode;
-};
-constexpr ModeName ModeNames[] = {
+constexpr Word<int> ModeNames[] = {
     {u"on-off", OperatingSettings::OnOff},
     {u"impulse", OperatingSettings::Impulse},
     {u"impulse-with-break", OperatingSettings::ImpulseCancellable},
@@ -64,11 +62,8 @@ constexpr ModeName ModeNames[] = {
 
 std::optional<int> modeOf(const QString& name)
 {
-    for (const ModeName& known : ModeNames) {
-        if (known.name == name)
-            return known.mode;
-    }
-    return std::nullopt;
+    const Word<int>* mode = findWord(ModeNames, name);
+    return mode ? std::optional<int>(mode->value) : std::nullopt;
 }
 
 QString secondsText(int tenths)
@@ -131,7 +126,7 @@ QString parseOption(Change& change, QStringView name, const QStringList& values)
     } else if (const std::optional<int> master =
                    masterNumberOf(name.toString(), values.at(0), error)) {
         const QString key = name == u"--set" ? values.at(1).toUpper() : QString();
-        if (!key.isEmpty() && KeyIdText(KeyIdPartsOfText(key)) != key)
+        if (!key.isEmpty() && !KeyIdHasForm(key))
             return QStringLiteral("--set takes a key identifier CC-SSSSSSSSSSSS-FF, not %1")
                 .arg(values.at(1));
         change.masters.append({*master, key});
@@ -250,17 +245,14 @@ QStringList OperatingSettingsLines(const OperatingSettings& settings)
 
 std::optional<Invocation::Command> SettingsSubcommand(QStringView name)
 {
-    for (const Subcommand& known : Subcommands) {
-        if (known.name == name)
-            return known.command;
-    }
-    return std::nullopt;
+    const Word<Command>* subcommand = findWord(Subcommands, name);
+    return subcommand ? std::optional<Command>(subcommand->value) : std::nullopt;
 }
 
 int SettingsOptionValueCount(QStringView option)
 {
-    const Option* known = findOption(option);
-    return known ? known->values : -1;
+    const Word<Option>* known = findWord(Options, option);
+    return known ? known->value.values : -1;
 }
 
 QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
@@ -269,12 +261,12 @@ QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
     if (QString error = parseOperands(invocation, operands); !error.isEmpty())
         return error;
     for (qsizetype i = 0; i < options.size(); ++i) {
-        const Option* option = findOption(options.at(i));
-        if (option->command != invocation.command)
+        const Word<Option>* option = findWord(Options, options.at(i));
+        if (option->value.command != invocation.command)
             return QStringLiteral("%1 does not belong to %2")
                 .arg(options.at(i), SettingsSubcommandName(invocation.command));
-        const QStringList values = options.mid(i + 1, option->values);
-        i += option->values;
+        const QStringList values = options.mid(i + 1, option->value.values);
+        i += option->value.values;
         if (QString error = parseOption(invocation.change, option->name, values); !error.isEmpty())
             return error;
     }
@@ -293,8 +285,8 @@ QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
 
 QString SettingsSubcommandName(Invocation::Command command)
 {
-    for (const Subcommand& known : Subcommands) {
-        if (known.command == command)
+    for (const Word<Command>& known : Subcommands) {
+        if (known.value == command)
             return known.name.toString();
     }
     return {};
@@ -304,10 +296,8 @@ int RunSettingsCommand(Link& link, const Invocation& invocation, ConsoleFeedback
 {
     const Change& change = invocation.change;
     // Refused before the device is asked anything, as the window refuses it.
-    if (change.identification && !DeviceCanStore(*change.identification)) {
-        feedback.warning(IdentificationUnstorableText);
+    if (change.identification && !AcceptIdentification(feedback, *change.identification))
         return 1;
-    }
     if (!ReachAuthorisedDevice(link))
         return 1;
     switch (invocation.command) {

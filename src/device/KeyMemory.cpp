@@ -11,11 +11,6 @@
 
 namespace {
 
-// Character 4 of the dashed text, the first serial digit, carries the inactive mark.
-constexpr int MarkPosition = 3;
-const QChar InactiveMark = QLatin1Char('8');
-const QChar ActiveDigit = QLatin1Char('0');
-
 constexpr int BlockBytes = 64;
 constexpr int LastKeyBlock = KeyBlockCount - 1;
 
@@ -45,8 +40,9 @@ std::optional<KeyRecord> RecordFromSlot(const KeySlot& slot)
     if (IsEmptySlot(slot))
         return std::nullopt;
     KeyRecord record{slot.KeyText, slot.Owner, int(slot.Group), ActiveStatus};
-    if (record.KeyID.size() > MarkPosition && record.KeyID.at(MarkPosition) == InactiveMark) {
-        record.KeyID[MarkPosition] = ActiveDigit;
+    if (record.KeyID.size() > InactiveMarkPosition &&
+        record.KeyID.at(InactiveMarkPosition) == InactiveMark) {
+        record.KeyID[InactiveMarkPosition] = UnmarkedDigit;
         record.Status.clear();
     }
     return record;
@@ -56,8 +52,8 @@ KeySlot SlotFromRecord(const KeyRecord& record)
 {
     KeySlot slot;
     slot.KeyText = record.KeyID.left(EmptyMasterId.size());
-    if (!isActive(record) && slot.KeyText.size() > MarkPosition)
-        slot.KeyText[MarkPosition] = InactiveMark;
+    if (!isActive(record) && slot.KeyText.size() > InactiveMarkPosition)
+        slot.KeyText[InactiveMarkPosition] = InactiveMark;
     slot.Group = static_cast<std::uint8_t>(record.Group.value_or(0) & 0xFF);
     slot.Owner = record.Owner.left(MaxOwnerLength);
     return slot;

@@ -33,6 +33,18 @@ bool partsComplete(const KeyIdParts& parts)
            parts.family.size() == KeyIdFamilyLength;
 }
 
+// An inactive row read from the device may be a key whose first serial digit is 8, hidden by the
+// device's inactive mark: the upload writes the mark back, so the device gets that key's own code.
+bool keyIdHiddenByInactiveMark(const KeyRecord& row)
+{
+    if (isActive(row) || row.KeyID.size() <= InactiveMarkPosition ||
+        row.KeyID.at(InactiveMarkPosition) != UnmarkedDigit)
+        return false;
+    QString marked = row.KeyID;
+    marked[InactiveMarkPosition] = InactiveMark;
+    return KeyIdIsValid(marked);
+}
+
 } // namespace
 
 std::optional<QChar> FilterKeyChar(KeyEntryField field, QChar typed)
@@ -128,7 +140,7 @@ QString EnteredOwner(const QString& text)
 
 QString RowFault(const KeyRecord& row)
 {
-    if (!KeyIdIsValid(row.KeyID))
+    if (!KeyIdIsValid(row.KeyID) && !keyIdHiddenByInactiveMark(row))
         return QStringLiteral("neispravan ID ključa: „%1“").arg(row.KeyID);
     if (row.Group && !ApartmentInRange(*row.Group))
         return QStringLiteral("broj stana nije od %1 do %2: %3")

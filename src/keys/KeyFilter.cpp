@@ -42,29 +42,29 @@ bool SearchTextMatches(const QString& text, const QString& search)
 }
 
 KeyFilter::KeyFilter(KeyTable& table, QObject* parent)
-    : QSortFilterProxyModel(parent), m_table(table)
+    : QSortFilterProxyModel(parent), table_(table)
 {
     setObjectName(QStringLiteral("KeyFilter"));
     setSourceModel(&table);
     // A bulk change of the table is one reset; the filter runs again when it ends.
     connect(&table, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_tableResetting = true; });
-    connect(&table, &QAbstractItemModel::modelReset, this, [this] { m_tableResetting = false; });
+            [this] { tableResetting_ = true; });
+    connect(&table, &QAbstractItemModel::modelReset, this, [this] { tableResetting_ = false; });
     connect(&table, &KeyTable::currentRowChanged, this, &KeyFilter::keepCurrentShown);
 }
 
 void KeyFilter::setSearchText(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed == m_text)
+    if (trimmed == text_)
         return;
-    m_text = trimmed;
-    m_foldedText = foldedForSearch(trimmed);
+    text_ = trimmed;
+    foldedText_ = foldedForSearch(trimmed);
     bool isNumber = false;
-    const int number = m_text.toInt(&isNumber);
-    m_number = isNumber ? std::optional(number) : std::nullopt;
+    const int number = text_.toInt(&isNumber);
+    number_ = isNumber ? std::optional(number) : std::nullopt;
     // Inside a bulk change the end of the table's reset filters and places the current row.
-    if (m_tableResetting)
+    if (tableResetting_)
         return;
     invalidateRowsFilter();
     keepCurrentShown(0);
@@ -72,28 +72,28 @@ void KeyFilter::setSearchText(const QString& text)
 
 bool KeyFilter::isShown(int tableRow) const
 {
-    return mapFromSource(m_table.index(tableRow, 0)).isValid();
+    return mapFromSource(table_.index(tableRow, 0)).isValid();
 }
 
 int KeyFilter::currentRow() const
 {
-    const int row = m_table.currentRow();
+    const int row = table_.currentRow();
     return isShown(row) ? row : -1;
 }
 
 bool KeyFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
-    if (m_text.isEmpty())
+    if (text_.isEmpty())
         return true;
-    const KeyRecord& row = m_table.record(sourceRow);
-    return containsFolded(foldedForSearch(row.KeyID), m_foldedText) ||
-           containsFolded(foldedForSearch(row.Owner), m_foldedText) ||
-           (m_number && row.Group == m_number);
+    const KeyRecord& row = table_.record(sourceRow);
+    return containsFolded(foldedForSearch(row.KeyID), foldedText_) ||
+           containsFolded(foldedForSearch(row.Owner), foldedText_) ||
+           (number_ && row.Group == number_);
 }
 
 QString KeyFilter::resultText() const
 {
-    if (m_text.isEmpty())
+    if (text_.isEmpty())
         return {};
     const int shown = rowCount();
     return shown == 0 ? QStringLiteral("Nema ključeva koji odgovaraju pretrazi.")
@@ -104,11 +104,11 @@ QString KeyFilter::resultText() const
 // through the table's signal, and only the settled row is told.
 void KeyFilter::keepCurrentShown(int from)
 {
-    const int current = m_table.currentRow();
+    const int current = table_.currentRow();
     if (current >= 0 && !isShown(current)) {
         const int shown = shownRowNear(from);
         if (shown >= 0) {
-            m_table.setCurrentRow(shown);
+            table_.setCurrentRow(shown);
             return;
         }
     }
@@ -118,7 +118,7 @@ void KeyFilter::keepCurrentShown(int from)
 // The first shown row from `tableRow` down, else the last shown one above it, else -1.
 int KeyFilter::shownRowNear(int tableRow) const
 {
-    const int count = m_table.rowCount();
+    const int count = table_.rowCount();
     for (int row = std::max(tableRow, 0); row < count; ++row) {
         if (isShown(row))
             return row;

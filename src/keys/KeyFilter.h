@@ -25,7 +25,7 @@ class KeyFilter : public QSortFilterProxyModel
 public:
     explicit KeyFilter(KeyTable& table, QObject* parent = nullptr);
 
-    QString searchText() const { return m_text; }
+    QString searchText() const { return text_; }
     // Shows the rows that match `text`, blanks around it ignored; an empty text shows every
     // row. A current row that is no longer shown gives way to the first shown row.
     void setSearchText(const QString& text);
@@ -48,9 +48,9 @@ private:
     void keepCurrentShown(int from);
     int shownRowNear(int tableRow) const;
 
-    KeyTable& m_table;
-    QString m_text;
-    QString m_foldedText;
-    std::optional<int> m_number;
-    bool m_tableResetting = false;
+    KeyTable& table_;
+    QString text_;
+    QString foldedText_;
+    std::optional<int> number_;
+    bool tableResetting_ = false;
 };

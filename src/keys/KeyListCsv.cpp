@@ -148,8 +148,7 @@ bool decodeText(const QByteArray& bytes, QString& text, QString& fault)
 
 bool isKeyIdentifier(const QString& field)
 {
-    return field.size() == KeyIdWidth && field[2] == u'-' && field[15] == u'-' &&
-           KeyIdToRom(field).has_value();
+    return KeyIdHasForm(field);
 }
 
 // The fields of one record. They look into the text, or, for a quoted field with doubled

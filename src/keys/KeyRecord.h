@@ -35,3 +35,10 @@ inline bool isActive(const KeyRecord& record)
 {
     return record.Status == ActiveStatus;
 }
+
+// The device marks an inactive key in its first serial digit (character 4 of the dashed text),
+// which it stores as "8" and gives back as "0". So a key whose first serial digit really is 8
+// comes back from the device inactive, its digit shown as 0.
+constexpr int InactiveMarkPosition = 3;
+inline const QChar InactiveMark = QLatin1Char('8');
+inline const QChar UnmarkedDigit = QLatin1Char('0');

@@ -135,7 +135,7 @@ KeyTable::KeyTable(QObject* parent) : QAbstractTableModel(parent)
 
 int KeyTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(rows_.size());
 }
 
 int KeyTable::columnCount(const QModelIndex& parent) const
@@ -146,13 +146,13 @@ int KeyTable::columnCount(const QModelIndex& parent) const
 QVariant KeyTable::data(const QModelIndex& index, int role) const
 {
     // A view may paint while a bulk change is under way; rows it still believes in may be gone.
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rows_.size())
         return {};
     if (role == Qt::TextAlignmentRole)
         return alignmentOf(index.column());
     if (role != Qt::DisplayRole)
         return {};
-    const KeyRecord& row = m_rows[index.row()];
+    const KeyRecord& row = rows_[index.row()];
     switch (index.column()) {
     case KeyIdColumn:
         return row.KeyID;
@@ -194,13 +194,13 @@ Qt::ItemFlags KeyTable::flags(const QModelIndex& index) const
 
 void KeyTable::setCurrentRow(int row)
 {
-    if (row >= 0 && row < m_rows.size() && row != m_current)
+    if (row >= 0 && row < rows_.size() && row != current_)
         moveCurrent(row);
 }
 
 void KeyTable::first()
 {
-    if (!m_rows.isEmpty())
+    if (!rows_.isEmpty())
         setCurrentRow(0);
 }
 
@@ -208,143 +208,143 @@ void KeyTable::append(const KeyRecord& record)
 {
     KeyRecord stored = keptRecord(record);
     if (inBulkChange()) {
-        m_rows.append(std::move(stored));
-        m_current = int(m_rows.size()) - 1;
-        m_needsSort = true;
+        rows_.append(std::move(stored));
+        current_ = int(rows_.size()) - 1;
+        needsSort_ = true;
         indexAppendedRow();
         return;
     }
-    const int row = sortedPosition(stored, int(m_rows.size()));
+    const int row = sortedPosition(stored, int(rows_.size()));
     beginInsertRows({}, row, row);
-    m_rows.insert(row, std::move(stored));
+    rows_.insert(row, std::move(stored));
     endInsertRows();
-    if (row == m_rows.size() - 1)
+    if (row == rows_.size() - 1)
         indexAppendedRow();
     else
-        m_foldedRowsValid = false;
+        foldedRowsValid_ = false;
     moveCurrent(row);
-    emit rowCountChanged(int(m_rows.size()));
+    emit rowCountChanged(int(rows_.size()));
 }
 
 void KeyTable::updateCurrent(const KeyRecord& record)
 {
-    if (m_current < 0)
+    if (current_ < 0)
         return;
-    const int row = m_current;
+    const int row = current_;
     KeyRecord stored = keptRecord(record);
-    if (stored.KeyID.compare(m_rows[row].KeyID, Qt::CaseInsensitive) != 0)
-        m_foldedRowsValid = false;
+    if (stored.KeyID.compare(rows_[row].KeyID, Qt::CaseInsensitive) != 0)
+        foldedRowsValid_ = false;
     if (inBulkChange()) {
-        m_rows[row] = std::move(stored);
-        m_needsSort = true;
+        rows_[row] = std::move(stored);
+        needsSort_ = true;
         return;
     }
     const int target = sortedPosition(stored, row);
     if (target != row) {
         beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
-        m_rows.move(row, target);
+        rows_.move(row, target);
         endMoveRows();
-        m_foldedRowsValid = false;
+        foldedRowsValid_ = false;
     }
-    m_rows[target] = std::move(stored);
+    rows_[target] = std::move(stored);
     emit dataChanged(index(target, 0), index(target, ColumnCount - 1));
     moveCurrent(target);
 }
 
 void KeyTable::removeCurrent()
 {
-    if (m_current < 0)
+    if (current_ < 0)
         return;
-    const int row = m_current;
-    m_foldedRowsValid = false;
+    const int row = current_;
+    foldedRowsValid_ = false;
     if (inBulkChange()) {
-        m_rows.removeAt(row);
-        m_current = std::min(row, int(m_rows.size()) - 1);
+        rows_.removeAt(row);
+        current_ = std::min(row, int(rows_.size()) - 1);
         return;
     }
     beginRemoveRows({}, row, row);
-    m_rows.removeAt(row);
+    rows_.removeAt(row);
     endRemoveRows();
-    moveCurrent(std::min(row, int(m_rows.size()) - 1));
-    emit rowCountChanged(int(m_rows.size()));
+    moveCurrent(std::min(row, int(rows_.size()) - 1));
+    emit rowCountChanged(int(rows_.size()));
 }
 
 KeyRecord KeyTable::keptRecord(const KeyRecord& record) const
 {
-    return m_keepsUnstorable ? cutRecord(record) : normalisedRecord(record);
+    return keepsUnstorable_ ? cutRecord(record) : normalisedRecord(record);
 }
 
 void KeyTable::clear()
 {
     BulkChange bulk(*this);
-    m_rows.clear();
-    m_current = -1;
-    m_foldedRows.clear();
-    m_foldedRowsValid = true;
+    rows_.clear();
+    current_ = -1;
+    foldedRows_.clear();
+    foldedRowsValid_ = true;
 }
 
 void KeyTable::replaceAll(const QList<KeyRecord>& records)
 {
     BulkChange bulk(*this);
-    m_rows.clear();
-    m_current = -1;
-    m_rows.reserve(records.size());
+    rows_.clear();
+    current_ = -1;
+    rows_.reserve(records.size());
     for (const KeyRecord& record : records)
-        m_rows.append(keptRecord(record));
-    m_foldedRowsValid = false;
+        rows_.append(keptRecord(record));
+    foldedRowsValid_ = false;
     sortRows();
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    current_ = rows_.isEmpty() ? -1 : 0;
 }
 
 void KeyTable::removeMarkedRows(const QList<bool>& marked)
 {
     BulkChange bulk(*this);
     qsizetype kept = 0;
-    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+    for (qsizetype row = 0; row < rows_.size(); ++row) {
         if (row < marked.size() && marked[row])
             continue;
         if (kept != row)
-            m_rows[kept] = std::move(m_rows[row]);
+            rows_[kept] = std::move(rows_[row]);
         ++kept;
     }
-    m_rows.resize(kept);
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_foldedRowsValid = false;
+    rows_.resize(kept);
+    current_ = rows_.isEmpty() ? -1 : 0;
+    foldedRowsValid_ = false;
 }
 
 int KeyTable::findKeyId(const QString& keyId, Qt::CaseSensitivity sensitivity) const
 {
     const QString key = storedText(keyId, KeyIdWidth);
     if (sensitivity == Qt::CaseSensitive) {
-        const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(),
+        const auto found = std::find_if(rows_.cbegin(), rows_.cend(),
                                         [&](const KeyRecord& row) { return row.KeyID == key; });
-        return found == m_rows.cend() ? -1 : int(found - m_rows.cbegin());
+        return found == rows_.cend() ? -1 : int(found - rows_.cbegin());
     }
-    if (!m_foldedRowsValid) {
-        m_foldedRows.clear();
+    if (!foldedRowsValid_) {
+        foldedRows_.clear();
         // From the last row up, so that the first of equal keys is the one kept.
-        for (int row = int(m_rows.size()) - 1; row >= 0; --row)
-            m_foldedRows.insert(m_rows[row].KeyID.toCaseFolded(), row);
-        m_foldedRowsValid = true;
+        for (int row = int(rows_.size()) - 1; row >= 0; --row)
+            foldedRows_.insert(rows_[row].KeyID.toCaseFolded(), row);
+        foldedRowsValid_ = true;
     }
-    return m_foldedRows.value(key.toCaseFolded(), -1);
+    return foldedRows_.value(key.toCaseFolded(), -1);
 }
 
 QStringList KeyTable::sortOrder() const
 {
     QStringList names;
-    for (Column column : m_sortColumns)
+    for (Column column : sortColumns_)
         names.append(FieldNames[column]);
     return names;
 }
 
 void KeyTable::setSortOrder(const QStringList& fieldNames)
 {
-    m_sortColumns.clear();
+    sortColumns_.clear();
     for (const QString& name : fieldNames) {
         const auto found = std::find(FieldNames.cbegin(), FieldNames.cend(), name.trimmed());
         if (found != FieldNames.cend())
-            m_sortColumns.append(Column(found - FieldNames.cbegin()));
+            sortColumns_.append(Column(found - FieldNames.cbegin()));
     }
     resort();
 }
@@ -372,41 +372,41 @@ void KeyTable::sortByColumn(int column)
 
 void KeyTable::setCollationLocale(const QLocale& locale)
 {
-    m_collator.setLocale(locale);
+    collator_.setLocale(locale);
     resort();
 }
 
 void KeyTable::beginBulkChange()
 {
-    if (m_bulkDepth++ > 0)
+    if (bulkDepth_++ > 0)
         return;
     beginResetModel();
-    m_countBeforeBulk = int(m_rows.size());
+    countBeforeBulk_ = int(rows_.size());
 }
 
 void KeyTable::endBulkChange()
 {
-    if (--m_bulkDepth > 0)
+    if (--bulkDepth_ > 0)
         return;
-    if (m_needsSort)
+    if (needsSort_)
         sortRows();
-    m_needsSort = false;
+    needsSort_ = false;
     endResetModel();
-    emit currentRowChanged(m_current);
-    if (m_rows.size() != m_countBeforeBulk)
-        emit rowCountChanged(int(m_rows.size()));
+    emit currentRowChanged(current_);
+    if (rows_.size() != countBeforeBulk_)
+        emit rowCountChanged(int(rows_.size()));
 }
 
 int KeyTable::compareTexts(const QString& a, const QString& b) const
 {
     if (a.isEmpty() || b.isEmpty())
         return int(!a.isEmpty()) - int(!b.isEmpty());
-    return m_collator.compare(a, b);
+    return collator_.compare(a, b);
 }
 
 int KeyTable::compareRecords(const KeyRecord& a, const KeyRecord& b) const
 {
-    for (Column column : m_sortColumns) {
+    for (Column column : sortColumns_) {
         int order = 0;
         switch (column) {
         case KeyIdColumn:
@@ -435,10 +435,10 @@ int KeyTable::compareRecords(const KeyRecord& a, const KeyRecord& b) const
 // count as `skip`, which puts it after all equal rows.
 int KeyTable::sortedPosition(const KeyRecord& record, int skip) const
 {
-    if (m_sortColumns.isEmpty())
+    if (sortColumns_.isEmpty())
         return skip;
-    const int count = skip < m_rows.size() ? int(m_rows.size()) - 1 : int(m_rows.size());
-    const auto rowAt = [&](int i) -> const KeyRecord& { return m_rows[i < skip ? i : i + 1]; };
+    const int count = skip < rows_.size() ? int(rows_.size()) - 1 : int(rows_.size());
+    const auto rowAt = [&](int i) -> const KeyRecord& { return rows_[i < skip ? i : i + 1]; };
     const int firstEqual =
         partitionPoint(count, [&](int i) { return compareRecords(rowAt(i), record) < 0; });
     const int pastEqual =
@@ -450,11 +450,11 @@ int KeyTable::sortedPosition(const KeyRecord& record, int skip) const
 // place of every old row.
 QList<int> KeyTable::sortRows()
 {
-    QList<int> order(m_rows.size());
+    QList<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    if (m_sortColumns.isEmpty())
+    if (sortColumns_.isEmpty())
         return order;
-    const QList<KeyRecord>& rows = m_rows;
+    const QList<KeyRecord>& rows = rows_;
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return compareRecords(rows[a], rows[b]) < 0; });
     QList<KeyRecord> sorted;
@@ -464,10 +464,10 @@ QList<int> KeyTable::sortRows()
         sorted.append(rows[order[place]]);
         newPlace[order[place]] = place;
     }
-    m_rows = std::move(sorted);
-    if (m_current >= 0)
-        m_current = newPlace[m_current];
-    m_foldedRowsValid = false;
+    rows_ = std::move(sorted);
+    if (current_ >= 0)
+        current_ = newPlace[current_];
+    foldedRowsValid_ = false;
     return newPlace;
 }
 
@@ -475,12 +475,12 @@ QList<int> KeyTable::sortRows()
 void KeyTable::resort()
 {
     if (inBulkChange()) {
-        m_needsSort = true;
+        needsSort_ = true;
         return;
     }
-    if (m_sortColumns.isEmpty())
+    if (sortColumns_.isEmpty())
         return;
-    const int current = m_current;
+    const int current = current_;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     const QList<int> newPlace = sortRows();
@@ -490,13 +490,13 @@ void KeyTable::resort()
         after.append(this->index(newPlace[index.row()], index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    if (m_current != current)
-        emit currentRowChanged(m_current);
+    if (current_ != current)
+        emit currentRowChanged(current_);
 }
 
 void KeyTable::moveCurrent(int row)
 {
-    m_current = row;
+    current_ = row;
     if (!inBulkChange()) // the end of a bulk change tells it once
         emit currentRowChanged(row);
 }
@@ -505,10 +505,10 @@ void KeyTable::moveCurrent(int row)
 // earlier row holds the same key.
 void KeyTable::indexAppendedRow()
 {
-    if (!m_foldedRowsValid)
+    if (!foldedRowsValid_)
         return;
-    const int row = int(m_rows.size()) - 1;
-    const QString folded = m_rows[row].KeyID.toCaseFolded();
-    if (!m_foldedRows.contains(folded))
-        m_foldedRows.insert(folded, row);
+    const int row = int(rows_.size()) - 1;
+    const QString folded = rows_[row].KeyID.toCaseFolded();
+    if (!foldedRows_.contains(folded))
+        foldedRows_.insert(folded, row);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keys/KeyRecord.h"
+#include "keys/iButton.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -11,7 +12,7 @@
 #include <array>
 
 // Widths of the text fields, in characters.
-constexpr int KeyIdWidth = 18;
+constexpr int KeyIdWidth = KeyIdTextLength;
 constexpr int OwnerWidth = 31;
 constexpr int StatusWidth = 8;
 
@@ -57,13 +58,13 @@ public:
     class BulkChange
     {
     public:
-        explicit BulkChange(KeyTable& table) : m_table(table) { m_table.beginBulkChange(); }
-        ~BulkChange() { m_table.endBulkChange(); }
+        explicit BulkChange(KeyTable& table) : table_(table) { table_.beginBulkChange(); }
+        ~BulkChange() { table_.endBulkChange(); }
         BulkChange(const BulkChange&) = delete;
         BulkChange& operator=(const BulkChange&) = delete;
 
     private:
-        KeyTable& m_table;
+        KeyTable& table_;
     };
 
     explicit KeyTable(QObject* parent = nullptr);
@@ -75,11 +76,11 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const KeyRecord& record(int row) const { return m_rows.at(row); }
-    const QList<KeyRecord>& records() const { return m_rows; }
+    const KeyRecord& record(int row) const { return rows_.at(row); }
+    const QList<KeyRecord>& records() const { return rows_; }
 
     // The current row; -1 exactly when the table is empty. Rows outside the table are ignored.
-    int currentRow() const { return m_current; }
+    int currentRow() const { return current_; }
     void setCurrentRow(int row);
     void first();
 
@@ -114,7 +115,7 @@ public:
 
     // Rows keep the characters that the code page lacks (their texts are only cut), so that a
     // table of rows read from a file can show them before they are refused.
-    void keepUnstorableCharacters() { m_keepsUnstorable = true; }
+    void keepUnstorableCharacters() { keepsUnstorable_ = true; }
 
 signals:
     // The current row moved or now holds another record; also after every bulk change.
@@ -124,7 +125,7 @@ signals:
 private:
     void beginBulkChange();
     void endBulkChange();
-    bool inBulkChange() const { return m_bulkDepth > 0; }
+    bool inBulkChange() const { return bulkDepth_ > 0; }
 
     int compareRecords(const KeyRecord& a, const KeyRecord& b) const;
     int compareTexts(const QString& a, const QString& b) const;
@@ -135,17 +136,17 @@ private:
     void indexAppendedRow();
     KeyRecord keptRecord(const KeyRecord& record) const;
 
-    QList<KeyRecord> m_rows;
-    int m_current = -1;
-    QList<Column> m_sortColumns;
-    QCollator m_collator;
-    bool m_keepsUnstorable = false;
+    QList<KeyRecord> rows_;
+    int current_ = -1;
+    QList<Column> sortColumns_;
+    QCollator collator_;
+    bool keepsUnstorable_ = false;
 
-    int m_bulkDepth = 0;
-    int m_countBeforeBulk = 0;
-    bool m_needsSort = false;
+    int bulkDepth_ = 0;
+    int countBeforeBulk_ = 0;
+    bool needsSort_ = false;
 
     // Case-folded KeyID -> first row holding it; rebuilt on demand after rows moved.
-    mutable QHash<QString, int> m_foldedRows;
-    mutable bool m_foldedRowsValid = true;
+    mutable QHash<QString, int> foldedRows_;
+    mutable bool foldedRowsValid_ = true;
 };

@@ -74,15 +74,20 @@ bool Do_CRC(std::uint32_t C, std::uint64_t X)
     return crc == C;
 }
 
+bool KeyIdHasForm(const QString& text)
+{
+    constexpr int secondDash = KeyIdTextLength - KeyIdFamilyLength - 1;
+    return text.size() == KeyIdTextLength && text.at(KeyIdCrcLength) == QLatin1Char('-') &&
+           text.at(secondDash) == QLatin1Char('-') && KeyIdToRom(text).has_value();
+}
+
 bool KeyIdIsValid(const QString& text)
 {
-    if (text.size() != 18 || text.at(2) != QLatin1Char('-') || text.at(15) != QLatin1Char('-'))
+    if (!KeyIdHasForm(text))
         return false;
-    const QString value = text.mid(3, 12) + text.mid(16, 2);
-    const auto x = readHex(value, 0, 14);
-    const auto c = readHex(text, 0, 2);
-    if (!x || !c)
-        return false;
+    const KeyIdParts parts = KeyIdPartsOfText(text);
+    const auto x = readHex(parts.serial + parts.family, 0, KeyIdSerialLength + KeyIdFamilyLength);
+    const auto c = readHex(parts.crc, 0, KeyIdCrcLength);
     return Do_CRC(static_cast<std::uint32_t>(*c), *x);
 }
 
@@ -96,7 +101,7 @@ QString KeyIdFromRom(const RomCode& rom)
 
 std::optional<RomCode> KeyIdToRom(const QString& text)
 {
-    if (text.size() != 18)
+    if (text.size() != KeyIdTextLength)
         return std::nullopt;
     // Text position of the first digit of ROM byte i.
     static constexpr int DigitPos[8] = {16, 13, 11, 9, 7, 5, 3, 0};

@@ -19,7 +19,10 @@ std::uint8_t RomCrc8(const std::uint8_t* bytes, int count = 7);
 // True when C is the check byte of X, whose low 56 bits are serial * 256 + family code.
 bool Do_CRC(std::uint32_t C, std::uint64_t X);
 
-// True for an 18-character CC-SSSSSSSSSSSS-FF text (either letter case) with a correct check byte.
+// True for an 18-character CC-SSSSSSSSSSSS-FF text of hexadecimal digits (either letter case),
+// whatever its check byte.
+bool KeyIdHasForm(const QString& text);
+// The same with a correct check byte.
 bool KeyIdIsValid(const QString& text);
 
 // The dashed text of a ROM code: byte 7 down to byte 0, upper-case digits.
@@ -48,10 +51,11 @@ struct KeyIdParts
     bool operator==(const KeyIdParts&) const = default;
 };
 
-// Digits of each part.
+// Digits of each part, and the dashed text's length.
 constexpr int KeyIdCrcLength = 2;
 constexpr int KeyIdSerialLength = 12;
 constexpr int KeyIdFamilyLength = 2;
+constexpr int KeyIdTextLength = KeyIdCrcLength + 1 + KeyIdSerialLength + 1 + KeyIdFamilyLength;
 
 // The dashed text CC-SSSSSSSSSSSS-FF of the parts.
 QString KeyIdText(const KeyIdParts& parts);

@@ -2,8 +2,6 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
-#include "device/Commands.h"
-#include "device/Feedback.h"
 #include "settings/SettingsOperations.h"
 
 #include <QLabel>
@@ -54,17 +52,13 @@ TfrmNewIdentification::TfrmNewIdentification(Link& link, Feedback& feedback, Dev
 void TfrmNewIdentification::bbtnWriteIdentificationClick()
 {
     const QString identification = edtNewIdentification->text();
-    // Its low 8 bits would stand for another letter: "š" would become "a", also in the snapshot
-    // names, the journal and the register that take the identification.
-    if (!DeviceCanStore(identification)) {
-        feedback().warning(IdentificationUnstorableText);
-        edtNewIdentification->setFocus();
-        return;
-    }
     const IdentificationWrite write = WriteDeviceIdentification(link(), identification);
     if (write.model)
         session_.ModelName = *write.model;
     switch (write.result) {
+    case WriteResult::Refused:
+        edtNewIdentification->setFocus();
+        return;
     case WriteResult::Written:
         session_.Identification = identification;
         tree_.setText(SummaryTree::Identification, SummaryTree::identificationText(identification));

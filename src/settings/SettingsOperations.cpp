@@ -150,8 +150,20 @@ PasswordWrite ChangeDevicePassword(Link& link, const QString& entry1, const QStr
     return write;
 }
 
+bool AcceptIdentification(Feedback& feedback, const QString& identification)
+{
+    // Its low 8 bits would stand for another letter: "š" would become "a", also in the snapshot
+    // names, the journal and the register that take the identification.
+    if (DeviceCanStore(identification))
+        return true;
+    feedback.warning(IdentificationUnstorableText);
+    return false;
+}
+
 IdentificationWrite WriteDeviceIdentification(Link& link, const QString& identification)
 {
+    if (!AcceptIdentification(link.feedback(), identification))
+        return {WriteResult::Refused, std::nullopt};
     const IdentificationWrite write = writeIdentification(link, identification);
     link.CloseLink();
     return write;

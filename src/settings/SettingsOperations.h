@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class Feedback;
 class Link;
 
 // The device work of the settings, masters, password and identification windows, without a
@@ -93,5 +94,9 @@ struct IdentificationWrite
     std::optional<QString> model; // the model name the device answered, once it did
 };
 
-// Reads the model name, gets access authorised, writes the identification and beeps.
+// False, after IdentificationUnstorableText, for a text the device cannot store.
+bool AcceptIdentification(Feedback& feedback, const QString& identification);
+
+// Refuses a text the device cannot store, then reads the model name, gets access authorised,
+// writes the identification and beeps.
 IdentificationWrite WriteDeviceIdentification(Link& link, const QString& identification);

@@ -72,8 +72,8 @@ QLabel* valueLabel(QWidget* parent)
 
 } // namespace
 
-ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
-    : QWidget(parent, Qt::Window), demo_(demo)
+ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
+    : QWidget(parent, Qt::Window), building_(building)
 {
     setObjectName(QStringLiteral("ControlPanel"));
     setWindowTitle(QStringLiteral("Simulated ZELVO-40DX"));
@@ -82,6 +82,11 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
 
     auto* state = new QGroupBox(QStringLiteral("Device"), this);
     auto* stateForm = new QFormLayout(state);
+    cbxPluggedEntrance = new QComboBox(state);
+    for (int entrance = 0; entrance < building_.count(); ++entrance)
+        cbxPluggedEntrance->addItem(DemoBuilding::entranceNames()[entrance]);
+    cbxPluggedEntrance->setCurrentIndex(building_.pluggedIndex());
+    stateForm->addRow(QStringLiteral("At the USB port:"), cbxPluggedEntrance);
     const auto addRow = [&](const QString& label, QLabel*& value) {
         value = valueLabel(state);
         stateForm->addRow(label, value);
@@ -170,6 +175,7 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     layout->addWidget(lblNotice);
     layout->addStretch();
 
+    cbxPluggedEntrance->setObjectName(QStringLiteral("cbxPluggedEntrance"));
     btnPlug->setObjectName(QStringLiteral("btnPlug"));
     cbxReaderKey->setObjectName(QStringLiteral("cbxReaderKey"));
     btnHoldKey->setObjectName(QStringLiteral("btnHoldKey"));
@@ -187,6 +193,8 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     btnDisarmFault->setObjectName(QStringLiteral("btnDisarmFault"));
     lblUploadFault->setObjectName(QStringLiteral("lblUploadFault"));
 
+    connect(cbxPluggedEntrance, &QComboBox::currentIndexChanged, this,
+            &ControlPanel::cbxPluggedEntranceChange);
     connect(btnPlug, &QPushButton::clicked, this, &ControlPanel::btnPlugClick);
     connect(btnHoldKey, &QPushButton::clicked, this, &ControlPanel::btnHoldKeyClick);
     connect(btnTakeKey, &QPushButton::clicked, this, &ControlPanel::btnTakeKeyClick);
@@ -199,7 +207,7 @@ ControlPanel::ControlPanel(DemoDevice& demo, QWidget* parent)
     connect(cbxReaderKey, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         lblReaderKeyMeaning->setText(readerKeyDescription(text));
     });
-    connect(&demo_, &DemoDevice::changed, this, &ControlPanel::refresh);
+    connect(&building_, &DemoBuilding::changed, this, &ControlPanel::refresh);
 
     refresh();
 }
@@ -209,7 +217,7 @@ QString ControlPanel::readerKeyDescription(const QString& keyId) const
     const auto rom = KeyIdToRom(keyId.trimmed());
     if (!rom)
         return QStringLiteral("Not a key identifier (CC-SSSSSSSSSSSS-FF)");
-    const Device& device = demo_.device();
+    const Device& device = demo().device();
     for (int m = 0; m < 3; ++m) {
         if (device.masters[m] == *rom && !Device::isEmptyRom(*rom))
             return QStringLiteral("Master key %1").arg(m + 1);
@@ -225,7 +233,7 @@ QString ControlPanel::readerKeyDescription(const QString& keyId) const
 
 void ControlPanel::fillReaderKeys()
 {
-    const Device& device = demo_.device();
+    const Device& device = demo().device();
     const QString typed = cbxReaderKey->currentText();
     const QSignalBlocker quiet(cbxReaderKey);
     cbxReaderKey->clear();
@@ -243,7 +251,7 @@ void ControlPanel::fillReaderKeys()
 
 void ControlPanel::refresh()
 {
-    const Device& device = demo_.device();
+    const Device& device = demo().device();
     fillReaderKeys();
     lblPlugged->setText(device.plugged ? QStringLiteral("plugged in")
                                        : QStringLiteral("unplugged"));
@@ -268,19 +276,30 @@ void ControlPanel::refresh()
     lblReaderKeyMeaning->setText(readerKeyDescription(cbxReaderKey->currentText()));
     lblUploadFault->setText(uploadFaultText(device.armedUploadFault));
     btnDisarmFault->setEnabled(device.armedUploadFault.has_value());
-    lblNotice->setText(demo_.notice());
-    lblNotice->setVisible(!demo_.notice().isEmpty());
+    lblNotice->setText(demo().notice());
+    lblNotice->setVisible(!demo().notice().isEmpty());
 }
 
 void ControlPanel::changedByPanel()
 {
-    demo_.sync();
+    demo().sync();
+    refresh();
+}
+
+DemoDevice& ControlPanel::demo() const
+{
+    return building_.plugged();
+}
+
+void ControlPanel::cbxPluggedEntranceChange(int index)
+{
+    building_.plugIn(index);
     refresh();
 }
 
 void ControlPanel::btnPlugClick()
 {
-    Device& device = demo_.device();
+    Device& device = demo().device();
     if (device.plugged)
         device.unplug();
     else
@@ -295,13 +314,13 @@ void ControlPanel::btnHoldKeyClick()
         lblReaderKeyMeaning->setText(readerKeyDescription(cbxReaderKey->currentText()));
         return;
     }
-    demo_.device().holdAtReader(rom);
+    demo().device().holdAtReader(rom);
     changedByPanel();
 }
 
 void ControlPanel::btnTakeKeyClick()
 {
-    demo_.device().holdAtReader(std::nullopt);
+    demo().device().holdAtReader(std::nullopt);
     changedByPanel();
 }
 
@@ -309,33 +328,33 @@ void ControlPanel::btnSetPasswordClick()
 {
     if (ledtPassword->text().isEmpty())
         return;
-    demo_.device().password = deviceBytes(ledtPassword->text());
+    demo().device().password = deviceBytes(ledtPassword->text());
     ledtPassword->clear();
     changedByPanel();
 }
 
 void ControlPanel::btnClearPasswordClick()
 {
-    demo_.device().password.clear();
+    demo().device().password.clear();
     changedByPanel();
 }
 
 void ControlPanel::btnDropAuthorisationClick()
 {
-    demo_.device().authorised = false;
+    demo().device().authorised = false;
     changedByPanel();
 }
 
 void ControlPanel::btnArmFaultClick()
 {
-    demo_.device().armedUploadFault = Device::UploadFault{
+    demo().device().armedUploadFault = Device::UploadFault{
         Device::UploadFault::Kind(cbxUploadFault->currentData().toInt()), sedtFaultFrame->value()};
     changedByPanel();
 }
 
 void ControlPanel::btnDisarmFaultClick()
 {
-    demo_.device().armedUploadFault.reset();
+    demo().device().armedUploadFault.reset();
     changedByPanel();
 }
 

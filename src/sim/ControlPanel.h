@@ -10,11 +10,13 @@ class QSpinBox;
 
 namespace sim {
 
+class DemoBuilding;
 class DemoDevice;
 
 // The demo's window onto the simulated device: what the device holds and its access state,
 // and what a person does to a real one: plug it in and out, hold a key at the reader and take
-// it away, set or clear the password, drop the authorisation. It runs in the program's thread,
+// it away, set or clear the password, drop the authorisation. Of the building's entrances, it
+// shows the one plugged in and chooses which one that is. It runs in the program's thread,
 // which takes no events during an upload's frames: a fault in the middle of an upload is armed
 // here beforehand and carried out by the device when its frame arrives.
 class ControlPanel : public QWidget
@@ -22,12 +24,14 @@ class ControlPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit ControlPanel(DemoDevice& demo, QWidget* parent = nullptr);
+    explicit ControlPanel(DemoBuilding& building, QWidget* parent = nullptr);
 
     // What the reader text names: a master, a key of the memory, or an unknown key.
     QString readerKeyDescription(const QString& keyId) const;
 
 private:
+    DemoDevice& demo() const;
+    void cbxPluggedEntranceChange(int index);
     void btnPlugClick();
     void btnHoldKeyClick();
     void btnTakeKeyClick();
@@ -41,7 +45,8 @@ private:
     void refresh();
     void fillReaderKeys();
 
-    DemoDevice& demo_;
+    DemoBuilding& building_;
+    QComboBox* cbxPluggedEntrance;
     QLabel* lblPlugged;
     QLabel* lblAccess;
     QLabel* lblPassword;

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -18,12 +20,61 @@ QString sampleKey(std::uint8_t family, std::uint64_t serial)
     return KeyIdFromRom(RomWithCheckByte(family, serial));
 }
 
-QJsonObject sampleSlot(int index, std::uint64_t serial, const QString& owner, int group)
+// The building's keys: who holds them and which entrances they open (a bit per entrance).
+struct SampleResident
+{
+    std::uint64_t serial;
+    const char16_t* owner;
+    int apartment;
+    unsigned entrances;
+};
+
+constexpr unsigned EntranceA = 1, EntranceB = 2, Garage = 4;
+
+constexpr SampleResident SampleResidents[] = {
+    {0x000000598E15, u"Petar Petrović", 12, EntranceA | EntranceB | Garage},
+    {0x000000598E16, u"Jelena Đorđević", 7, EntranceA | EntranceB | Garage},
+    {0x0000012A33C0, u"Marko Šućur", 3, EntranceA},
+    {0x0000012A33C1, u"Ana Žigić", 21, EntranceA},
+    {0x0000007700AB, u"Domar", 0, EntranceA},
+    {0x0000012A3400, u"Milica Stanković", 30, EntranceB},
+    {0x0000012A3401, u"Nikola Babić", 32, EntranceB},
+    {0x0000012A3500, u"Dragan Ilić", 40, Garage},
+};
+
+// The state files of the entrances, in the order of DemoBuilding::entranceNames().
+const QStringList StateFileNames = {QStringLiteral("device.json"), QStringLiteral("ulaz-b.json"),
+                                    QStringLiteral("garaza.json")};
+
+QJsonObject sampleSlot(int index, const SampleResident& resident)
 {
     return {{QStringLiteral("index"), index},
-            {QStringLiteral("key"), sampleKey(0x01, serial)},
-            {QStringLiteral("owner"), owner},
-            {QStringLiteral("group"), group}};
+            {QStringLiteral("key"), sampleKey(0x01, resident.serial)},
+            {QStringLiteral("owner"), QString::fromUtf16(resident.owner)},
+            {QStringLiteral("group"), resident.apartment}};
+}
+
+// The sample device of an entrance: its residents' keys in slot order, all active.
+Device sampleEntrance(int entrance)
+{
+    QJsonArray table;
+    for (const SampleResident& resident : SampleResidents) {
+        if (resident.entrances & (1u << entrance))
+            table.append(sampleSlot(int(table.size()), resident));
+    }
+    const QJsonObject json{
+        {QStringLiteral("identification"), DemoBuilding::entranceNames()[entrance]},
+        {QStringLiteral("plugged"), entrance == 0},
+        {QStringLiteral("masters"),
+         QJsonArray{sampleKey(0x01, 0x00000001B81C), QJsonValue(), QJsonValue()}},
+        {QStringLiteral("settings"), QJsonObject{{QStringLiteral("mode"), 1},
+                                                 {QStringLiteral("lockOnTime"), 25},
+                                                 {QStringLiteral("protectivePause"), 10}}},
+        {QStringLiteral("slots"), table},
+    };
+    Device device;
+    deviceFromJson(json, device, nullptr);
+    return device;
 }
 
 } // namespace
@@ -36,26 +87,15 @@ QString DemoDevice::defaultStatePath()
 
 Device DemoDevice::sampleDevice()
 {
-    const QJsonObject json{
-        {QStringLiteral("identification"), QStringLiteral("Ulaz A, Bulevar 12")},
-        {QStringLiteral("masters"),
-         QJsonArray{sampleKey(0x01, 0x00000001B81C), QJsonValue(), QJsonValue()}},
-        {QStringLiteral("settings"), QJsonObject{{QStringLiteral("mode"), 1},
-                                                 {QStringLiteral("lockOnTime"), 25},
-                                                 {QStringLiteral("protectivePause"), 10}}},
-        {QStringLiteral("slots"),
-         QJsonArray{sampleSlot(0, 0x000000598E15, QStringLiteral("Petar Petrović"), 12),
-                    sampleSlot(1, 0x000000598E16, QStringLiteral("Jelena Đorđević"), 7),
-                    sampleSlot(2, 0x0000012A33C0, QStringLiteral("Marko Šućur"), 3),
-                    sampleSlot(3, 0x0000012A33C1, QStringLiteral("Ana Žigić"), 21),
-                    sampleSlot(4, 0x0000007700AB, QStringLiteral("Domar"), 0)}},
-    };
-    Device device;
-    deviceFromJson(json, device, nullptr);
-    return device;
+    return sampleEntrance(0);
 }
 
 DemoDevice::DemoDevice(const QString& statePath, QObject* parent)
+    : DemoDevice(statePath, sampleDevice(), parent)
+{
+}
+
+DemoDevice::DemoDevice(const QString& statePath, const Device& sample, QObject* parent)
     : QObject(parent), statePath_(statePath), lock_(statePath)
 {
     QDir().mkpath(QFileInfo(statePath_).absolutePath());
@@ -63,7 +103,7 @@ DemoDevice::DemoDevice(const QString& statePath, QObject* parent)
     locked_ = lock_.acquire(&error);
     if (!locked_)
         loadNotice_ = QStringLiteral("The state file %1 is not saved: %2.").arg(statePath_, error);
-    load();
+    load(sample);
     connect(&timer_, &QTimer::timeout, this, &DemoDevice::sync);
     timer_.start(SyncIntervalMs);
 }
@@ -73,7 +113,7 @@ DemoDevice::~DemoDevice()
     sync();
 }
 
-void DemoDevice::load()
+void DemoDevice::load(const Device& sample)
 {
     QString error;
     if (QFileInfo::exists(statePath_) && loadDeviceState(statePath_, device_, &error)) {
@@ -88,7 +128,7 @@ void DemoDevice::load()
         loadNotice_ = QStringLiteral("The state file could not be read (%1); it was kept as %2.")
                           .arg(error, kept);
     }
-    device_ = sampleDevice();
+    device_ = sample;
     // saved_ stays empty, so the first sync writes the new device.
 }
 
@@ -115,6 +155,59 @@ void DemoDevice::sync()
 QString DemoDevice::notice() const
 {
     return saveError_.isEmpty() ? loadNotice_ : saveError_;
+}
+
+const QStringList& DemoBuilding::entranceNames()
+{
+    static const QStringList names = {QStringLiteral("Ulaz A, Bulevar 12"),
+                                      QStringLiteral("Ulaz B, Bulevar 12"),
+                                      QStringLiteral("Garaza, Bulevar 12")};
+    return names;
+}
+
+BuildingRegister DemoBuilding::sampleRegister()
+{
+    BuildingRegister reg;
+    reg.entrances = entranceNames();
+    for (const SampleResident& resident : SampleResidents) {
+        RegisterKey key;
+        key.keyId = sampleKey(0x01, resident.serial);
+        key.owner = QString::fromUtf16(resident.owner);
+        key.apartment = resident.apartment;
+        for (int entrance = 0; entrance < reg.entrances.size(); ++entrance)
+            key.states.append(resident.entrances & (1u << entrance) ? EntranceState::Active
+                                                                    : EntranceState::NotStored);
+        reg.keys.append(key);
+    }
+    return reg;
+}
+
+DemoBuilding::DemoBuilding(const QString& folder, QObject* parent) : QObject(parent)
+{
+    for (int entrance = 0; entrance < StateFileNames.size(); ++entrance) {
+        const QString path = folder + u'/' + StateFileNames[entrance];
+        firstStart_ = firstStart_ && !QFileInfo::exists(path);
+        entrances_.push_back(std::make_unique<DemoDevice>(path, sampleEntrance(entrance), this));
+        connect(entrances_.back().get(), &DemoDevice::changed, this, &DemoBuilding::changed);
+    }
+    const auto first = std::find_if(entrances_.begin(), entrances_.end(),
+                                    [](const auto& demo) { return demo->device().plugged; });
+    usb_ = std::make_unique<SimulatedBackend>(plugged().device());
+    if (first != entrances_.end())
+        plugIn(int(first - entrances_.begin()));
+}
+
+void DemoBuilding::plugIn(int index)
+{
+    for (int entrance = 0; entrance < count(); ++entrance) {
+        if (entrance != index)
+            entrances_[entrance]->device().unplug();
+    }
+    plugged_ = index;
+    plugged().device().plug();
+    usb_->plugIn(plugged().device());
+    for (const auto& demo : entrances_)
+        demo->sync();
 }
 
 } // namespace sim

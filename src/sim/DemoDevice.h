@@ -1,11 +1,16 @@
 #pragma once
 
+#include "building/BuildingRegister.h"
 #include "sim/Device.h"
+#include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace sim {
 
@@ -25,12 +30,13 @@ public:
     // A device with a few keys, an identification and one master key, not authorised.
     static Device sampleDevice();
 
-    // Loads the state file; a missing one gives the sample device. A file that cannot be read
-    // is kept beside, with ".broken" appended, and the sample device takes its place; notice()
+    // Loads the state file; a missing one gives the sample device (`sample`). A file that cannot be
+    // read is kept beside, with ".broken" appended, and the sample device takes its place; notice()
     // then says so. The state file is held for the demo's whole run (StateFileLock); when
     // another run holds it still after the wait, the demo shows the device without ever saving
     // it, and notice() says so.
     explicit DemoDevice(const QString& statePath, QObject* parent = nullptr);
+    DemoDevice(const QString& statePath, const Device& sample, QObject* parent = nullptr);
     // Saves the last changes.
     ~DemoDevice() override;
 
@@ -48,7 +54,7 @@ signals:
     void changed();
 
 private:
-    void load();
+    void load(const Device& sample);
 
     Device device_;
     QString statePath_;
@@ -59,6 +65,44 @@ private:
     QString loadNotice_;
     QString saveError_;
     QTimer timer_;
+};
+
+// The demo's building: three entrances, each a simulated device with a state file of its own,
+// of which one at a time stands at the USB port, as a manager visits one door after another.
+class DemoBuilding : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The entrances' identifications, the first the device of the demo's single-device days.
+    static const QStringList& entranceNames();
+    // The register of the three sample devices, in line with them.
+    static BuildingRegister sampleRegister();
+
+    // Loads the entrances' state files in the folder; the entrance plugged in stands at the port,
+    // or the first one, unplugged, when none is (a first start plugs in the first).
+    explicit DemoBuilding(const QString& folder, QObject* parent = nullptr);
+
+    int count() const { return int(entrances_.size()); }
+    DemoDevice& entrance(int index) { return *entrances_[index]; }
+    int pluggedIndex() const { return plugged_; }
+    DemoDevice& plugged() { return entrance(plugged_); }
+    // What the program's link talks to: the entrance plugged in.
+    SimulatedBackend& usb() { return *usb_; }
+    // True when no entrance had a state file yet.
+    bool firstStart() const { return firstStart_; }
+
+    // Takes the entrance plugged in away and plugs this one in.
+    void plugIn(int index);
+
+signals:
+    void changed();
+
+private:
+    std::vector<std::unique_ptr<DemoDevice>> entrances_;
+    int plugged_ = 0;
+    bool firstStart_ = true;
+    std::unique_ptr<SimulatedBackend> usb_;
 };
 
 } // namespace sim

@@ -5,7 +5,15 @@
 
 namespace sim {
 
-SimulatedBackend::SimulatedBackend(Device& device) : device_(device) {}
+SimulatedBackend::SimulatedBackend(Device& device) : device_(&device) {}
+
+void SimulatedBackend::plugIn(Device& device)
+{
+    device_ = &device;
+    outPipes_.clear();
+    inPipes_.clear();
+    replies_.clear();
+}
 
 const Fault* SimulatedBackend::faultAt(Fault::Kind kind, int at) const
 {
@@ -19,7 +27,7 @@ const Fault* SimulatedBackend::faultAt(Fault::Kind kind, int at) const
 bool SimulatedBackend::valid(const QHash<int, int>& pipes, int handle) const
 {
     // A pipe opened before a power loss stays dead after the device comes back.
-    return device_.plugged && pipes.value(handle, -1) == device_.powerCycles();
+    return device_->plugged && pipes.value(handle, -1) == device_->powerCycles();
 }
 
 int SimulatedBackend::fail(int code)
@@ -45,16 +53,16 @@ void SimulatedBackend::wait() const
 
 int SimulatedBackend::deviceCount(const char*)
 {
-    return device_.plugged ? 1 : 0;
+    return device_->plugged ? 1 : 0;
 }
 
 int SimulatedBackend::open(int instance, const char*, const char*, int direction, int)
 {
     ++opens_;
-    if (!device_.plugged || instance != 0 || faultAt(Fault::Kind::RefuseOpen, opens_))
+    if (!device_->plugged || instance != 0 || faultAt(Fault::Kind::RefuseOpen, opens_))
         return -1;
     const int handle = nextHandle_++;
-    (direction == 0 ? outPipes_ : inPipes_).insert(handle, device_.powerCycles());
+    (direction == 0 ? outPipes_ : inPipes_).insert(handle, device_->powerCycles());
     return handle;
 }
 
@@ -62,7 +70,7 @@ int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, in
 {
     ++exchanges_;
     if (faultAt(Fault::Kind::Unplug, exchanges_))
-        device_.unplug();
+        device_->unplug();
     if (!valid(outPipes_, handle))
         return fail(InvalidHandle);
     if (const Fault* f = faultAt(Fault::Kind::FailWrite, exchanges_))
@@ -70,7 +78,7 @@ int SimulatedBackend::write(int handle, const std::uint8_t* data, int length, in
     wait();
     *sent = length;
     replies_.clear();
-    auto answer = device_.handleRequest(data, length);
+    auto answer = device_->handleRequest(data, length);
     if (!valid(outPipes_, handle))
         return fail(InvalidHandle); // the device lost power as the frame arrived
     if (answer) {

@@ -51,7 +51,9 @@ public:
     int exchanges() const { return exchanges_; }
     int opens() const { return opens_; }
     int openPipes() const { return int(outPipes_.size() + inPipes_.size()); }
-    Device& device() { return device_; }
+    Device& device() { return *device_; }
+    // Another device now stands at the USB port: the pipes opened to the one before are gone.
+    void plugIn(Device& device);
 
     // Windows-style codes the simulated library reports.
     static constexpr int TimeoutError = 121;
@@ -62,7 +64,7 @@ private:
     int fail(int code);
     void wait() const;
 
-    Device& device_;
+    Device* device_;
     QList<Fault> faults_;
     // Open pipes: handle to the device's power cycle it was opened in.
     QHash<int, int> outPipes_;

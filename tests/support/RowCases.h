@@ -19,6 +19,8 @@ struct RowCase
 // A key whose check byte is right, and the same serial and family code with a wrong one.
 inline const QString RightKeyId = QStringLiteral("32-000000123457-01");
 inline const QString WrongCheckByteKeyId = QStringLiteral("05-000000123457-01");
+// Key BE-800000123457-01 as the device gives it back: inactive, its first serial digit shown as 0.
+inline const QString InactiveMarkHiddenKeyId = QStringLiteral("BE-000000123457-01");
 
 inline QList<RowCase> RowCases()
 {
@@ -35,6 +37,9 @@ inline QList<RowCase> RowCases()
         {"identifier cut short", row("11-222", 1), false},
         {"identifier empty", row("", 1), false},
         {"wrong check byte", row(WrongCheckByteKeyId, 1), false},
+        {"serial digit 8 hidden by the inactive mark",
+         KeyRecord{InactiveMarkHiddenKeyId, "Ana", 1, QString()}, true},
+        {"serial digit 8 hidden, row made active", row(InactiveMarkHiddenKeyId, 1), false},
         {"lower-case identifier", row("ab-00000000abcd-01", 1), true},
         {"owner in Greek", row(RightKeyId, 1, QStringLiteral("Ελένη")), false},
     };

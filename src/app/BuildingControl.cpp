@@ -1,0 +1,247 @@
+#include "app/BuildingControl.h"
+
+#include "app/BuildingWindow.h"
+#include "app/Printing.h"
+#include "app/main.h"
+#include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
+#include "device/Feedback.h"
+#include "keys/KeyRegister.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+const QString RegisterFilter = QStringLiteral("Registar zgrade (*.csv)");
+constexpr int WaitForBoxesMs = 100;
+
+} // namespace
+
+BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
+    : QObject(&window), main_(window), feedback_(feedback)
+{
+    window_ = new BuildingWindow(model_, feedback_, &window);
+    actBuildingOpen = newCommand("actBuildingOpen", QStringLiteral("&Otvori registar zgrade…"),
+                                 &BuildingControl::actBuildingOpenExecute);
+    actBuildingNew = newCommand("actBuildingNew", QStringLiteral("&Novi registar zgrade…"),
+                                &BuildingControl::actBuildingNewExecute);
+    actBuildingShow = newCommand("actBuildingShow", QStringLiteral("&Registar zgrade"),
+                                 &BuildingControl::actBuildingShowExecute);
+    actBuildingPrint = newCommand("actBuildingPrint", QStringLiteral("Š&tampaj registar zgrade…"),
+                                  &BuildingControl::actBuildingPrintExecute);
+    actBuildingAdoptEntrance =
+        newCommand("actBuildingAdoptEntrance", QStringLiteral("&Dodaj ovaj ulaz u registar"),
+                   &BuildingControl::actBuildingAdoptEntranceExecute);
+    lblBuildingFile = new QLabel(&window);
+    lblBuildingFile->setObjectName(QStringLiteral("lblBuildingFile"));
+    connect(&model_, &QAbstractItemModel::modelReset, this, &BuildingControl::updateCommands);
+    connect(&model_, &QAbstractItemModel::headerDataChanged, this,
+            &BuildingControl::updateCommands);
+    connect(&model_, &BuildingRegisterModel::modifiedChanged, this,
+            &BuildingControl::updateCommands);
+    updateCommands();
+}
+
+QAction* BuildingControl::newCommand(const char* name, const QString& caption,
+                                     void (BuildingControl::*execute)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, execute);
+    return action;
+}
+
+void BuildingControl::addMenu(QMenuBar& menuBar)
+{
+    QMenu* menu = menuBar.addMenu(QStringLiteral("&Zgrada"));
+    menu->setObjectName(QStringLiteral("mnuBuilding"));
+    menu->addAction(actBuildingOpen);
+    menu->addAction(actBuildingNew);
+    menu->addAction(actBuildingShow);
+    menu->addAction(actBuildingPrint);
+    menu->addSeparator();
+    menu->addAction(actBuildingAdoptEntrance);
+    connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
+}
+
+bool BuildingControl::connected() const
+{
+    return main_.actDisconnect->isEnabled() && !main_.deviceSession().Identification.isEmpty();
+}
+
+void BuildingControl::updateCommands()
+{
+    const bool open = !model_.reg().entrances.isEmpty();
+    actBuildingShow->setEnabled(open);
+    actBuildingPrint->setEnabled(open);
+    actBuildingAdoptEntrance->setEnabled(
+        open && connected() &&
+        model_.reg().entranceIndex(main_.deviceSession().Identification) < 0);
+    const QString name = QFileInfo(model_.path()).fileName();
+    lblBuildingFile->setText(
+        !open ? QString()
+              : QStringLiteral("Zgrada: %1%2")
+                    .arg(name.isEmpty() ? QStringLiteral("novi registar") : name,
+                         model_.isModified() ? QStringLiteral(" *") : QString()));
+}
+
+void BuildingControl::openSoleRegister(const QString& folder)
+{
+    folder_ = folder;
+    window_->setFolder(folder);
+    const QStringList registers =
+        QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
+    if (registers.size() == 1)
+        openRegister(folder + u'/' + registers.front());
+}
+
+bool BuildingControl::openRegister(const QString& path)
+{
+    if (!settleUnsavedEdits())
+        return false;
+    const QString refusal = model_.open(path);
+    if (!refusal.isEmpty()) {
+        feedback_.show(Feedback::Box::Warning,
+                       QStringLiteral("Registar zgrade %1 nije otvoren:\r%2")
+                           .arg(QFileInfo(path).fileName(), refusal));
+        return false;
+    }
+    return true;
+}
+
+bool BuildingControl::settleUnsavedEdits()
+{
+    return window_->settleUnsavedEdits();
+}
+
+void BuildingControl::actBuildingOpenExecute()
+{
+    const QString path =
+        feedback_.openFileName(QStringLiteral("Otvori registar zgrade"), RegisterFilter, folder_);
+    if (!path.isEmpty() && openRegister(path))
+        actBuildingShowExecute();
+}
+
+void BuildingControl::actBuildingNewExecute()
+{
+    if (!settleUnsavedEdits())
+        return;
+    BuildingRegister reg;
+    QList<KeyRecord> table;
+    if (connected()) {
+        reg.entrances.append(main_.deviceSession().Identification);
+        table = main_.deviceSession().ConnectedKeys;
+    } else {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(&main_, QStringLiteral("Novi registar zgrade"),
+                                  QStringLiteral("Naziv prvog ulaza (identifikacija uređaja):"),
+                                  QLineEdit::Normal, {}, &ok);
+        if (!ok)
+            return;
+        if (const std::optional<QString> fault = EntranceNameFault(name)) {
+            feedback_.show(Feedback::Box::Warning, *fault);
+            return;
+        }
+        reg.entrances.append(name);
+    }
+    model_.reset(reg);
+    if (!table.isEmpty())
+        model_.setEntranceTable(0, table);
+    actBuildingShowExecute();
+}
+
+void BuildingControl::actBuildingShowExecute()
+{
+    if (model_.reg().entrances.isEmpty())
+        return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void BuildingControl::actBuildingPrintExecute()
+{
+    const PrintedRegisterRows printed = RegisterPrintRows(model_.reg());
+    const QString title = model_.path().isEmpty() ? QStringLiteral("Registar zgrade")
+                                                  : QFileInfo(model_.path()).completeBaseName();
+    PreviewKeyRegister(&main_, feedback_,
+                       KeyRegister(printed.rows, title, QDate::currentDate(),
+                                   KeyRegister::Column{QStringLiteral("Ulazi"), printed.opened}));
+}
+
+void BuildingControl::actBuildingAdoptEntranceExecute()
+{
+    if (!connected())
+        return;
+    const QString refusal = model_.addEntrance(main_.deviceSession().Identification,
+                                               main_.deviceSession().ConnectedKeys);
+    if (!refusal.isEmpty()) {
+        feedback_.show(Feedback::Box::Warning, refusal);
+        return;
+    }
+    model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1,
+                           main_.deviceSession().ConnectedKeys, QDate::currentDate());
+    actBuildingShowExecute();
+}
+
+void BuildingControl::recogniseEntrance()
+{
+    updateCommands();
+    if (model_.reg().entrances.isEmpty())
+        return;
+    const DeviceSession& session = main_.deviceSession();
+    const EntranceAtConnect found =
+        RecogniseEntrance(model_.reg(), session.Identification, session.ConnectedKeys);
+    if (found.kind == EntranceAtConnect::Kind::NotInRegister) {
+        main_.showStatusText(found.text);
+        return;
+    }
+    model_.setEntranceSeen(found.entrance, session.ConnectedKeys, QDate::currentDate());
+    if (found.kind == EntranceAtConnect::Kind::InLine ||
+        !feedback_.confirm(Feedback::Box::Plain, found.text))
+        return;
+    KeyTable& table = main_.keysTable();
+    table.setSortOrder({}); // the rows in the order they are to fill the slots
+    table.replaceAll(found.rows);
+    table.first();
+    main_.KeyTableChanged();
+}
+
+void BuildingControl::uploadVerified(const QList<KeyRecord>& rows)
+{
+    // The upload's own boxes come first; the register's question follows them.
+    auto* wait = new QTimer(this);
+    connect(wait, &QTimer::timeout, this, [this, wait, rows] {
+        if (QApplication::activeModalWidget())
+            return;
+        wait->deleteLater();
+        wait->stop();
+        takeVerifiedTable(rows);
+    });
+    wait->start(WaitForBoxesMs);
+}
+
+void BuildingControl::takeVerifiedTable(const QList<KeyRecord>& rows)
+{
+    const int entrance = model_.reg().entranceIndex(main_.deviceSession().Identification);
+    if (entrance < 0)
+        return;
+    model_.setEntranceSeen(entrance, rows, QDate::currentDate());
+    if (CompareEntrance(model_.reg(), entrance, rows).inLine())
+        return;
+    if (feedback_.confirm(Feedback::Box::Plain, EntranceUpdateQuestion)) {
+        const QString refusal = model_.setEntranceTable(entrance, rows);
+        if (!refusal.isEmpty())
+            feedback_.show(Feedback::Box::Warning, refusal);
+    }
+}

@@ -1,0 +1,407 @@
+#include "app/BuildingWindow.h"
+
+#include "device/Feedback.h"
+#include "device/KeyMemory.h"
+#include "keys/KeyFilter.h"
+#include "keys/iButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int EntranceColumnWidth = 118;
+const QString RegisterFilter = QStringLiteral("Registar zgrade (*.csv)");
+
+// The rows whose ID or owner holds the search text as the main window's search finds it.
+class BuildingSearch : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setSearchText(const QString& text)
+    {
+        text_ = text.trimmed();
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override
+    {
+        const auto text = [&](int column) {
+            return sourceModel()->index(sourceRow, column).data().toString();
+        };
+        return SearchTextMatches(text(BuildingRegisterModel::KeyIdColumn), text_) ||
+               SearchTextMatches(text(BuildingRegisterModel::OwnerColumn), text_);
+    }
+
+private:
+    QString text_;
+};
+
+QString keyWithOwner(const RegisterKey& key)
+{
+    return key.owner.isEmpty() ? key.keyId : QStringLiteral("%1 (%2)").arg(key.keyId, key.owner);
+}
+
+} // namespace
+
+BuildingKeyDialog::BuildingKeyDialog(const QStringList& entrances, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("BuildingKeyDialog"));
+    setWindowTitle(QStringLiteral("Ključ u registru zgrade"));
+    auto* form = new QFormLayout;
+    const auto addRow = [&](const QString& label, QWidget* field) {
+        auto* caption = new QLabel(label, this);
+        caption->setBuddy(field);
+        field->setAccessibleName(QString(label).remove(u'&').remove(u':'));
+        form->addRow(caption, field);
+    };
+    edtKeyId = new QLineEdit(this);
+    edtKeyId->setMaxLength(KeyIdWidth);
+    edtKeyId->setPlaceholderText(QStringLiteral("CC-SSSSSSSSSSSS-FF"));
+    edtOwner = new QLineEdit(this);
+    edtOwner->setMaxLength(MaxOwnerLength);
+    sedtApartment = new QSpinBox(this);
+    sedtApartment->setRange(MinApartment, MaxApartment);
+    edtNote = new QLineEdit(this);
+    addRow(QStringLiteral("&ID ključa:"), edtKeyId);
+    addRow(QStringLiteral("&Vlasnik ključa:"), edtOwner);
+    addRow(QStringLiteral("&Stan br.:"), sedtApartment);
+    addRow(QStringLiteral("&Napomena:"), edtNote);
+    for (const QString& entrance : entrances) {
+        auto* check = new QCheckBox(entrance, this);
+        check->setObjectName(QStringLiteral("chkEntrance%1").arg(entranceChecks_.size()));
+        entranceChecks_.append(check);
+        form->addRow(entranceChecks_.size() == 1 ? QStringLiteral("Ulazi:") : QString(), check);
+    }
+    edtKeyId->setObjectName(QStringLiteral("edtKeyId"));
+    edtOwner->setObjectName(QStringLiteral("edtOwner"));
+    sedtApartment->setObjectName(QStringLiteral("sedtApartment"));
+    edtNote->setObjectName(QStringLiteral("edtNote"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void BuildingKeyDialog::showKey(const RegisterKey& key)
+{
+    editing_ = true;
+    edtKeyId->setText(key.keyId);
+    edtKeyId->setReadOnly(true);
+    edtOwner->setText(key.owner);
+    sedtApartment->setValue(key.apartment);
+    edtNote->setText(key.note);
+    for (QCheckBox* check : entranceChecks_)
+        check->hide();
+    edtOwner->setFocus();
+}
+
+RegisterKey BuildingKeyDialog::key() const
+{
+    RegisterKey key;
+    key.keyId = edtKeyId->text().trimmed().toUpper();
+    key.owner = edtOwner->text();
+    key.apartment = sedtApartment->value();
+    key.note = edtNote->text();
+    for (const QCheckBox* check : entranceChecks_)
+        key.states.append(check->isChecked() ? EntranceState::Active : EntranceState::NotStored);
+    return key;
+}
+
+BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), model_(model), feedback_(feedback)
+{
+    setObjectName(QStringLiteral("BuildingWindow"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    actBuildingAddKey = newCommand("actBuildingAddKey", QStringLiteral("&Dodaj ključ…"),
+                                   Qt::Key_Insert, &BuildingWindow::actBuildingAddKeyExecute);
+    actBuildingEditKey = newCommand("actBuildingEditKey", QStringLiteral("&Izmeni…"), Qt::Key_F2,
+                                    &BuildingWindow::actBuildingEditKeyExecute);
+    actBuildingRemoveKey =
+        newCommand("actBuildingRemoveKey", QStringLiteral("Iz&briši iz registra"), Qt::Key_Delete,
+                   &BuildingWindow::actBuildingRemoveKeyExecute);
+    actBuildingLostKey =
+        newCommand("actBuildingLostKey", QStringLiteral("&Prijavi gubitak…"),
+                   QKeySequence(Qt::CTRL | Qt::Key_G), &BuildingWindow::actBuildingLostKeyExecute);
+    actBuildingReplaceKey = newCommand("actBuildingReplaceKey", QStringLiteral("&Zameni ključ…"),
+                                       QKeySequence(Qt::CTRL | Qt::Key_R),
+                                       &BuildingWindow::actBuildingReplaceKeyExecute);
+    actBuildingAddEntrance = newCommand("actBuildingAddEntrance", QStringLiteral("Dodaj &ulaz…"),
+                                        QKeySequence(Qt::CTRL | Qt::Key_U),
+                                        &BuildingWindow::actBuildingAddEntranceExecute);
+    actBuildingSave =
+        newCommand("actBuildingSave", QStringLiteral("&Sačuvaj"), QKeySequence::Save, nullptr);
+    connect(actBuildingSave, &QAction::triggered, this, [this] { actBuildingSaveExecute(); });
+
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Registar"));
+    QToolBar* tools = addToolBar(QStringLiteral("Registar"));
+    tools->setObjectName(QStringLiteral("tbBuilding"));
+    tools->setMovable(false);
+    for (QAction* command :
+         {actBuildingAddKey, actBuildingEditKey, actBuildingRemoveKey, actBuildingLostKey,
+          actBuildingReplaceKey, actBuildingAddEntrance, actBuildingSave}) {
+        menu->addAction(command);
+        tools->addAction(command);
+    }
+    createViews();
+    connect(&model_, &BuildingRegisterModel::modifiedChanged, this, &BuildingWindow::showTitle);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        showTitle();
+        updateCommands();
+    });
+    resize(StartWidth, StartHeight);
+    showTitle();
+    updateCommands();
+}
+
+QAction* BuildingWindow::newCommand(const char* name, const QString& caption,
+                                    const QKeySequence& shortcut, void (BuildingWindow::*execute)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(QString(caption).remove(u'&'));
+    if (execute)
+        connect(action, &QAction::triggered, this, execute);
+    return action;
+}
+
+void BuildingWindow::createViews()
+{
+    search_ = new BuildingSearch(this);
+    search_->setSourceModel(&model_);
+    auto* central = new QWidget(this);
+    auto* searchLabel = new QLabel(QStringLiteral("Pre&traga:"), central);
+    edtBuildingSearch = new QLineEdit(central);
+    edtBuildingSearch->setObjectName(QStringLiteral("edtBuildingSearch"));
+    edtBuildingSearch->setAccessibleName(QStringLiteral("Pretraga"));
+    edtBuildingSearch->setClearButtonEnabled(true);
+    searchLabel->setBuddy(edtBuildingSearch);
+    connect(edtBuildingSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        static_cast<BuildingSearch*>(search_)->setSearchText(text);
+    });
+
+    fixedView_ = new QTableView(central);
+    entranceView_ = new QTableView(central);
+    fixedView_->setObjectName(QStringLiteral("tvBuildingKeys"));
+    entranceView_->setObjectName(QStringLiteral("tvBuildingEntrances"));
+    fixedView_->setAccessibleName(QStringLiteral("Ključevi zgrade: ID i vlasnik"));
+    entranceView_->setAccessibleName(QStringLiteral("Ključevi zgrade: stan, ulazi i napomena"));
+    for (QTableView* view : {fixedView_, entranceView_}) {
+        view->setModel(search_);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        view->setWordWrap(false);
+    }
+    entranceView_->setSelectionModel(fixedView_->selectionModel());
+    fixedView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fixedView_->horizontalScrollBar()->setEnabled(false);
+    connect(entranceView_->verticalScrollBar(), &QScrollBar::valueChanged,
+            fixedView_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixedView_->verticalScrollBar(), &QScrollBar::valueChanged,
+            entranceView_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixedView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &BuildingWindow::updateCommands);
+    connect(fixedView_, &QTableView::doubleClicked, this,
+            &BuildingWindow::actBuildingEditKeyExecute);
+
+    const auto showColumns = [this] {
+        for (int column = 0; column < model_.columnCount(); ++column) {
+            const bool fixed = column < BuildingRegisterModel::ApartmentColumn;
+            fixedView_->setColumnHidden(column, !fixed);
+            entranceView_->setColumnHidden(column, fixed);
+            if (model_.entranceOfColumn(column) >= 0)
+                entranceView_->setColumnWidth(column, EntranceColumnWidth);
+        }
+        fixedView_->setColumnWidth(BuildingRegisterModel::KeyIdColumn, 150);
+        fixedView_->setColumnWidth(BuildingRegisterModel::OwnerColumn, 190);
+        entranceView_->setColumnWidth(BuildingRegisterModel::ApartmentColumn, 60);
+        entranceView_->horizontalHeader()->setStretchLastSection(true);
+        fixedView_->setFixedWidth(150 + 190 + 2 * fixedView_->frameWidth());
+    };
+    connect(&model_, &QAbstractItemModel::modelReset, this, showColumns);
+    showColumns();
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(edtBuildingSearch, 1);
+    auto* views = new QHBoxLayout;
+    views->setSpacing(0);
+    views->addWidget(fixedView_);
+    views->addWidget(entranceView_, 1);
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(searchRow);
+    layout->addLayout(views, 1);
+    setCentralWidget(central);
+}
+
+int BuildingWindow::currentRow() const
+{
+    const QModelIndex current = fixedView_->selectionModel()->currentIndex();
+    return current.isValid() ? search_->mapToSource(current).row() : -1;
+}
+
+void BuildingWindow::updateCommands()
+{
+    const bool row = currentRow() >= 0;
+    for (QAction* command :
+         {actBuildingEditKey, actBuildingRemoveKey, actBuildingLostKey, actBuildingReplaceKey})
+        command->setEnabled(row);
+}
+
+void BuildingWindow::showTitle()
+{
+    const QString name = model_.path().isEmpty() ? QStringLiteral("novi registar")
+                                                 : QFileInfo(model_.path()).fileName();
+    setWindowTitle(QStringLiteral("Registar zgrade — %1%2")
+                       .arg(name, model_.isModified() ? QStringLiteral(" *") : QString()));
+}
+
+bool BuildingWindow::accepted(const QString& refusal)
+{
+    if (!refusal.isEmpty())
+        feedback_.show(Feedback::Box::Warning, refusal);
+    return refusal.isEmpty();
+}
+
+void BuildingWindow::actBuildingAddKeyExecute()
+{
+    BuildingKeyDialog dialog(model_.reg().entrances, this);
+    dialog.setWindowTitle(QStringLiteral("Dodaj ključ"));
+    while (dialog.exec() == QDialog::Accepted) {
+        if (accepted(model_.addKey(dialog.key()))) {
+            fixedView_->setCurrentIndex(
+                search_->mapFromSource(model_.index(model_.rowCount() - 1, 0)));
+            return;
+        }
+    }
+}
+
+void BuildingWindow::actBuildingEditKeyExecute()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    BuildingKeyDialog dialog(model_.reg().entrances, this);
+    dialog.setWindowTitle(QStringLiteral("Izmeni ključ"));
+    dialog.showKey(model_.reg().keys[row]);
+    while (dialog.exec() == QDialog::Accepted) {
+        const RegisterKey key = dialog.key();
+        if (accepted(model_.editKey(row, key.owner, key.apartment, key.note)))
+            return;
+    }
+}
+
+void BuildingWindow::actBuildingRemoveKeyExecute()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (feedback_.confirm(Feedback::Box::Plain,
+                          QStringLiteral("Da li želite da ključ %1 izbrišete iz registra zgrade?"
+                                         "\rKljuč će biti obrisan na svim ulazima pri sledećem "
+                                         "upisu.")
+                              .arg(keyWithOwner(model_.reg().keys[row]))))
+        model_.removeKey(row);
+}
+
+void BuildingWindow::actBuildingLostKeyExecute()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (feedback_.confirm(Feedback::Box::Plain,
+                          QStringLiteral("Da li želite da prijavite gubitak ključa %1?\rKljuč će "
+                                         "biti isključen na svim ulazima pri sledećem upisu.")
+                              .arg(keyWithOwner(model_.reg().keys[row]))))
+        accepted(model_.reportLost(row, QDate::currentDate()));
+}
+
+void BuildingWindow::actBuildingReplaceKeyExecute()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    bool ok = false;
+    const QString replacement = QInputDialog::getText(
+        this, QStringLiteral("Zameni ključ"),
+        QStringLiteral("ID novog ključa za %1:").arg(keyWithOwner(model_.reg().keys[row])),
+        QLineEdit::Normal, {}, &ok);
+    if (ok && !replacement.trimmed().isEmpty())
+        accepted(model_.reportLost(row, QDate::currentDate(), replacement.trimmed()));
+}
+
+void BuildingWindow::actBuildingAddEntranceExecute()
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(
+        this, QStringLiteral("Dodaj ulaz"), QStringLiteral("Naziv ulaza (identifikacija uređaja):"),
+        QLineEdit::Normal, {}, &ok);
+    if (ok)
+        accepted(model_.addEntrance(name));
+}
+
+bool BuildingWindow::actBuildingSaveExecute()
+{
+    QString path = model_.path();
+    if (path.isEmpty()) {
+        path = feedback_.saveFileName(QStringLiteral("Sačuvaj registar zgrade"), RegisterFilter,
+                                      folder_, QStringLiteral("Registar zgrade.csv"));
+        if (path.isEmpty())
+            return false;
+    }
+    QString reason;
+    if (model_.save(&reason, path))
+        return true;
+    feedback_.show(Feedback::Box::Error,
+                   QStringLiteral("Registar zgrade nije sačuvan: %1").arg(reason));
+    return false;
+}
+
+bool BuildingWindow::settleUnsavedEdits()
+{
+    return SettleUnsavedEdits(
+        model_,
+        [this] {
+            switch (
+                QMessageBox::question(this, windowTitle(), UnsavedEditsQuestion,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            case QMessageBox::Yes:
+                return actBuildingSaveExecute() ? UnsavedAnswer::Discard : UnsavedAnswer::Cancel;
+            case QMessageBox::No:
+                return UnsavedAnswer::Discard;
+            default:
+                return UnsavedAnswer::Cancel;
+            }
+        },
+        nullptr);
+}

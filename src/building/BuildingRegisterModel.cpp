@@ -1,0 +1,277 @@
+#include "building/BuildingRegisterModel.h"
+
+#include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
+#include "keys/KeyTable.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("dd.MM.yyyy.");
+
+Qt::CheckState checkOf(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::Active:
+        return Qt::Checked;
+    case EntranceState::Inactive:
+        return Qt::PartiallyChecked;
+    case EntranceState::NotStored:
+        break;
+    }
+    return Qt::Unchecked;
+}
+
+EntranceState stateOfCheck(Qt::CheckState check)
+{
+    switch (check) {
+    case Qt::Checked:
+        return EntranceState::Active;
+    case Qt::PartiallyChecked:
+        return EntranceState::Inactive;
+    case Qt::Unchecked:
+        break;
+    }
+    return EntranceState::NotStored;
+}
+
+// The reader's reason without the line and column, which mean nothing to a typed edit.
+QString reasonOf(const QString& readerFault)
+{
+    static const QRegularExpression position(QStringLiteral("^red \\d+(, kolona \\d+)?: "));
+    return QString(readerFault).remove(position);
+}
+
+} // namespace
+
+BuildingRegisterModel::BuildingRegisterModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString BuildingRegisterModel::open(const QString& path)
+{
+    const BuildingRegisterReadResult read = ReadBuildingRegister(path);
+    if (!read.ok())
+        return read.error;
+    reset(read.reg, path);
+    return {};
+}
+
+void BuildingRegisterModel::reset(const BuildingRegister& reg, const QString& path)
+{
+    beginResetModel();
+    reg_ = reg;
+    path_ = path;
+    seen_ = QList<std::optional<Seen>>(reg_.entrances.size());
+    endResetModel();
+    setModified(path.isEmpty());
+}
+
+bool BuildingRegisterModel::save(QString* reason, const QString& path)
+{
+    const QString target = path.isEmpty() ? path_ : path;
+    if (!WriteBuildingRegister(target, reg_, reason))
+        return false;
+    path_ = target;
+    setModified(false);
+    return true;
+}
+
+int BuildingRegisterModel::entranceOfColumn(int column) const
+{
+    const int entrance = column - FirstEntranceColumn;
+    return entrance >= 0 && entrance < reg_.entrances.size() ? entrance : -1;
+}
+
+QString BuildingRegisterModel::accept(const BuildingRegister& candidate)
+{
+    const BuildingRegisterReadResult read = ParseBuildingRegister(BuildingRegisterBytes(candidate));
+    if (!read.ok())
+        return reasonOf(read.error);
+    const bool sameShape = read.reg.entrances == reg_.entrances;
+    if (sameShape && read.reg.keys.size() == reg_.keys.size()) {
+        reg_ = read.reg;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    } else {
+        beginResetModel();
+        reg_ = read.reg;
+        seen_.resize(reg_.entrances.size());
+        endResetModel();
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    setModified(true);
+    return {};
+}
+
+QString BuildingRegisterModel::addKey(const RegisterKey& key)
+{
+    if (const int row = reg_.keyIndex(key.keyId); row >= 0)
+        return QStringLiteral("Ključ %1 je već u registru (%2).")
+            .arg(reg_.keys[row].keyId, reg_.keys[row].owner);
+    BuildingRegister candidate = reg_;
+    RegisterKey added = key;
+    added.states.resize(reg_.entrances.size());
+    candidate.keys.append(added);
+    return accept(candidate);
+}
+
+QString BuildingRegisterModel::editKey(int row, const QString& owner, int apartment,
+                                       const QString& note)
+{
+    BuildingRegister candidate = reg_;
+    RegisterKey& key = candidate.keys[row];
+    key.owner = owner;
+    key.apartment = apartment;
+    key.note = note;
+    return accept(candidate);
+}
+
+void BuildingRegisterModel::removeKey(int row)
+{
+    beginRemoveRows({}, row, row);
+    reg_.keys.removeAt(row);
+    endRemoveRows();
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    setModified(true);
+}
+
+QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& replacement)
+{
+    BuildingRegister candidate = reg_;
+    const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
+    return lost.error.isEmpty() ? accept(candidate) : lost.error;
+}
+
+QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table)
+{
+    if (reg_.entranceIndex(name) >= 0)
+        return QStringLiteral("Ulaz „%1“ je već u registru.").arg(name);
+    BuildingRegister candidate = reg_;
+    candidate.entrances.append(name);
+    for (RegisterKey& key : candidate.keys)
+        key.states.append(EntranceState::NotStored);
+    SetEntranceTable(candidate, int(candidate.entrances.size()) - 1, table, false);
+    return accept(candidate);
+}
+
+QString BuildingRegisterModel::setEntranceTable(int entrance, const QList<KeyRecord>& table)
+{
+    BuildingRegister candidate = reg_;
+    SetEntranceTable(candidate, entrance, table, true);
+    return accept(candidate);
+}
+
+void BuildingRegisterModel::setEntranceSeen(int entrance, const QList<KeyRecord>& table, QDate date)
+{
+    seen_[entrance] = Seen{table, date};
+    emit headerDataChanged(Qt::Horizontal, entranceColumn(entrance), entranceColumn(entrance));
+}
+
+QString BuildingRegisterModel::entranceStateText(int entrance) const
+{
+    const std::optional<Seen>& seen = seen_.value(entrance);
+    if (!seen)
+        return QStringLiteral("nije proveren");
+    const EntranceComparison comparison = CompareEntrance(reg_, entrance, seen->table);
+    if (comparison.inLine())
+        return QStringLiteral("usklađen %1").arg(seen->date.toString(DateFormat));
+    const KeyChangeCounts counts = comparison.counts();
+    return QStringLiteral("čeka: +%1 −%2 ~%3")
+        .arg(counts.added)
+        .arg(counts.deleted + int(comparison.unknown.size()))
+        .arg(counts.changed);
+}
+
+int BuildingRegisterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(reg_.keys.size());
+}
+
+int BuildingRegisterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : noteColumn() + 1;
+}
+
+QVariant BuildingRegisterModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const RegisterKey& key = reg_.keys[index.row()];
+    const int entrance = entranceOfColumn(index.column());
+    if (entrance >= 0) {
+        if (role == Qt::CheckStateRole)
+            return checkOf(key.stateAt(entrance));
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return QStringLiteral("%1: %2").arg(
+                reg_.entrances[entrance],
+                key.stateAt(entrance) == EntranceState::Active     ? QStringLiteral("aktivan")
+                : key.stateAt(entrance) == EntranceState::Inactive ? QStringLiteral("neaktivan")
+                                                                   : QStringLiteral("nije upisan"));
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (index.column()) {
+    case KeyIdColumn:
+        return key.keyId;
+    case OwnerColumn:
+        return key.owner;
+    case ApartmentColumn:
+        return key.apartment;
+    default:
+        return key.note;
+    }
+}
+
+bool BuildingRegisterModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int entrance = entranceOfColumn(index.column());
+    if (!index.isValid() || entrance < 0 || role != Qt::CheckStateRole)
+        return false;
+    BuildingRegister candidate = reg_;
+    candidate.keys[index.row()].states[entrance] = stateOfCheck(value.value<Qt::CheckState>());
+    return accept(candidate).isEmpty();
+}
+
+Qt::ItemFlags BuildingRegisterModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (entranceOfColumn(index.column()) >= 0)
+        flags |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
+    return flags;
+}
+
+QVariant BuildingRegisterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < FirstEntranceColumn)
+        return KeyTable::columnTitles()[section];
+    const int entrance = entranceOfColumn(section);
+    if (entrance < 0)
+        return QStringLiteral("Napomena");
+    return QStringLiteral("%1\n%2").arg(reg_.entrances[entrance], entranceStateText(entrance));
+}
+
+void BuildingRegisterModel::setModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+bool SettleUnsavedEdits(BuildingRegisterModel& model, const std::function<UnsavedAnswer()>& ask,
+                        QString* reason)
+{
+    if (!model.isModified())
+        return true;
+    switch (ask()) {
+    case UnsavedAnswer::Save:
+        return model.save(reason);
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "building/BuildingRegister.h"
+#include "keys/KeyRecord.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The building register as the register window edits it: a row per key, the columns ID, owner,
+// apartment, one per entrance (a check cell of three states: checked active, partly checked
+// inactive, unchecked not stored) and the note. Every edit goes through the register reader's
+// own checks, so that what the window saves the reader takes back.
+class BuildingRegisterModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        KeyIdColumn,
+        OwnerColumn,
+        ApartmentColumn,
+        FirstEntranceColumn
+    };
+
+    explicit BuildingRegisterModel(QObject* parent = nullptr);
+
+    const BuildingRegister& reg() const { return reg_; }
+    QString path() const { return path_; }
+    bool isModified() const { return modified_; }
+
+    // Shows the register of the file; on a refusal the reader's text ("red N, kolona M: ...")
+    // and the register shown stays as it was.
+    QString open(const QString& path);
+    // A register not yet saved (path empty) or read elsewhere.
+    void reset(const BuildingRegister& reg, const QString& path = {});
+    // Writes the register atomically to its file, or to `path` which then becomes its file.
+    bool save(QString* reason, const QString& path = {});
+
+    int entranceColumn(int entrance) const { return FirstEntranceColumn + entrance; }
+    int noteColumn() const { return entranceColumn(int(reg_.entrances.size())); }
+    // The entrance of a column, or -1.
+    int entranceOfColumn(int column) const;
+
+    // Each edit gives the reason of a refusal, or an empty text when done.
+    QString addKey(const RegisterKey& key);
+    QString editKey(int row, const QString& owner, int apartment, const QString& note);
+    // The key leaves the register and so every entrance at the next apply.
+    void removeKey(int row);
+    // Inactive at every entrance that stores it, its note "Izgubljen dd.MM.yyyy."; a replacement
+    // gets its owner, apartment and the entrances where it was active.
+    QString reportLost(int row, QDate date, const QString& replacement = {});
+    // A new column; the keys of `table` stand in it as that device holds them (new keys are
+    // added, known ones keep their owner and apartment).
+    QString addEntrance(const QString& name, const QList<KeyRecord>& table = {});
+
+    // The entrance's column, owners and apartments as a device's verified table has them.
+    QString setEntranceTable(int entrance, const QList<KeyRecord>& table);
+
+    // What the entrance's device was last found holding (a connect, a verified upload), and
+    // when; the header compares the register with it.
+    void setEntranceSeen(int entrance, const QList<KeyRecord>& table, QDate date);
+    // "usklađen dd.MM.yyyy.", "čeka: +a −b ~c" or "nije proveren".
+    QString entranceStateText(int entrance) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    void modifiedChanged(bool modified);
+
+private:
+    struct Seen
+    {
+        QList<KeyRecord> table;
+        QDate date;
+    };
+
+    // Takes the candidate when the register reader would; else its reason.
+    QString accept(const BuildingRegister& candidate);
+    void setModified(bool modified);
+
+    BuildingRegister reg_;
+    QString path_;
+    bool modified_ = false;
+    QList<std::optional<Seen>> seen_; // one per entrance
+};
+
+inline const QString UnsavedEditsQuestion =
+    QStringLiteral("Registar zgrade ima nesačuvane izmene. Da li želite da ih sačuvate?");
+
+enum class UnsavedAnswer
+{
+    Save,
+    Discard,
+    Cancel
+};
+
+// Before the register closes: asks about unsaved edits and saves them when told to. True when
+// the register may close; false when cancelled or when the save failed (its reason in reason).
+bool SettleUnsavedEdits(BuildingRegisterModel& model, const std::function<UnsavedAnswer()>& ask,
+                        QString* reason);

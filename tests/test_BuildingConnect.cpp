@@ -1,0 +1,199 @@
+#include "app/BuildingControl.h"
+#include "app/main.h"
+#include "building/EntranceTable.h"
+#include "device/WriteDevice.h"
+#include "device/mpusb.h"
+#include "sim/SimulatedBackend.h"
+#include "support/RecordingFeedback.h"
+#include "support/SimulatedKeys.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using enum EntranceState;
+
+const QString Petar = QStringLiteral("AF-000000598E15-01");
+const QString Djurdja = QStringLiteral("4E-000012345678-01");
+const QString Cedomir = QStringLiteral("0A-000000000001-01");
+const QString Extra = QStringLiteral("F2-00000000000A-01");
+
+KeyRecord row(const QString& keyId, const QString& owner, int apartment)
+{
+    return {keyId, owner, apartment, ActiveStatus};
+}
+
+const KeyRecord PetarRow = row(Petar, QStringLiteral("Petar Petrović"), 12);
+const KeyRecord DjurdjaRow = row(Djurdja, QStringLiteral("Đurđa Šćekić"), 7);
+const KeyRecord CedomirRow = row(Cedomir, QStringLiteral("Čedomir Lazić"), 3);
+
+// Ulaz A: Petar and Čedomir; the garage: Petar and Đurđa.
+BuildingRegister twoEntrances()
+{
+    return {{QStringLiteral("Ulaz A"), QStringLiteral("Garaza")},
+            {{Petar, PetarRow.Owner, 12, {Active, Active}, {}},
+             {Djurdja, DjurdjaRow.Owner, 7, {NotStored, Active}, {}},
+             {Cedomir, CedomirRow.Owner, 3, {Active, NotStored}, {}}}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyRecord)
+
+class TestBuildingConnect : public QObject
+{
+    Q_OBJECT
+
+    sim::Device device;
+    RecordingFeedback feedback;
+    std::unique_ptr<sim::SimulatedBackend> backend;
+    std::unique_ptr<Link> link;
+    std::unique_ptr<QTemporaryDir> documents;
+    std::unique_ptr<TmainForm> window;
+
+    // A window started with the register as the one file of its folder "Zgrada", on a device
+    // of this identification holding these rows.
+    void start(const QByteArray& identification, const QList<KeyRecord>& onDevice)
+    {
+        device = InstalledDevice();
+        device.identification = identification;
+        for (int slot = 0; slot < onDevice.size(); ++slot)
+            PutKey(device, slot, onDevice[slot]);
+        backend = std::make_unique<sim::SimulatedBackend>(device);
+        link = std::make_unique<Link>(*backend, feedback);
+        documents = std::make_unique<QTemporaryDir>();
+        const QString folder = documents->path() + u'/' + TmainForm::DataFolderName + u'/' +
+                               TmainForm::BuildingFolderName;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteBuildingRegister(folder + QStringLiteral("/Bulevar.csv"), twoEntrances()));
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(documents->path());
+        QCOMPARE(building().model().reg(), twoEntrances());
+        QCOMPARE(building().statusPanel()->text(), QStringLiteral("Zgrada: Bulevar.csv"));
+    }
+
+    BuildingControl& building() { return window->building(); }
+
+    QString header(int entrance)
+    {
+        const BuildingRegisterModel& model = building().model();
+        return model.headerData(model.entranceColumn(entrance), Qt::Horizontal).toString();
+    }
+
+    // The upload as the operator starts it, once the table was changed.
+    void upload()
+    {
+        auto* dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnWriteData"), Qt::LeftButton);
+    }
+
+private slots:
+    void cleanup()
+    {
+        window.reset();
+        feedback = {};
+    }
+
+    void questionAtConnect_data()
+    {
+        QTest::addColumn<QByteArray>("identification");
+        QTest::addColumn<QList<KeyRecord>>("onDevice");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<KeyRecord>>("table");
+
+        const QString question =
+            QStringLiteral("confirm message: Registar zgrade: za ulaz „Ulaz A“ čeka Novih: 1, "
+                           "obrisanih: 1, izmenjenih: 1.\r\rDa li želite da u tabelu učitate "
+                           "listu ovog ulaza iz registra?");
+        // The device holds Petar with another apartment and an unknown key, lacks Čedomir.
+        const KeyRecord movedPetar = row(Petar, PetarRow.Owner, 14);
+        const QList<KeyRecord> differing = {row(Extra, QStringLiteral("Novak"), 9), movedPetar};
+        QTest::newRow("differs, Yes: the entrance's table in the device's order")
+            << QByteArray("Ulaz A") << differing << true << QStringList{"beep", question}
+            << QList<KeyRecord>{PetarRow, CedomirRow};
+        QTest::newRow("differs, No: the device's table")
+            << QByteArray("Ulaz A") << differing << false << QStringList{"beep", question}
+            << differing;
+        QTest::newRow("in line: no question")
+            << QByteArray("Garaza") << QList<KeyRecord>{DjurdjaRow, PetarRow} << true
+            << QStringList{"beep"} << QList<KeyRecord>{DjurdjaRow, PetarRow};
+        QTest::newRow("not in the register: no question")
+            << QByteArray("Ulaz C") << QList<KeyRecord>{PetarRow} << true << QStringList{"beep"}
+            << QList<KeyRecord>{PetarRow};
+    }
+
+    void questionAtConnect()
+    {
+        QFETCH(QByteArray, identification);
+        QFETCH(QList<KeyRecord>, onDevice);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<KeyRecord>, table);
+        start(identification, onDevice);
+        feedback.confirmations = {yes};
+        window->actConnectExecute();
+        QCOMPARE(feedback.lines, lines);
+        QCOMPARE(window->keysTable().records(), table);
+        QCOMPARE(window->actWriteKeysTable->isEnabled(), lines.size() > 1 && yes);
+        const QString status = window->findChild<QLabel*>("StatusBar1Hint")->text();
+        QCOMPARE(status == QStringLiteral("Ulaz „Ulaz C“ nije u registru zgrade."),
+                 identification == "Ulaz C");
+        QCOMPARE(building().actBuildingAdoptEntrance->isEnabled(), identification == "Ulaz C");
+    }
+
+    // Yes, then the upload: the device holds the entrance's table and its header says so,
+    // with no question about the register, which already has that table.
+    void uploadAfterYesBringsTheEntranceInLine()
+    {
+        start("Ulaz A", {PetarRow});
+        QCOMPARE(header(0), QStringLiteral("Ulaz A\nnije proveren"));
+        feedback.confirmations = {true};
+        window->actConnectExecute();
+        QCOMPARE(header(0), QStringLiteral("Ulaz A\nčeka: +1 −0 ~0"));
+        upload();
+        QTRY_COMPARE(header(0), QStringLiteral("Ulaz A\nusklađen ") +
+                                    QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy.")));
+        QVERIFY(!feedback.lines.join(u'\n').contains(EntranceUpdateQuestion));
+        QVERIFY(!building().model().isModified());
+    }
+
+    void handChangeAfterVerifiedUpload_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes: the register takes the entrance's table") << true;
+        QTest::newRow("No: the register stays") << false;
+    }
+
+    // The operator types a key into the table of an entrance in line and uploads it: asked,
+    // the register takes the column, the new key's owner and the changed apartment.
+    void handChangeAfterVerifiedUpload()
+    {
+        QFETCH(bool, yes);
+        start("Garaza", {DjurdjaRow, PetarRow});
+        window->actConnectExecute();
+        QCOMPARE(feedback.lines, QStringList({"beep"})); // the connect's own, no question
+        const KeyRecord movedDjurdja = row(Djurdja, DjurdjaRow.Owner, 8);
+        window->keysTable().replaceAll({movedDjurdja, PetarRow, CedomirRow});
+        window->KeyTableChanged();
+        feedback.confirmations = {yes};
+        upload();
+        QTRY_VERIFY(
+            feedback.lines.contains(QStringLiteral("confirm message: ") + EntranceUpdateQuestion));
+        const BuildingRegister& reg = building().model().reg();
+        QCOMPARE(reg.keys[1].apartment, yes ? 8 : 7);
+        QCOMPARE(reg.keys[2].states, QList<EntranceState>({Active, yes ? Active : NotStored}));
+        QCOMPARE(building().model().isModified(), yes);
+        QCOMPARE(header(1).contains(QStringLiteral("usklađen")), yes);
+    }
+};
+
+QTEST_MAIN(TestBuildingConnect)
+#include "test_BuildingConnect.moc"
