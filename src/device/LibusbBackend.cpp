@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int ClaimedInterface = 0;
+constexpr int InitAttempts = 5;
+constexpr std::chrono::milliseconds InitRetryPause{20};
 // libusb reads a time-out of 0 as "wait forever"; a transfer is never given less than this.
 constexpr unsigned MinimumTimeoutMs = 10;
 
@@ -255,10 +259,14 @@ struct LibusbBackend::Private
     }
 
     // Created on first use; when libusb cannot start, no device is ever found.
+    // A failed start is tried again at the next use, and a few times at once: starting the
+    // hotplug monitor can fail for a moment while other processes start theirs (as the building
+    // apply's workers do), and one such moment must not leave the device unreachable for good.
     libusb_context* usb()
     {
-        if (!initTried) {
-            initTried = true;
+        for (int attempt = 0; !context && attempt < InitAttempts; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(InitRetryPause);
             const int r = libusb_init(&context);
             if (r != 0) {
                 context = nullptr;
@@ -329,7 +337,6 @@ struct LibusbBackend::Private
     }
 
     libusb_context* context = nullptr;
-    bool initTried = false;
     std::map<int, Pipe> pipes;
     int nextHandle = 1;
     int error = 0;
