@@ -87,6 +87,14 @@ class TestBuildingCli : public QObject
         QVERIFY2(sim::saveDeviceState(statePath(name), device, &error), qPrintable(error));
     }
 
+    void setSettings(const QString& name, int mode, int lockOnTime)
+    {
+        sim::Device device = entrance(name);
+        device.mode = mode;
+        device.lockOnTime = lockOnTime;
+        QVERIFY(sim::saveDeviceState(statePath(name), device, nullptr));
+    }
+
     sim::Device entrance(const QString& name) const
     {
         sim::Device device;
@@ -207,20 +215,30 @@ private slots:
     }
 
     // Ulaz A in line, Ulaz B with a key to add, one taken off (obrisanih) and one the register
-    // does not know (višak), the garage not attached and never uploaded.
+    // does not know (višak), the garage not attached and never uploaded. Each entrance read
+    // shows its settings and its number of active masters.
     void statusComparesEachEntrance()
     {
         writeBuilding();
+        sim::Device guarded = entrance("Ulaz B");
+        guarded.masters[0] = *KeyIdToRom("A2-00000001B81C-02");
+        guarded.masters[2] = *KeyIdToRom(Novi);
+        QVERIFY(sim::saveDeviceState(statePath("Ulaz B"), guarded, nullptr));
         const QString reg = writeFile("status.csv", Header + Petar + ";Petar;12;A;;;\r\n" +
                                                         Cedomir + ";Čedomir;7;A;A;N;\r\n");
         const Run r = run(building({"Ulaz A", "Ulaz B"}, {"status", reg}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(),
-                 (QStringList{"Ulaz A: usklađen", "  povezan",
-                              "Ulaz B: isto 0, novih 1, obrisanih 1, izmenjenih 0", "  povezan",
-                              "  + " + Cedomir + " owner \"Čedomir\" group 7 active",
-                              "  - " + Petar + " owner \"Petar\" group 12 active",
-                              "  višak: " + Ana + " Ana, stan 3", "Garaza: nije proveren"}));
+        const QStringList settings = {"  mode: Impulsni", "  lock-on time: 00:00:02.500",
+                                      "  protective pause: 00:00:01.000"};
+        const QStringList attachedA =
+            QStringList{"Ulaz A: usklađen", "  povezan"} + settings + QStringList{"  masters: 0"};
+        const QStringList differingB =
+            QStringList{"Ulaz B: isto 0, novih 1, obrisanih 1, izmenjenih 0", "  povezan"} +
+            settings +
+            QStringList{"  masters: 2", "  + " + Cedomir + " owner \"Čedomir\" group 7 active",
+                        "  - " + Petar + " owner \"Petar\" group 12 active",
+                        "  višak: " + Ana + " Ana, stan 3"};
+        QCOMPARE(r.outLines(), attachedA + differingB + QStringList{"Garaza: nije proveren"});
 
         // A dry run says the same and sends nothing.
         const Run dry = run(building({"Ulaz A", "Ulaz B"}, {"apply", reg, "--dry-run"}));
@@ -230,7 +248,7 @@ private slots:
 
         const Run one = run(building({"Ulaz A"}, {"status", reg, "--entrance", "Ulaz A"}));
         QCOMPARE(one.exitCode, 0);
-        QCOMPARE(one.outLines(), (QStringList{"Ulaz A: usklađen", "  povezan"}));
+        QCOMPARE(one.outLines(), attachedA);
         QCOMPARE(run(building({}, {"status", reg, "--entrance", "Podrum"})).exitCode, 1);
     }
 
@@ -309,6 +327,64 @@ private slots:
         QVERIFY2(r.outLines().value(1).startsWith("  poslednji upis " +
                                                   QDate::currentDate().toString("dd.MM.yyyy. ")),
                  qPrintable(r.out));
+        QCOMPARE(r.outLines().mid(2),
+                 QStringList{"  podešavanja i broj master ključeva nisu poznati: uređaj nije "
+                             "priključen"});
+    }
+
+    // The mode and lock-on time of Ulaz A, Ulaz B and the garage (a mode of -1: not attached),
+    // and the marks of the entrances whose settings differ from the others'.
+    void marksAnEntranceWithOtherSettings_data()
+    {
+        QTest::addColumn<QList<int>>("modes");
+        QTest::addColumn<QList<int>>("lockOnTimes");
+        QTest::addColumn<QStringList>("marks");
+        const QString majority = QStringLiteral("podešavanja se razlikuju od većine ulaza");
+        QTest::newRow("all alike") << QList{1, 1, 1} << QList{25, 25, 25} << QStringList{};
+        QTest::newRow("the garage against the majority")
+            << QList{1, 1, 2} << QList{25, 25, 25} << QStringList{"Garaza: " + majority};
+        QTest::newRow("the first against the majority")
+            << QList{1, 2, 2} << QList{25, 25, 25} << QStringList{"Ulaz A: " + majority};
+        QTest::newRow("a lock-on time")
+            << QList{1, 1, 1} << QList{25, 25, 30} << QStringList{"Garaza: " + majority};
+        QTest::newRow("no majority: against the first")
+            << QList{0, 1, 2} << QList{25, 25, 25}
+            << QStringList{"Ulaz B: podešavanja se razlikuju od ulaza Ulaz A",
+                           "Garaza: podešavanja se razlikuju od ulaza Ulaz A"};
+        // The on-off mode does not use its lock-on time.
+        QTest::newRow("on-off with another lock-on time")
+            << QList{0, 0, 0} << QList{25, 25, 30} << QStringList{};
+        QTest::newRow("one not attached, against the first attached")
+            << QList{-1, 1, 2} << QList{25, 25, 25}
+            << QStringList{"Garaza: podešavanja se razlikuju od ulaza Ulaz B"};
+    }
+
+    void marksAnEntranceWithOtherSettings()
+    {
+        QFETCH(QList<int>, modes);
+        QFETCH(QList<int>, lockOnTimes);
+        QFETCH(QStringList, marks);
+        QStringList attached;
+        for (int i = 0; i < modes.size(); ++i) {
+            const QString name = QStringList{"Ulaz A", "Ulaz B", "Garaza"}[i];
+            writeEntrance(name, {{Petar, "Petar", 12, Active}});
+            if (modes[i] >= 0)
+                attached << name;
+            setSettings(name, modes[i], lockOnTimes[i]);
+        }
+        const QString reg = writeFile("settings.csv", Header + Petar + ";Petar;12;A;A;A;\r\n");
+        const Run r = run(building(attached, {"status", reg}));
+        QStringList found;
+        QString block;
+        for (const QString& line : r.outLines()) {
+            if (!line.startsWith(u' '))
+                block = line.section(u':', 0, 0);
+            else if (line.contains("razlikuju"))
+                found << block + ": " + line.trimmed();
+        }
+        QCOMPARE(found, marks);
+        // The keys decide the exit status, the settings do not: an apply cannot change them.
+        QCOMPARE(r.exitCode, attached.size() == 3 ? 0 : 1);
     }
 
     // A lost key goes inactive everywhere it is stored (its slot kept), and status names the

@@ -1,14 +1,16 @@
 #include "app/MainFormConnectView.h"
 
-#include "app/main.h"
+#include "app/MainFormParts.h"
+#include "keys/KeyTable.h"
 
 #include <QLayout>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QTableView>
 
 void MainFormConnectView::setWindowEnabled(bool enabled)
 {
-    window_.setEnabled(enabled);
+    window_.mainWindow().setEnabled(enabled);
 }
 
 void MainFormConnectView::setProgress(int percent)
@@ -45,7 +47,7 @@ void MainFormConnectView::runSizeHandler()
 // rows are laid out again at once, then the size handler sets the column widths.
 void MainFormConnectView::nudgeLayout()
 {
-    if (QLayout* layout = window_.layout())
+    if (QLayout* layout = window_.mainWindow().layout())
         layout->activate();
     window_.keysGrid()->doItemsLayout();
     window_.FormResize();

@@ -2,14 +2,14 @@
 
 #include "app/ConnectSequence.h"
 
-class TmainForm;
+class MainFormParts;
 
 // The main window's part of the connect: its enabled state, the gauge, the command states,
 // the tree's expansion and its layout.
 class MainFormConnectView : public ConnectView
 {
 public:
-    explicit MainFormConnectView(TmainForm& window) : window_(window) {}
+    explicit MainFormConnectView(MainFormParts& window) : window_(window) {}
 
     void setWindowEnabled(bool enabled) override;
     void setProgress(int percent) override;
@@ -19,5 +19,5 @@ public:
     void nudgeLayout() override;
 
 private:
-    TmainForm& window_;
+    MainFormParts& window_;
 };

@@ -1,7 +1,8 @@
 #include "app/MainFormUploadHost.h"
 
 #include "app/BuildingControl.h"
-#include "app/main.h"
+#include "app/DeviceSession.h"
+#include "app/MainFormParts.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ void MainFormUploadHost::switchKeyFilterOff()
 
 void MainFormUploadHost::setUploadAvailable(bool available)
 {
-    window_.actWriteKeysTable->setEnabled(available);
+    window_.uploadCommand()->setEnabled(available);
 }
 
 void MainFormUploadHost::backupNamed(const QString& path)

@@ -2,14 +2,14 @@
 
 #include "device/UploadHost.h"
 
-class TmainForm;
+class MainFormParts;
 
 // The main window's part of the upload: its key table, the connect's copy of it in the
 // session, the backup folder, the disconnect, the search and the upload command.
 class MainFormUploadHost : public UploadHost
 {
 public:
-    explicit MainFormUploadHost(TmainForm& window) : window_(window) {}
+    explicit MainFormUploadHost(MainFormParts& window) : window_(window) {}
 
     KeyTable& keysTable() override;
     QList<KeyRecord> connectedKeys() override;
@@ -22,5 +22,5 @@ public:
     void backupNamed(const QString& path) override;
 
 private:
-    TmainForm& window_;
+    MainFormParts& window_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/DeviceSession.h"
 #include "app/MainFormConnectView.h"
+#include "app/MainFormParts.h"
 #include "app/MainFormUploadHost.h"
 #include "app/SummaryTree.h"
 #include "device/UploadBackup.h"
@@ -35,7 +36,7 @@ class TfrmModalImportKeys;
 // The program's main window: the device summary tree on the left, the key grid on the right,
 // and every command of the program as an action on the tool bar and in the menus. It runs on
 // whatever device the link reaches, the real one or the simulated one.
-class TmainForm : public QMainWindow
+class TmainForm : public QMainWindow, public MainFormParts
 {
     Q_OBJECT
 
@@ -72,32 +73,34 @@ public:
     QString KeyListFolder() const { return keyListFolder_; }
     // The folder of the upload's backups beside the key-list folder, made by the upload when
     // missing; empty while there is no data folder.
-    QString BackupFolder() const;
+    QString BackupFolder() const override;
 
     // What the connect sequence and the dialogs work with.
     Link& link() const { return link_; }
     Feedback& feedback() const { return feedback_; }
     SummaryTree& summaryTree() { return summaryTree_; }
-    DeviceSession& deviceSession() { return deviceSession_; }
+    DeviceSession& deviceSession() override { return deviceSession_; }
     QTreeWidget* treeView() const { return TreeView; }
-    QProgressBar* gauge() const { return Gauge; }
-    KeyTable& keysTable() { return cdsKeysTable; }
-    QTableView* keysGrid() const { return dbgrdKeysTable; }
+    QProgressBar* gauge() const override { return Gauge; }
+    KeyTable& keysTable() override { return cdsKeysTable; }
+    QTableView* keysGrid() const override { return dbgrdKeysTable; }
     // The rows of the key table that the grid shows, by the text of the search field.
     KeyFilter& keysFilter() { return keyFilter_; }
     // What the upload dialog works with.
     UploadHost& uploadHost() { return uploadHost_; }
+    QMainWindow& mainWindow() override { return *this; }
+    QAction* uploadCommand() const override { return actWriteKeysTable; }
     // Empties the search field, so that the grid shows every row of the key table again.
-    void switchKeyFilterOff();
+    void switchKeyFilterOff() override;
     // Shows every node of the summary tree.
-    void expandTree();
+    void expandTree() override;
 
     // Enabled commands by session state. Disconnected touches the commands only; Connecting
     // also disables the whole window and Connected enables it again. Connected enables the
     // delete and status commands only when the key table holds a key.
-    void enterDisconnectedState();
-    void enterConnectingState();
-    void enterConnectedState(bool tableHasKeys);
+    void enterDisconnectedState() override;
+    void enterConnectingState() override;
+    void enterConnectedState(bool tableHasKeys) override;
 
     // The availability rules of the row commands (edit, delete one, delete all, change
     // status) and of the upload while Connected. After the connect, edit is available also
@@ -122,10 +125,10 @@ public:
     void setImportDialog(TfrmModalImportKeys* importDialog);
     // The next file dialog of the import starts in this folder rather than in the key-list
     // folder.
-    void setImportStartFolder(const QString& folder) { importStartFolder_ = folder; }
+    void setImportStartFolder(const QString& folder) override { importStartFolder_ = folder; }
 
     // The building register: its menu, its window and what it learns at connect and upload.
-    BuildingControl& building() { return *building_; }
+    BuildingControl& building() override { return *building_; }
     // The first panel of the status bar, until the next hint.
     void showStatusText(const QString& text);
 
@@ -158,7 +161,7 @@ public slots:
     // the window and makes the application folders under the documents folder.
     void FormCreate(const QString& documentsFolder = GetMyDocumentsFolder());
     // Column widths of the key grid by position, and the width of the hint panel.
-    void FormResize();
+    void FormResize() override;
     void TreeViewClick();
     // Opens the dialog that belongs to the selected node of the summary tree.
     void TreeViewDblClick();
@@ -167,7 +170,7 @@ public slots:
     void actConnectExecute();
     // Ends the session in the window: closes the link, empties the tree, the gauge and the key
     // table, and leaves the commands Disconnected.
-    void actDisconnectExecute();
+    void actDisconnectExecute() override;
     void actSettingsExecute();
     void actChangeIdentificationExecute();
     void actChangeMastersExecute();

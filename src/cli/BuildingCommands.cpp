@@ -6,6 +6,7 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
+#include "cli/SettingsCommands.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
 #include "device/UploadBackup.h"
@@ -286,6 +287,9 @@ struct KnownTable
 {
     std::optional<QList<KeyRecord>> rows;
     QString state; // "povezan", "poslednji upis dd.MM.yyyy. HH:mm", "nije proveren"
+    // Known only of a device read now.
+    std::optional<OperatingSettings> settings = std::nullopt;
+    int activeMasters = 0;
 };
 
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
@@ -306,15 +310,63 @@ KnownTable knownTable(const QList<EntranceDevice>& devices, const QString& name,
         const std::optional<DeviceTable> table = readDevice(*device, feedback);
         if (!table)
             return {std::nullopt, QStringLiteral("povezan, ali nije pročitan")};
-        return {table->rows, QStringLiteral("povezan")};
+        return {table->rows, QStringLiteral("povezan"), table->settings,
+                int(table->activeMasters.size())};
     }
     return lastUpload(backupFolder, name);
 }
 
-// One entrance's block; returns whether the entrance is in line. Lost keys still active there
-// are gathered for the end.
+// What each entrance's settings are compared with, as they are shown: a lock-on time that the
+// on-off mode does not use makes no difference.
+struct SettingsReference
+{
+    QStringList lines;
+    QString differs; // the mark of an entrance whose settings are not these
+};
+
+// The settings of more than half of the entrances whose settings are known, or else the first
+// one's.
+SettingsReference settingsReference(const BuildingRegister& reg, const QList<int>& chosen,
+                                    const QList<KnownTable>& known)
+{
+    QList<QStringList> shown;
+    QString first;
+    for (int i = 0; i < known.size(); ++i) {
+        if (!known[i].settings)
+            continue;
+        if (shown.isEmpty())
+            first = reg.entrances[chosen[i]];
+        shown.append(OperatingSettingsLines(*known[i].settings));
+    }
+    for (const QStringList& lines : shown) {
+        if (shown.count(lines) * 2 > shown.size())
+            return {lines, QStringLiteral("podešavanja se razlikuju od većine ulaza")};
+    }
+    if (shown.isEmpty())
+        return {};
+    return {shown.first(), QStringLiteral("podešavanja se razlikuju od ulaza %1").arg(first)};
+}
+
+void printEntranceSettings(const KnownTable& known, const SettingsReference& reference)
+{
+    if (!known.settings) {
+        printOut(QStringLiteral("  podešavanja i broj master ključeva nisu poznati: uređaj nije "
+                                "priključen"));
+        return;
+    }
+    const QStringList lines = OperatingSettingsLines(*known.settings);
+    for (const QString& line : lines)
+        printOut(QStringLiteral("  ") + line);
+    if (lines != reference.lines)
+        printOut(QStringLiteral("  ") + reference.differs);
+    printOut(QStringLiteral("  masters: %1").arg(known.activeMasters));
+}
+
+// One entrance's block; returns whether the entrance's keys are in line (its settings are
+// marked, not counted: an apply does not change them). Lost keys still active there are
+// gathered for the end.
 bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownTable& known,
-                         QMap<QString, QStringList>& lostActive)
+                         const SettingsReference& reference, QMap<QString, QStringList>& lostActive)
 {
     const QString& name = reg.entrances[entrance];
     if (!known.rows) {
@@ -324,6 +376,7 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
     const EntranceComparison comparison = CompareEntrance(reg, entrance, *known.rows);
     printOut(EntranceSummaryLine(name, comparison));
     printOut(QStringLiteral("  ") + known.state);
+    printEntranceSettings(known, reference);
     if (!comparison.differences.isEmpty()) {
         QStringList lines = KeyDifferenceLines(comparison.differences);
         lines.removeLast(); // the counts, which the summary line gives
@@ -358,13 +411,17 @@ int status(const Invocation& invocation, Feedback& feedback)
     if (!chosen || !devices)
         return 1;
     const QString backupFolder = BackupFolderOf(invocation.dataFolder);
+    // Every entrance is read before any is shown, so that each one's settings can be compared
+    // with all the others'.
+    QList<KnownTable> known;
+    for (const int entrance : *chosen)
+        known.append(knownTable(*devices, reg->entrances[entrance], backupFolder, feedback));
+    const SettingsReference reference = settingsReference(*reg, *chosen, known);
     bool inLine = true;
     QMap<QString, QStringList> lostActive;
-    for (const int entrance : *chosen) {
-        const KnownTable known =
-            knownTable(*devices, reg->entrances[entrance], backupFolder, feedback);
-        inLine = printEntranceStatus(*reg, entrance, known, lostActive) && inLine;
-    }
+    for (int i = 0; i < chosen->size(); ++i)
+        inLine =
+            printEntranceStatus(*reg, chosen->at(i), known[i], reference, lostActive) && inLine;
     printLostStillActive(*reg, lostActive);
     return inLine ? 0 : 1;
 }

@@ -258,7 +258,9 @@ std::optional<DeviceTable> ConnectAndReadTable(Link& link)
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return std::nullopt;
-    return DeviceTable{device.session.Identification, device.table.records()};
+    const DeviceSession& session = device.session;
+    return DeviceTable{session.Identification, device.table.records(), session.Settings,
+                       session.MasterKeys};
 }
 
 std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& feedback)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DeviceSession.h"
 #include "device/Upload.h"
 #include "keys/KeyRecord.h"
 
@@ -29,11 +30,15 @@ int RunDeviceCommand(const Invocation& invocation);
 // when none is attached (standard error says so).
 int RunListDevices();
 
-// What a connect reads of a device: its identification and key table.
+// What a connect reads of a device: its identification and key table, its settings and the
+// identifiers of its active master keys (the last two left out by the read of an upload's
+// record).
 struct DeviceTable
 {
     QString identification;
     QList<KeyRecord> rows;
+    OperatingSettings settings = {};
+    QStringList activeMasters = {};
 };
 // Connects as the window does (authorisation included) and reads the device; no value when the
 // connect failed, with its messages shown.

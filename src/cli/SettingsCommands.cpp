@@ -150,13 +150,6 @@ QString parseOperands(Invocation& invocation, const QStringList& operands)
     return {};
 }
 
-void printSettings(const OperatingSettings& settings)
-{
-    printOut(QStringLiteral("mode: ") + SummaryTree::modeWords(settings.Mode));
-    printOut(QStringLiteral("lock-on time: ") + SummaryTree::lockOnValue(settings));
-    printOut(QStringLiteral("protective pause: ") + FormatDuration(settings.ProtectivePause));
-}
-
 void printMasters(const MasterRows& masters)
 {
     for (int number = 1; number <= MasterKeyCount; ++number) {
@@ -179,7 +172,8 @@ int runSettings(Link& link, const Change& change)
         if (!WriteOperatingSettings(link, settings))
             return 1;
     }
-    printSettings(settings);
+    for (const QString& line : OperatingSettingsLines(settings))
+        printOut(line);
     return 0;
 }
 
@@ -241,6 +235,13 @@ int runMasters(Link& link, const Change& change)
 }
 
 } // namespace
+
+QStringList OperatingSettingsLines(const OperatingSettings& settings)
+{
+    return {QStringLiteral("mode: ") + SummaryTree::modeWords(settings.Mode),
+            QStringLiteral("lock-on time: ") + SummaryTree::lockOnValue(settings),
+            QStringLiteral("protective pause: ") + FormatDuration(settings.ProtectivePause)};
+}
 
 std::optional<Invocation::Command> SettingsSubcommand(QStringView name)
 {

@@ -2,10 +2,12 @@
 
 #include "cli/CommandLine.h"
 
+#include <QStringList>
 #include <QStringView>
 
 class ConsoleFeedback;
 class Link;
+struct OperatingSettings;
 
 // The device commands of the settings windows: settings, identification, password, masters.
 
@@ -18,6 +20,10 @@ int SettingsOptionValueCount(QStringView option);
 // operands of a settings subcommand into invocation.change; the usage error when refused.
 QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
                              const QStringList& operands, bool yes);
+
+// The settings' lines, "mode: ", "lock-on time: " and "protective pause: ", with the values as
+// the summary shows them.
+QStringList OperatingSettingsLines(const OperatingSettings& settings);
 
 // Runs a settings subcommand: reads and prints, or writes what invocation.change asks for.
 // Exit status 0 done, 1 failed or refused.
