@@ -163,6 +163,12 @@ private slots:
                                     QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy.")));
         QVERIFY(!feedback.lines.join(u'\n').contains(EntranceUpdateQuestion));
         QVERIFY(!building().model().isModified());
+        // The next start knows it from the journal and the upload's snapshot.
+        const QString inLine = header(0);
+        window = std::make_unique<TmainForm>(*link, feedback);
+        window->FormCreate(documents->path());
+        QCOMPARE(header(0), inLine);
+        QCOMPARE(header(1), QStringLiteral("Garaza\nnije proveren"));
     }
 
     void handChangeAfterVerifiedUpload_data()

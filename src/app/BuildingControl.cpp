@@ -6,6 +6,7 @@
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
 #include "device/Feedback.h"
+#include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"
 
 #include <QAction>
@@ -117,7 +118,18 @@ bool BuildingControl::openRegister(const QString& path)
                            .arg(QFileInfo(path).fileName(), refusal));
         return false;
     }
+    showLastUploads();
     return true;
+}
+
+void BuildingControl::showLastUploads()
+{
+    const QStringList& entrances = model_.reg().entrances;
+    for (int entrance = 0; entrance < entrances.size(); ++entrance) {
+        const LastUpload last = LastVerifiedUpload(main_.BackupFolder(), entrances[entrance]);
+        if (last.rows)
+            model_.setEntranceSeen(entrance, *last.rows, last.at.date());
+    }
 }
 
 bool BuildingControl::settleUnsavedEdits()

@@ -61,6 +61,8 @@ private:
     bool connected() const;
     void updateCommands();
     void takeVerifiedTable(const QList<KeyRecord>& rows);
+    // Each entrance's header against the table of its last verified upload, if any.
+    void showLastUploads();
 
     TmainForm& main_;
     Feedback& feedback_;

@@ -294,18 +294,13 @@ struct KnownTable
 
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
 {
-    const std::optional<QList<UploadJournalEntry>> journal =
-        ReadUploadJournal(backupFolder + u'/' + UploadJournalName);
-    const std::optional<UploadJournalEntry> entry =
-        journal ? NewestJournalEntry(*journal, name, {JournalResult::Written}) : std::nullopt;
-    if (!entry)
-        return {std::nullopt, QStringLiteral("nije proveren")};
-    const KeyListReadResult snapshot = ReadKeyList(backupFolder + u'/' + entry->writtenFile);
-    if (!snapshot.ok())
-        return {std::nullopt,
-                QStringLiteral("nije proveren (%1: %2)").arg(entry->writtenFile, snapshot.detail)};
-    return {StoredRows(snapshot.rows), QStringLiteral("poslednji upis ") +
-                                           entry->at.toString(QStringLiteral("dd.MM.yyyy. HH:mm"))};
+    const LastUpload last = LastVerifiedUpload(backupFolder, name);
+    if (!last.rows)
+        return {std::nullopt, last.detail.isEmpty()
+                                  ? QStringLiteral("nije proveren")
+                                  : QStringLiteral("nije proveren (%1)").arg(last.detail)};
+    return {last.rows, QStringLiteral("poslednji upis ") +
+                           last.at.toString(QStringLiteral("dd.MM.yyyy. HH:mm"))};
 }
 
 KnownTable knownTable(const QList<EntranceDevice>& devices, const QString& name,

@@ -1,6 +1,7 @@
 #include "device/UploadBackup.h"
 
 #include "device/Feedback.h"
+#include "device/KeyComparison.h"
 #include "keys/FileOutput.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
@@ -440,4 +441,20 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
         }
     }
     return records;
+}
+
+LastUpload LastVerifiedUpload(const QString& folder, const QString& identification)
+{
+    const std::optional<QList<UploadJournalEntry>> journal =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    const std::optional<UploadJournalEntry> entry =
+        journal ? NewestJournalEntry(*journal, identification, {JournalResult::Written})
+                : std::nullopt;
+    if (!entry)
+        return {};
+    const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
+    if (!snapshot.ok())
+        return {std::nullopt, entry->at,
+                QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail)};
+    return {StoredRows(snapshot.rows), entry->at, {}};
 }

@@ -93,6 +93,17 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
                                                      const QString& identification,
                                                      const QStringList& results = {});
 
+// What the device of an identification holds by its last verified upload: the rows of that
+// upload's snapshot, as the device stores them, and when. No rows, with the reason in detail,
+// when the journal names no such upload or its snapshot cannot be read.
+struct LastUpload
+{
+    std::optional<QList<KeyRecord>> rows;
+    QDateTime at;
+    QString detail;
+};
+LastUpload LastVerifiedUpload(const QString& folder, const QString& identification);
+
 // Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);
 
