@@ -1,4 +1,4 @@
-#include "keys/FileOutput.h"
+#include "common/FileOutput.h"
 #include "support/FileSizeLimit.h"
 #include "support/NonRegularFiles.h"
 

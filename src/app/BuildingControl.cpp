@@ -5,7 +5,7 @@
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"
 

@@ -1,6 +1,6 @@
 #include "app/BuildingWindow.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/KeyMemory.h"
 #include "keys/KeyFilter.h"
 #include "keys/iButton.h"

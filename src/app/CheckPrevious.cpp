@@ -1,6 +1,6 @@
 #include "app/CheckPrevious.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

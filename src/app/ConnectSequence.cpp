@@ -2,9 +2,9 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
+#include "common/Feedback.h"
 #include "device/Access.h"
 #include "device/Commands.h"
-#include "device/Feedback.h"
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
 #include "settings/MasterKeys.h"

@@ -1,6 +1,6 @@
 #include "app/KeyRegisterPreview.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "keys/KeyRegister.h"
 
 #include <QPrintPreviewDialog>

@@ -1,6 +1,6 @@
 #include "app/Printing.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

@@ -1,6 +1,6 @@
 #include "app/QtFeedback.h"
 
-#include "device/WindowCaption.h"
+#include "common/WindowCaption.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
 #include "building/BuildingRegister.h"
 
+#include "common/FileOutput.h"
+#include "common/RegularFile.h"
 #include "device/KeyMemory.h"
-#include "keys/FileOutput.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
-#include "keys/RegularFile.h"
 #include "keys/iButton.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 
 // Lines of the tool's output, in UTF-8: the command's results on standard output, boxes,
 // diagnostics and the frame trace on standard error.

@@ -1,7 +1,7 @@
 #include "device/Access.h"
 
+#include "common/Feedback.h"
 #include "device/Commands.h"
-#include "device/Feedback.h"
 #include "device/mpusb.h"
 
 namespace {

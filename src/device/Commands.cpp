@@ -1,6 +1,6 @@
 #include "device/Commands.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/mpusb.h"
 
 #include <algorithm>

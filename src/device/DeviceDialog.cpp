@@ -1,7 +1,7 @@
 #include "device/DeviceDialog.h"
 
-#include "device/ScreenFit.h"
-#include "device/WindowCaption.h"
+#include "common/ScreenFit.h"
+#include "common/WindowCaption.h"
 #include "device/mpusb.h"
 
 #include <QApplication>

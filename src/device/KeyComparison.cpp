@@ -1,6 +1,6 @@
 #include "device/KeyComparison.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "keys/KeyTable.h"
 
 #include <algorithm>

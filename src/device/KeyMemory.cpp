@@ -1,6 +1,6 @@
 #include "device/KeyMemory.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 

@@ -1,7 +1,7 @@
 #include "device/Upload.h"
 
+#include "common/Feedback.h"
 #include "device/Commands.h"
-#include "device/Feedback.h"
 #include "device/KeyMemory.h"
 #include "device/mpusb.h"
 #include "keys/KeyEntry.h"

@@ -1,13 +1,13 @@
 #include "device/UploadBackup.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
+#include "common/FileOutput.h"
+#include "common/RegularFile.h"
 #include "device/KeyComparison.h"
-#include "keys/FileOutput.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
-#include "keys/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "device/WriteDevice.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/UploadBackup.h"
 #include "device/UploadHost.h"
 

@@ -1,6 +1,6 @@
 #include "device/mpusb.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/UsbBackend.h"
 
 Link::Link(UsbBackend& backend, Feedback& feedback) : backend_(backend), feedback_(feedback) {}

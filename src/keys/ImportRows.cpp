@@ -1,6 +1,6 @@
 #include "keys/ImportRows.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFormats.h"

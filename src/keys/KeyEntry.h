@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "keys/KeyRecord.h"
 #include "keys/iButton.h"
 

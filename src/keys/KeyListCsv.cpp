@@ -1,8 +1,8 @@
 #include "keys/KeyListCsv.h"
 
+#include "common/RegularFile.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyTable.h"
-#include "keys/RegularFile.h"
 #include "keys/iButton.h"
 
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #include "keys/KeyListExport.h"
 
-#include "device/Feedback.h"
-#include "keys/FileOutput.h"
+#include "common/Feedback.h"
+#include "common/FileOutput.h"
 #include "keys/KeyListFormats.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "keys/KeyListFile.h"
 
-#include "keys/FileOutput.h"
+#include "common/FileOutput.h"
+#include "common/RegularFile.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyTable.h"
-#include "keys/RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>

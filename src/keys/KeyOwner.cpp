@@ -1,7 +1,7 @@
 #include "keys/KeyOwner.h"
 
-#include "device/Feedback.h"
-#include "device/SpinField.h"
+#include "common/Feedback.h"
+#include "common/SpinField.h"
 #include "device/mpusb.h"
 #include "keys/KeyIdField.h"
 #include "keys/KeyTable.h"

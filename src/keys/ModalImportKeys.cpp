@@ -1,7 +1,7 @@
 #include "keys/ModalImportKeys.h"
 
-#include "device/Feedback.h"
-#include "device/ScreenFit.h"
+#include "common/Feedback.h"
+#include "common/ScreenFit.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyGrid.h"

@@ -1,7 +1,7 @@
 #include "settings/ChangeMaster.h"
 
 #include "app/SummaryTree.h"
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "keys/KeyIdField.h"
 #include "settings/SettingsOperations.h"
 

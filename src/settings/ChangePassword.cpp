@@ -1,6 +1,6 @@
 #include "settings/ChangePassword.h"
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 #include "device/PasswordPrompt.h"
 #include "settings/SettingsOperations.h"
 

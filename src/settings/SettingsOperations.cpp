@@ -1,8 +1,8 @@
 #include "settings/SettingsOperations.h"
 
+#include "common/Feedback.h"
 #include "device/Access.h"
 #include "device/Commands.h"
-#include "device/Feedback.h"
 #include "device/mpusb.h"
 #include "settings/AuthorisedLink.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/DeviceSession.h"
 #include "app/SummaryTree.h"
-#include "device/SpinField.h"
+#include "common/SpinField.h"
 #include "settings/SettingsOperations.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "sim/StateFile.h"
 
-#include "keys/FileOutput.h"
-#include "keys/RegularFile.h"
+#include "common/FileOutput.h"
+#include "common/RegularFile.h"
 #include "sim/Device.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 
 // Feedback that shows nothing and answers No and Cancel; for benchmarks and fixtures.
 class SilentFeedback : public Feedback

@@ -1,4 +1,4 @@
-#include "device/Feedback.h"
+#include "common/Feedback.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "keys/RegularFile.h"
+#include "common/RegularFile.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "device/SpinField.h"
+#include "common/SpinField.h"
 
 #include <QLineEdit>
 

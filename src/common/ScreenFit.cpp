@@ -1,4 +1,4 @@
-#include "device/ScreenFit.h"
+#include "common/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QLayout>

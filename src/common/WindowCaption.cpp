@@ -1,4 +1,4 @@
-#include "device/WindowCaption.h"
+#include "common/WindowCaption.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
