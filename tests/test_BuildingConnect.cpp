@@ -1,6 +1,7 @@
 #include "app/BuildingControl.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
+#include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
@@ -147,6 +148,37 @@ private slots:
         QCOMPARE(status == QStringLiteral("Ulaz „Ulaz C“ nije u registru zgrade."),
                  identification == "Ulaz C");
         QCOMPARE(building().actBuildingAdoptEntrance->isEnabled(), identification == "Ulaz C");
+    }
+
+    void unfinishedUploadBeforeTheEntrance_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("Yes: the kept table, no entrance question") << true;
+        QTest::newRow("No: the entrance question follows") << false;
+    }
+
+    // A device of an entrance that differs, whose last upload was left unsent: the interrupted
+    // upload is asked first; once its table is back, the register's is not offered over it.
+    void unfinishedUploadBeforeTheEntrance()
+    {
+        QFETCH(bool, restore);
+        start("Ulaz A", {PetarRow});
+        const QList<KeyRecord> kept = {PetarRow, row(Extra, QStringLiteral("Novak"), 9)};
+        QVERIFY(KeepUnsentTable(feedback, window->BackupFolder(), QStringLiteral("Ulaz A"),
+                                QDateTime({2026, 12, 1}, {9, 30}), kept, {1, 0, 0}));
+        feedback.confirmations = {restore, true};
+        window->actConnectExecute();
+        QStringList lines = {"beep",
+                             QStringLiteral("confirm warning: Izmene liste ključeva ovog "
+                                            "uređaja od 01.12.2026. 09:30 nisu upisane u "
+                                            "uređaj.\r\rDa li želite da ih učitate u tabelu?")};
+        if (!restore)
+            lines << QStringLiteral("confirm message: Registar zgrade: za ulaz „Ulaz A“ čeka "
+                                    "Novih: 1, obrisanih: 0, izmenjenih: 0.\r\rDa li želite da u "
+                                    "tabelu učitate listu ovog ulaza iz registra?");
+        QCOMPARE(feedback.lines, lines);
+        const QList<KeyRecord> entranceTable = {PetarRow, CedomirRow};
+        QCOMPARE(window->keysTable().records(), restore ? kept : entranceTable);
     }
 
     // Yes, then the upload: the device holds the entrance's table and its header says so,
