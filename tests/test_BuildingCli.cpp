@@ -2,6 +2,7 @@
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
+#include "support/CliRun.h"
 #include "support/SimulatedKeys.h"
 
 #include <QDate>
@@ -15,15 +16,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QStringList outLines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
-    QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
-};
+using Run = CliRun;
 
 const QString Active = QStringLiteral("Aktivan");
 
@@ -49,16 +42,7 @@ class TestBuildingCli : public QObject
 
     Run run(const QStringList& arguments, const QByteArray& input = {})
     {
-        QProcess process;
-        process.start(QStringLiteral(ZELVO_CLI), arguments);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCli(arguments, input);
     }
 
     // A building command on the named entrances' simulated devices, its record in the test's

@@ -4,6 +4,7 @@
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
+#include "support/CliRun.h"
 #include "support/NonRegularFiles.h"
 #include "support/RowCases.h"
 
@@ -32,19 +33,7 @@ Q_DECLARE_METATYPE(KeyRecord)
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QStringList outLines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
-    QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
-    QStringList traceLines(const QString& prefix) const
-    {
-        return errLines().filter(QRegularExpression(QStringLiteral("^") + prefix + u' '));
-    }
-};
+using Run = CliRun;
 
 // A device with three keys (one inactive) and one master, already authorised.
 const char* ThreeKeyState = R"({
@@ -99,22 +88,10 @@ class TestCli : public QObject
 private:
     QTemporaryDir dir_;
 
-    // childSetup runs in the child before the tool starts.
     Run run(const QStringList& arguments, const QByteArray& input = {},
             const std::function<void()>& childSetup = {})
     {
-        QProcess process;
-        if (childSetup)
-            process.setChildProcessModifier(childSetup);
-        process.start(QStringLiteral(ZELVO_CLI), arguments);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCli(arguments, input, childSetup);
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
