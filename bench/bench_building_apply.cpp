@@ -4,8 +4,8 @@
 //   entrances are written in parallel, so "ratio" (four over one) stays near 1;
 // - status on the four against four connects one after another: "status_ratio".
 #include "app/ConnectSequence.h"
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 #include "keys/iButton.h"

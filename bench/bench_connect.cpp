@@ -2,8 +2,8 @@
 // zero latency, including the key table model and the summary tree, and the wall time with
 // 1 ms per USB transfer as a ratio to the link's floor (transfers x 1 ms).
 #include "app/ConnectSequence.h"
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "device/mpusb.h"
 #include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"

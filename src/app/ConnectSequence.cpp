@@ -1,11 +1,11 @@
 #include "app/ConnectSequence.h"
 
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
 #include "common/Feedback.h"
 #include "device/Access.h"
 #include "device/Commands.h"
+#include "device/DeviceSession.h"
 #include "device/KeyMemory.h"
+#include "device/SummaryTree.h"
 #include "device/mpusb.h"
 #include "settings/MasterKeys.h"
 

@@ -1,8 +1,8 @@
 #include "app/MainFormUploadHost.h"
 
 #include "app/BuildingControl.h"
-#include "app/DeviceSession.h"
 #include "app/MainFormParts.h"
+#include "device/DeviceSession.h"
 
 #include <QAction>
 #include <QFileInfo>

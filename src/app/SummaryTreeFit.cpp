@@ -1,7 +1,7 @@
 #include "app/SummaryTreeFit.h"
 
-#include "app/SummaryTree.h"
 #include "device/Commands.h"
+#include "device/SummaryTree.h"
 #include "keys/KeyRecord.h"
 
 #include <QFontInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/DeviceSession.h"
 #include "app/MainFormConnectView.h"
 #include "app/MainFormParts.h"
 #include "app/MainFormUploadHost.h"
-#include "app/SummaryTree.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyFilter.h"
 #include "keys/KeyOwner.h"

@@ -1,9 +1,9 @@
 #include "cli/SettingsCommands.h"
 
-#include "app/SummaryTree.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "device/Commands.h"
+#include "device/SummaryTree.h"
 #include "device/mpusb.h"
 #include "settings/Durations.h"
 #include "settings/SettingsOperations.h"

@@ -1,7 +1,7 @@
 #include "settings/ChangeMaster.h"
 
-#include "app/SummaryTree.h"
 #include "common/Feedback.h"
+#include "device/SummaryTree.h"
 #include "keys/KeyIdField.h"
 #include "settings/SettingsOperations.h"
 

@@ -1,6 +1,6 @@
 #include "settings/Durations.h"
 
-#include "app/DeviceSession.h"
+#include "device/DeviceSession.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "settings/NewIdentification.h"
 
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "settings/SettingsOperations.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DeviceSession.h"
+#include "device/DeviceSession.h"
 #include "settings/MasterKeys.h"
 #include "settings/NewPassword.h"
 

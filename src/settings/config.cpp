@@ -1,8 +1,8 @@
 #include "settings/config.h"
 
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
 #include "common/SpinField.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "settings/SettingsOperations.h"
 
 #include <QButtonGroup>

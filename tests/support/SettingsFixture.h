@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DeviceSession.h"
-#include "app/SummaryTree.h"
+#include "device/DeviceSession.h"
+#include "device/SummaryTree.h"
 #include "device/mpusb.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"

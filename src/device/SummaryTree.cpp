@@ -1,4 +1,4 @@
-#include "app/SummaryTree.h"
+#include "device/SummaryTree.h"
 
 namespace {
 
