@@ -32,7 +32,6 @@ constexpr int WaitForBoxesMs = 100;
 BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
     : QObject(&window), main_(window), feedback_(feedback)
 {
-    window_ = new BuildingWindow(model_, feedback_, &window);
     actBuildingOpen = newCommand("actBuildingOpen", QStringLiteral("&Otvori registar zgrade…"),
                                  &BuildingControl::actBuildingOpenExecute);
     actBuildingNew = newCommand("actBuildingNew", QStringLiteral("&Novi registar zgrade…"),
@@ -97,10 +96,20 @@ void BuildingControl::updateCommands()
                          model_.isModified() ? QStringLiteral(" *") : QString()));
 }
 
+BuildingWindow& BuildingControl::registerWindow()
+{
+    if (!window_) {
+        window_ = new BuildingWindow(model_, feedback_, &main_);
+        window_->setFolder(folder_);
+    }
+    return *window_;
+}
+
 void BuildingControl::openSoleRegister(const QString& folder)
 {
     folder_ = folder;
-    window_->setFolder(folder);
+    if (window_)
+        window_->setFolder(folder);
     const QStringList registers =
         QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
     if (registers.size() == 1)
@@ -134,7 +143,8 @@ void BuildingControl::showLastUploads()
 
 bool BuildingControl::settleUnsavedEdits()
 {
-    return window_->settleUnsavedEdits();
+    // Only unsaved edits need the window, for its question and its save.
+    return !model_.isModified() || registerWindow().settleUnsavedEdits();
 }
 
 void BuildingControl::actBuildingOpenExecute()
@@ -178,17 +188,18 @@ void BuildingControl::actBuildingShowExecute()
 {
     if (model_.reg().entrances.isEmpty())
         return;
+    BuildingWindow& window = registerWindow();
     if (!windowPlaced_) {
         // The first time in the middle of the screen; later where the operator left it.
         if (const QScreen* screen = main_.screen())
-            window_->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window_->size(),
-                                              screen->availableGeometry())
-                              .topLeft());
+            window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                            screen->availableGeometry())
+                            .topLeft());
         windowPlaced_ = true;
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void BuildingControl::actBuildingPrintExecute()
