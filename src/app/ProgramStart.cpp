@@ -16,6 +16,7 @@
 #include "settings/config.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QWindow>
 
 namespace {
@@ -128,6 +129,7 @@ void ProgramWindows::showMainWindow()
 }
 
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
+    : fontDatabase_([] { QFontDatabase::families(); })
 {
     app.setApplicationName(name);
     TranslateSystemDialogs(systemDialogs_);
