@@ -23,18 +23,18 @@ QString widestIdentification(const QFontMetrics& metrics)
 {
     constexpr qreal Closeness = 1.0;
     const QFontMetricsF advances(metrics);
-    QList<QChar> characters;
+    QList<std::pair<QChar, qreal>> characters;
     qreal widestAdvance = 0;
     for (char16_t code = 0x20; code <= 0xFF; ++code) {
         if (code >= 0x7F && code < 0xA0)
             continue;
-        characters << QChar(code);
-        widestAdvance = qMax(widestAdvance, advances.horizontalAdvance(characters.back()));
+        characters.append({QChar(code), advances.horizontalAdvance(QChar(code))});
+        widestAdvance = qMax(widestAdvance, characters.back().second);
     }
     QString widest(IdentificationLength, QLatin1Char('W'));
     int widestWidth = metrics.horizontalAdvance(widest);
-    for (const QChar character : characters) {
-        if (advances.horizontalAdvance(character) < widestAdvance - Closeness)
+    for (const auto& [character, advance] : characters) {
+        if (advance < widestAdvance - Closeness)
             continue;
         const QString text(IdentificationLength, character);
         if (const int width = metrics.horizontalAdvance(text); width > widestWidth) {
