@@ -16,7 +16,6 @@
 #include "settings/config.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QWindow>
 
 namespace {
@@ -129,7 +128,6 @@ void ProgramWindows::showMainWindow()
 }
 
 ProgramStart::ProgramStart(QApplication& app, const QString& name)
-    : fontDatabase_([] { QFontDatabase::families(); })
 {
     app.setApplicationName(name);
     TranslateSystemDialogs(systemDialogs_);

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <thread>
 
 class QApplication;
 class TAboutBox;
@@ -64,7 +63,4 @@ private:
     QTranslator systemDialogs_;
     QtFeedback feedback_;
     CheckPrevious guard_;
-    // Reads Qt's font database while the windows are made; the first text measured waits for
-    // it under the database's own lock. Last, so that it ends before the application does.
-    std::jthread fontDatabase_;
 };
