@@ -240,6 +240,39 @@ private slots:
         QCOMPARE(EntranceUploadRows(sampleRegister(), 0, device, keepUnknown), expected);
     }
 
+    void setEntranceTable_data()
+    {
+        QTest::addColumn<bool>("takeOwners");
+        QTest::addColumn<QString>("petarOwner");
+        QTest::addColumn<int>("petarApartment");
+        QTest::newRow("the register's owners stay") << false << "Petar Petrović" << 12;
+        QTest::newRow("the table's owners win") << true << "Petar P." << 14;
+    }
+
+    // Ulaz A's table: a key new to the register first, then Petar with another owner and
+    // apartment, then Petar again, and Čedomir inactive. The new key brings its owner either
+    // way; what the register has for Petar changes only when asked; the first row counts.
+    void setEntranceTable()
+    {
+        QFETCH(bool, takeOwners);
+        QFETCH(QString, petarOwner);
+        QFETCH(int, petarApartment);
+        BuildingRegister reg = sampleRegister();
+        SetEntranceTable(reg, 0,
+                         {{Extra.toLower(), "Novak", 9, ActiveStatus},
+                          {Petar, "Petar P.", 14, ActiveStatus},
+                          {Petar, "Treći", 1, ""},
+                          {Cedomir, "Čedomir Lazić", 250, ""}},
+                         takeOwners);
+        QCOMPARE(reg.keys.size(), 4);
+        QCOMPARE(reg.keys[3], RegisterKey({Extra, "Novak", 9, {Active, NotStored, NotStored}, {}}));
+        QCOMPARE(reg.keys[0].owner, petarOwner);
+        QCOMPARE(reg.keys[0].apartment, petarApartment);
+        QCOMPARE(reg.keys[0].states, QList<EntranceState>({Active, Inactive, NotStored}));
+        QCOMPARE(reg.keys[1].states, QList<EntranceState>({NotStored, Active, Active}));
+        QCOMPARE(reg.keys[2].states, QList<EntranceState>({Inactive, Active, Active}));
+    }
+
     void comparesAnEntrance()
     {
         BuildingRegister reg = sampleRegister();
