@@ -1,5 +1,6 @@
 #include "building/BuildingRegister.h"
 #include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
 #include "keys/KeyListCsv.h"
 #include "keys/iButton.h"
 
@@ -21,6 +22,7 @@ const QString Petar = QStringLiteral("AF-000000598E15-01");
 const QString Djurdja = QStringLiteral("4E-000012345678-01");
 const QString Cedomir = QStringLiteral("0A-000000000001-01");
 const QString Extra = QStringLiteral("F2-00000000000A-01");
+const QString Mila = QStringLiteral("20-000000000077-01");
 
 BuildingRegister sampleRegister()
 {
@@ -271,6 +273,70 @@ private slots:
         QCOMPARE(reg.keys[0].states, QList<EntranceState>({Active, Inactive, NotStored}));
         QCOMPARE(reg.keys[1].states, QList<EntranceState>({NotStored, Active, Active}));
         QCOMPARE(reg.keys[2].states, QList<EntranceState>({Inactive, Active, Active}));
+    }
+
+    void entranceConflicts_data()
+    {
+        QTest::addColumn<QList<KeyRecord>>("table");
+        QTest::addColumn<QStringList>("conflicts");
+        const KeyRecord petar = {Petar, "Petar Petrović", 12, ActiveStatus};
+        const KeyRecord movedPetar = {Petar, "Petar Petrović", 14, ActiveStatus};
+        QTest::newRow("same values, a new key: none")
+            << QList<KeyRecord>{{Extra, "Novak", 9, ActiveStatus}, petar} << QStringList();
+        QTest::newRow("another apartment, the register's at each entrance that stores it")
+            << QList<KeyRecord>{{Extra, "Novak", 9, ActiveStatus}, movedPetar}
+            << QStringList{"Sukob: " + Petar +
+                           " — Ulaz A: Petar Petrović, stan 12; Ulaz B: Petar Petrović, stan 12; "
+                           "Podrum: Petar Petrović, stan 14"};
+        QTest::newRow("another owner, an inactive row, a lower-case identifier")
+            << QList<KeyRecord>{{Cedomir.toLower(), "Čeda", 250, ""}}
+            << QStringList{"Sukob: " + Cedomir +
+                           " — Ulaz A: Čedomir Lazić, stan 250; Ulaz B: Čedomir Lazić, stan 250; "
+                           "Garaza: Čedomir Lazić, stan 250; Podrum: Čeda, stan 250"};
+        QTest::newRow("a key the register stores nowhere")
+            << QList<KeyRecord>{{Mila, "Mila", 2, ActiveStatus}}
+            << QStringList{"Sukob: " + Mila +
+                           " — Registar zgrade: Mila Mitić, stan 2; Podrum: Mila, stan 2"};
+        QTest::newRow("a key twice: its first row counts")
+            << QList<KeyRecord>{petar, movedPetar} << QStringList();
+    }
+
+    // Adding the cellar's table to the register: each key the register has with another owner
+    // or apartment is a conflict, in the order of the table.
+    void entranceConflicts()
+    {
+        QFETCH(QList<KeyRecord>, table);
+        QFETCH(QStringList, conflicts);
+        BuildingRegister reg = sampleRegister();
+        reg.keys.append({Mila, "Mila Mitić", 2, {NotStored, NotStored, NotStored}, {}});
+        QCOMPARE(EntranceConflicts(reg, {"Podrum", table}), conflicts);
+    }
+
+    // The conflicts of adding an entrance read as adopt lists them for the same devices.
+    void entranceConflictsReadAsAdopt()
+    {
+        const EntranceTable first = {"Ulaz A", {{Petar, "Petar", 12, ActiveStatus}}};
+        const EntranceTable second = {"Ulaz B",
+                                      {{Extra, "Novak", 9, ActiveStatus}, {Petar, "Pera", 12, ""}}};
+        const AdoptedRegister adopted = AdoptRegister({first, second});
+        QCOMPARE(adopted.conflicts.size(), 1);
+        QCOMPARE(EntranceConflicts(AdoptRegister({first}).reg, second), adopted.conflicts);
+    }
+
+    // A long list is cut so that the box fits the screen, and says how long it was.
+    void conflictQuestion()
+    {
+        QStringList conflicts;
+        for (int line = 1; line <= ShownConflicts + 5; ++line)
+            conflicts.append(QStringLiteral("Sukob %1").arg(line));
+        const QString question = EntranceConflictQuestion("Podrum", conflicts);
+        QCOMPARE(question.section(u'\r', 0, 1),
+                 QStringLiteral("Registar zgrade: ulaz „Podrum“ ima druge vlasnike ili stanove "
+                                "za ove ključeve:\rSukob 1"));
+        QVERIFY(question.contains(QStringLiteral("\rSukob 20\r… ukupno sukoba: 25\r\r")));
+        QVERIFY(!question.contains(QStringLiteral("Sukob 21")));
+        QVERIFY(question.endsWith(QStringLiteral("\r\rIzaberite čije vrednosti važe.")));
+        QCOMPARE(EntranceConflictQuestion("Podrum", conflicts.mid(0, 2)).count(u'\r'), 4);
     }
 
     void comparesAnEntrance()

@@ -205,14 +205,26 @@ void BuildingControl::actBuildingAdoptEntranceExecute()
 {
     if (!connected())
         return;
-    const QString refusal = model_.addEntrance(main_.deviceSession().Identification,
-                                               main_.deviceSession().ConnectedKeys);
+    const DeviceSession& session = main_.deviceSession();
+    const QStringList conflicts =
+        EntranceConflicts(model_.reg(), {session.Identification, session.ConnectedKeys});
+    bool takeOwners = false;
+    if (!conflicts.isEmpty()) {
+        const std::optional<int> choice = feedback_.choose(
+            Feedback::Box::Warning, EntranceConflictQuestion(session.Identification, conflicts),
+            EntranceConflictChoices);
+        if (!choice)
+            return;
+        takeOwners = EntranceConflictChoice(*choice) == EntranceConflictChoice::Entrance;
+    }
+    const QString refusal =
+        model_.addEntrance(session.Identification, session.ConnectedKeys, takeOwners);
     if (!refusal.isEmpty()) {
         feedback_.show(Feedback::Box::Warning, refusal);
         return;
     }
-    model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1,
-                           main_.deviceSession().ConnectedKeys, QDate::currentDate());
+    model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1, session.ConnectedKeys,
+                           QDate::currentDate());
     actBuildingShowExecute();
 }
 

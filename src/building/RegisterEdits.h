@@ -30,6 +30,24 @@ struct AdoptedRegister
 // apartment elsewhere is a conflict, unless the entrance `prefer` holds it: its values win.
 AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString& prefer = {});
 
+// What adding the table to the register as a new entrance disagrees with: a line as adopt gives
+// it for every key the register has whose owner or apartment differ from the table's row.
+QStringList EntranceConflicts(const BuildingRegister& reg, const EntranceTable& table);
+
+// The question before such an entrance is added: its conflicts (the first ShownConflicts of
+// them, so that the box fits the screen) and whose values are to win, one of
+// EntranceConflictChoices.
+constexpr int ShownConflicts = 20;
+QString EntranceConflictQuestion(const QString& entrance, const QStringList& conflicts);
+inline const QStringList EntranceConflictChoices = {QStringLiteral("Vrednosti &registra"),
+                                                    QStringLiteral("Vrednosti &ovog ulaza")};
+// In the order of EntranceConflictChoices.
+enum class EntranceConflictChoice
+{
+    Register,
+    Entrance
+};
+
 struct LostKey
 {
     QString error;       // why nothing was changed
