@@ -323,20 +323,26 @@ private slots:
         QCOMPARE(EntranceConflicts(AdoptRegister({first}).reg, second), adopted.conflicts);
     }
 
-    // A long list is cut so that the box fits the screen, and says how long it was.
+    // A long list is cut so that the box fits the screen, and says how long it was; a single
+    // long line still shows.
     void conflictQuestion()
     {
         QStringList conflicts;
-        for (int line = 1; line <= ShownConflicts + 5; ++line)
-            conflicts.append(QStringLiteral("Sukob %1").arg(line));
+        for (int line = 1; line <= 25; ++line)
+            conflicts.append(QStringLiteral("Sukob %1 ")
+                                 .arg(line)
+                                 .leftJustified(ShownConflictsLength / 20, u'x'));
         const QString question = EntranceConflictQuestion("Podrum", conflicts);
-        QCOMPARE(question.section(u'\r', 0, 1),
+        QCOMPARE(question.section(u'\r', 0, 0),
                  QStringLiteral("Registar zgrade: ulaz „Podrum“ ima druge vlasnike ili stanove "
-                                "za ove ključeve:\rSukob 1"));
-        QVERIFY(question.contains(QStringLiteral("\rSukob 20\r… ukupno sukoba: 25\r\r")));
-        QVERIFY(!question.contains(QStringLiteral("Sukob 21")));
-        QVERIFY(question.endsWith(QStringLiteral("\r\rIzaberite čije vrednosti važe.")));
-        QCOMPARE(EntranceConflictQuestion("Podrum", conflicts.mid(0, 2)).count(u'\r'), 4);
+                                "za ove ključeve:"));
+        QCOMPARE(question.section(u'\r', 1, 20), conflicts.mid(0, 20).join(u'\r'));
+        QCOMPARE(question.section(u'\r', 21),
+                 QStringLiteral("… ukupno sukoba: 25\r\rIzaberite čije vrednosti važe."));
+
+        const QString longLine(ShownConflictsLength + 1, u'x');
+        QCOMPARE(EntranceConflictQuestion("Podrum", {longLine}).section(u'\r', 1, 3),
+                 longLine + QStringLiteral("\r\rIzaberite čije vrednosti važe."));
     }
 
     void comparesAnEntrance()

@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 #include "app/QtFeedback.h"
+#include "support/NextMessageBox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -128,26 +128,21 @@ private slots:
         QFETCH(std::optional<int>, choice);
         QStringList buttons;
         QTimer answerer;
-        connect(&answerer, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            answerer.stop();
+        OnNextMessageBox(answerer, [&](QMessageBox& box) {
             // Left to right, as the operator reads them.
-            QList<QAbstractButton*> shown = box->buttons();
+            QList<QAbstractButton*> shown = box.buttons();
             std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
                 return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
             });
             for (const QAbstractButton* button : shown)
                 buttons.append(button->text());
             if (clicked.isEmpty())
-                QTest::keyClick(box, Qt::Key(key));
-            for (QAbstractButton* button : box->buttons()) {
+                QTest::keyClick(&box, Qt::Key(key));
+            for (QAbstractButton* button : box.buttons()) {
                 if (button->text() == clicked)
                     button->click();
             }
         });
-        answerer.start(10);
         QtFeedback feedback;
         QCOMPARE(feedback.choose(Feedback::Box::Warning, QStringLiteral("Pitanje?"),
                                  {QStringLiteral("&Prvo"), QStringLiteral("&Drugo")}),

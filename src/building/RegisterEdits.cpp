@@ -110,8 +110,15 @@ QStringList EntranceConflicts(const BuildingRegister& reg, const EntranceTable& 
 
 QString EntranceConflictQuestion(const QString& entrance, const QStringList& conflicts)
 {
-    QStringList lines = conflicts.mid(0, ShownConflicts);
-    if (conflicts.size() > ShownConflicts)
+    QStringList lines;
+    qsizetype length = 0;
+    for (const QString& conflict : conflicts) {
+        length += conflict.size();
+        if (!lines.isEmpty() && length > ShownConflictsLength)
+            break;
+        lines.append(conflict);
+    }
+    if (lines.size() < conflicts.size())
         lines.append(QStringLiteral("… ukupno sukoba: %1").arg(conflicts.size()));
     return QStringLiteral("Registar zgrade: ulaz „%1“ ima druge vlasnike ili stanove za ove "
                           "ključeve:\r%2\r\rIzaberite čije vrednosti važe.")

@@ -34,10 +34,10 @@ AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString&
 // it for every key the register has whose owner or apartment differ from the table's row.
 QStringList EntranceConflicts(const BuildingRegister& reg, const EntranceTable& table);
 
-// The question before such an entrance is added: its conflicts (the first ShownConflicts of
-// them, so that the box fits the screen) and whose values are to win, one of
-// EntranceConflictChoices.
-constexpr int ShownConflicts = 20;
+// The question before such an entrance is added: its conflicts and whose values are to win, one
+// of EntranceConflictChoices. So that the box fits a laptop's screen in a large font, the lines
+// shown stop before ShownConflictsLength characters (but show one at least), then the number.
+constexpr int ShownConflictsLength = 1000;
 QString EntranceConflictQuestion(const QString& entrance, const QStringList& conflicts);
 inline const QStringList EntranceConflictChoices = {QStringLiteral("Vrednosti &registra"),
                                                     QStringLiteral("Vrednosti &ovog ulaza")};
