@@ -1,19 +1,24 @@
 #include "app/BuildingControl.h"
+#include "app/BuildingWindow.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
+#include "keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 #include "support/SimulatedKeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -299,6 +304,42 @@ private slots:
         QCOMPARE(reg.keys[2].states, QList<EntranceState>({Active, yes ? Active : NotStored}));
         QCOMPARE(building().model().isModified(), yes);
         QCOMPARE(header(1).contains(QStringLiteral("usklađen")), yes);
+    }
+
+    // The register's key dialog reads the reader of the device the window is connected to,
+    // never before the connect, and takes none of the session's master keys; while it is
+    // open the main window, with the register window in it, takes no command.
+    void keyDialogReadsTheConnectedReader()
+    {
+        start("Ulaz A", {PetarRow});
+        device.readerKey = *KeyIdToRom(Extra);
+        const auto openKeyDialog = [this]() -> BuildingKeyDialog* {
+            building().registerWindow().actBuildingAddKey->trigger();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<BuildingKeyDialog*>(widget);
+                    dialog && dialog->isVisible())
+                    return dialog;
+            }
+            return nullptr;
+        };
+        BuildingKeyDialog* dialog = openKeyDialog();
+        QVERIFY(dialog);
+        QVERIFY(!window->isEnabled());
+        QVERIFY(!dialog->findChild<QTimer*>("tmrAutoKey")->isActive());
+        dialog->close();
+        QVERIFY(window->isEnabled());
+
+        window->actConnectExecute();
+        window->deviceSession().MasterKeys = {Extra};
+        dialog = openKeyDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QTimer*>("tmrAutoKey")->isActive());
+        auto* fields = dialog->findChild<KeyOwnerFields*>();
+        fields->pollReader();
+        fields->pollReader();
+        QVERIFY(dialog->findChild<QLabel*>("lblMasterAtReader")->isVisible());
+        QVERIFY(dialog->findChild<QLineEdit*>("ledtCRC")->text().isEmpty());
+        dialog->close();
     }
 };
 

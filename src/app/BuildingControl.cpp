@@ -33,6 +33,14 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
     : QObject(&window), main_(window), feedback_(feedback)
 {
     window_ = new BuildingWindow(model_, feedback_, &window);
+    // The reader is the connected device's: while the main window is not connected, the
+    // session's master keys may be another device's, so the key dialog asks no reader.
+    window_->setKeyDevice({window.link(), &window, [&window] { return window.keyIdPicture(); },
+                           [&window]() -> std::optional<QStringList> {
+                               if (!window.actDisconnect->isEnabled())
+                                   return std::nullopt;
+                               return window.deviceSession().MasterKeys;
+                           }});
     actBuildingOpen = newCommand("actBuildingOpen", QStringLiteral("&Otvori registar zgrade…"),
                                  &BuildingControl::actBuildingOpenExecute);
     actBuildingNew = newCommand("actBuildingNew", QStringLiteral("&Novi registar zgrade…"),
