@@ -1,19 +1,24 @@
 #include "app/BuildingControl.h"
+#include "app/BuildingWindow.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
+#include "keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 #include "support/SimulatedKeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -47,6 +52,7 @@ BuildingRegister twoEntrances()
 } // namespace
 
 Q_DECLARE_METATYPE(KeyRecord)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestBuildingConnect : public QObject
 {
@@ -150,6 +156,74 @@ private slots:
         QCOMPARE(building().actBuildingAdoptEntrance->isEnabled(), identification == "Ulaz C");
     }
 
+    void adoptEntrance_data()
+    {
+        QTest::addColumn<QList<KeyRecord>>("onDevice");
+        QTest::addColumn<std::optional<int>>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("adopted");
+        QTest::addColumn<int>("petarApartment");
+        QTest::addColumn<QString>("state"); // of the new entrance's header
+
+        // A key new to the register comes before Petar, whom the device has in another
+        // apartment; Čedomir is as the register has him.
+        const QList<KeyRecord> moved = {row(Extra, QStringLiteral("Novak"), 9),
+                                        row(Petar, PetarRow.Owner, 14), CedomirRow};
+        QTest::newRow("the register's values win")
+            << moved << std::optional<int>(0) << true << true << 12 << "čeka: +0 −0 ~1";
+        QTest::newRow("the entrance's values win")
+            << moved << std::optional<int>(1) << true << true << 14 << "usklađen";
+        QTest::newRow("cancelled: nothing changes")
+            << moved << std::optional<int>() << true << false << 12 << "";
+        QTest::newRow("no conflict: no question")
+            << QList<KeyRecord>{row(Extra, QStringLiteral("Novak"), 9), PetarRow}
+            << std::optional<int>() << false << true << 12 << "usklađen";
+    }
+
+    // "Dodaj ovaj ulaz u registar" for a device that is not an entrance: its conflicts with
+    // the register are put to the operator before the register changes.
+    void adoptEntrance()
+    {
+        QFETCH(QList<KeyRecord>, onDevice);
+        QFETCH(std::optional<int>, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, adopted);
+        QFETCH(int, petarApartment);
+        QFETCH(QString, state);
+        start("Ulaz C", onDevice);
+        window->actConnectExecute();
+        feedback.lines.clear();
+        feedback.choices = {answer};
+        building().actBuildingAdoptEntrance->trigger();
+
+        QStringList lines;
+        if (asked)
+            lines << QStringLiteral("choose warning: Registar zgrade: ulaz „Ulaz C“ ima druge "
+                                    "vlasnike ili stanove za ove ključeve:\rSukob: ") +
+                         Petar +
+                         QStringLiteral(" — Ulaz A: Petar Petrović, stan 12; Garaza: Petar "
+                                        "Petrović, stan 12; Ulaz C: Petar Petrović, stan 14"
+                                        "\r\rIzaberite čije vrednosti važe. [Vrednosti "
+                                        "&registra | Vrednosti &ovog ulaza]");
+        QCOMPARE(feedback.lines, lines);
+        const BuildingRegisterModel& model = building().model();
+        QCOMPARE(model.isModified(), adopted);
+        if (!adopted) {
+            QCOMPARE(model.reg(), twoEntrances());
+            QVERIFY(building().actBuildingAdoptEntrance->isEnabled());
+            return;
+        }
+        const BuildingRegister& reg = model.reg();
+        QCOMPARE(reg.entrances.back(), QStringLiteral("Ulaz C"));
+        QCOMPARE(reg.keys[0].apartment, petarApartment);
+        QCOMPARE(
+            reg.keys.back(),
+            RegisterKey({Extra, QStringLiteral("Novak"), 9, {NotStored, NotStored, Active}, {}}));
+        QCOMPARE(EntranceRows(reg, 2).size(), onDevice.size());
+        QVERIFY2(header(2).startsWith(QStringLiteral("Ulaz C\n") + state), qPrintable(header(2)));
+        QVERIFY(!building().actBuildingAdoptEntrance->isEnabled());
+    }
+
     void unfinishedUploadBeforeTheEntrance_data()
     {
         QTest::addColumn<bool>("restore");
@@ -230,6 +304,42 @@ private slots:
         QCOMPARE(reg.keys[2].states, QList<EntranceState>({Active, yes ? Active : NotStored}));
         QCOMPARE(building().model().isModified(), yes);
         QCOMPARE(header(1).contains(QStringLiteral("usklađen")), yes);
+    }
+
+    // The register's key dialog reads the reader of the device the window is connected to,
+    // never before the connect, and takes none of the session's master keys; while it is
+    // open the main window, with the register window in it, takes no command.
+    void keyDialogReadsTheConnectedReader()
+    {
+        start("Ulaz A", {PetarRow});
+        device.readerKey = *KeyIdToRom(Extra);
+        const auto openKeyDialog = [this]() -> BuildingKeyDialog* {
+            building().registerWindow().actBuildingAddKey->trigger();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<BuildingKeyDialog*>(widget);
+                    dialog && dialog->isVisible())
+                    return dialog;
+            }
+            return nullptr;
+        };
+        BuildingKeyDialog* dialog = openKeyDialog();
+        QVERIFY(dialog);
+        QVERIFY(!window->isEnabled());
+        QVERIFY(!dialog->findChild<QTimer*>("tmrAutoKey")->isActive());
+        dialog->close();
+        QVERIFY(window->isEnabled());
+
+        window->actConnectExecute();
+        window->deviceSession().MasterKeys = {Extra};
+        dialog = openKeyDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QTimer*>("tmrAutoKey")->isActive());
+        auto* fields = dialog->findChild<KeyOwnerFields*>();
+        fields->pollReader();
+        fields->pollReader();
+        QVERIFY(dialog->findChild<QLabel*>("lblMasterAtReader")->isVisible());
+        QVERIFY(dialog->findChild<QLineEdit*>("ledtCRC")->text().isEmpty());
+        dialog->close();
     }
 };
 

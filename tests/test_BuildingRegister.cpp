@@ -1,5 +1,6 @@
 #include "building/BuildingRegister.h"
 #include "building/EntranceTable.h"
+#include "building/RegisterEdits.h"
 #include "keys/KeyListCsv.h"
 #include "keys/iButton.h"
 
@@ -21,6 +22,7 @@ const QString Petar = QStringLiteral("AF-000000598E15-01");
 const QString Djurdja = QStringLiteral("4E-000012345678-01");
 const QString Cedomir = QStringLiteral("0A-000000000001-01");
 const QString Extra = QStringLiteral("F2-00000000000A-01");
+const QString Mila = QStringLiteral("20-000000000077-01");
 
 BuildingRegister sampleRegister()
 {
@@ -238,6 +240,109 @@ private slots:
                                          {Extra, "Neko", 3, ActiveStatus},
                                          {Djurdja, "Đurđa", 0, ActiveStatus}};
         QCOMPARE(EntranceUploadRows(sampleRegister(), 0, device, keepUnknown), expected);
+    }
+
+    void setEntranceTable_data()
+    {
+        QTest::addColumn<bool>("takeOwners");
+        QTest::addColumn<QString>("petarOwner");
+        QTest::addColumn<int>("petarApartment");
+        QTest::newRow("the register's owners stay") << false << "Petar Petrović" << 12;
+        QTest::newRow("the table's owners win") << true << "Petar P." << 14;
+    }
+
+    // Ulaz A's table: a key new to the register first, then Petar with another owner and
+    // apartment, then Petar again, and Čedomir inactive. The new key brings its owner either
+    // way; what the register has for Petar changes only when asked; the first row counts.
+    void setEntranceTable()
+    {
+        QFETCH(bool, takeOwners);
+        QFETCH(QString, petarOwner);
+        QFETCH(int, petarApartment);
+        BuildingRegister reg = sampleRegister();
+        SetEntranceTable(reg, 0,
+                         {{Extra.toLower(), "Novak", 9, ActiveStatus},
+                          {Petar, "Petar P.", 14, ActiveStatus},
+                          {Petar, "Treći", 1, ""},
+                          {Cedomir, "Čedomir Lazić", 250, ""}},
+                         takeOwners);
+        QCOMPARE(reg.keys.size(), 4);
+        QCOMPARE(reg.keys[3], RegisterKey({Extra, "Novak", 9, {Active, NotStored, NotStored}, {}}));
+        QCOMPARE(reg.keys[0].owner, petarOwner);
+        QCOMPARE(reg.keys[0].apartment, petarApartment);
+        QCOMPARE(reg.keys[0].states, QList<EntranceState>({Active, Inactive, NotStored}));
+        QCOMPARE(reg.keys[1].states, QList<EntranceState>({NotStored, Active, Active}));
+        QCOMPARE(reg.keys[2].states, QList<EntranceState>({Inactive, Active, Active}));
+    }
+
+    void entranceConflicts_data()
+    {
+        QTest::addColumn<QList<KeyRecord>>("table");
+        QTest::addColumn<QStringList>("conflicts");
+        const KeyRecord petar = {Petar, "Petar Petrović", 12, ActiveStatus};
+        const KeyRecord movedPetar = {Petar, "Petar Petrović", 14, ActiveStatus};
+        QTest::newRow("same values, a new key: none")
+            << QList<KeyRecord>{{Extra, "Novak", 9, ActiveStatus}, petar} << QStringList();
+        QTest::newRow("another apartment, the register's at each entrance that stores it")
+            << QList<KeyRecord>{{Extra, "Novak", 9, ActiveStatus}, movedPetar}
+            << QStringList{"Sukob: " + Petar +
+                           " — Ulaz A: Petar Petrović, stan 12; Ulaz B: Petar Petrović, stan 12; "
+                           "Podrum: Petar Petrović, stan 14"};
+        QTest::newRow("another owner, an inactive row, a lower-case identifier")
+            << QList<KeyRecord>{{Cedomir.toLower(), "Čeda", 250, ""}}
+            << QStringList{"Sukob: " + Cedomir +
+                           " — Ulaz A: Čedomir Lazić, stan 250; Ulaz B: Čedomir Lazić, stan 250; "
+                           "Garaza: Čedomir Lazić, stan 250; Podrum: Čeda, stan 250"};
+        QTest::newRow("a key the register stores nowhere")
+            << QList<KeyRecord>{{Mila, "Mila", 2, ActiveStatus}}
+            << QStringList{"Sukob: " + Mila +
+                           " — Registar zgrade: Mila Mitić, stan 2; Podrum: Mila, stan 2"};
+        QTest::newRow("a key twice: its first row counts")
+            << QList<KeyRecord>{petar, movedPetar} << QStringList();
+    }
+
+    // Adding the cellar's table to the register: each key the register has with another owner
+    // or apartment is a conflict, in the order of the table.
+    void entranceConflicts()
+    {
+        QFETCH(QList<KeyRecord>, table);
+        QFETCH(QStringList, conflicts);
+        BuildingRegister reg = sampleRegister();
+        reg.keys.append({Mila, "Mila Mitić", 2, {NotStored, NotStored, NotStored}, {}});
+        QCOMPARE(EntranceConflicts(reg, {"Podrum", table}), conflicts);
+    }
+
+    // The conflicts of adding an entrance read as adopt lists them for the same devices.
+    void entranceConflictsReadAsAdopt()
+    {
+        const EntranceTable first = {"Ulaz A", {{Petar, "Petar", 12, ActiveStatus}}};
+        const EntranceTable second = {"Ulaz B",
+                                      {{Extra, "Novak", 9, ActiveStatus}, {Petar, "Pera", 12, ""}}};
+        const AdoptedRegister adopted = AdoptRegister({first, second});
+        QCOMPARE(adopted.conflicts.size(), 1);
+        QCOMPARE(EntranceConflicts(AdoptRegister({first}).reg, second), adopted.conflicts);
+    }
+
+    // A long list is cut so that the box fits the screen, and says how long it was; a single
+    // long line still shows.
+    void conflictQuestion()
+    {
+        QStringList conflicts;
+        for (int line = 1; line <= 25; ++line)
+            conflicts.append(QStringLiteral("Sukob %1 ")
+                                 .arg(line)
+                                 .leftJustified(ShownConflictsLength / 20, u'x'));
+        const QString question = EntranceConflictQuestion("Podrum", conflicts);
+        QCOMPARE(question.section(u'\r', 0, 0),
+                 QStringLiteral("Registar zgrade: ulaz „Podrum“ ima druge vlasnike ili stanove "
+                                "za ove ključeve:"));
+        QCOMPARE(question.section(u'\r', 1, 20), conflicts.mid(0, 20).join(u'\r'));
+        QCOMPARE(question.section(u'\r', 21),
+                 QStringLiteral("… ukupno sukoba: 25\r\rIzaberite čije vrednosti važe."));
+
+        const QString longLine(ShownConflictsLength + 1, u'x');
+        QCOMPARE(EntranceConflictQuestion("Podrum", {longLine}).section(u'\r', 1, 3),
+                 longLine + QStringLiteral("\r\rIzaberite čije vrednosti važe."));
     }
 
     void comparesAnEntrance()

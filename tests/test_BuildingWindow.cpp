@@ -1,11 +1,22 @@
 #include "app/BuildingWindow.h"
+#include "device/mpusb.h"
+#include "keys/KeyOwnerFields.h"
+#include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -21,6 +32,95 @@ BuildingRegister tenEntrances()
                      QList<EntranceState>(10, EntranceState::Active),
                      {}});
     return reg;
+}
+
+const QString RegisterKeyId = QStringLiteral("AF-000000598E15-01");
+const QString MasterKeyId = QStringLiteral("A2-00000001B81C-02");
+
+// The register window in a main window, its key dialog reading the reader of a simulated
+// device while `connected` says the program is connected to it.
+struct KeyDialogBench
+{
+    sim::Device device;
+    sim::SimulatedBackend backend{device};
+    RecordingFeedback feedback;
+    Link link{backend, feedback};
+    BuildingRegisterModel model;
+    QWidget mainWindow;
+    BuildingWindow* window;
+    bool connected = true;
+
+    KeyDialogBench()
+    {
+        BuildingRegister reg;
+        reg.entrances = {QStringLiteral("Ulaz A"), QStringLiteral("Ulaz B"),
+                         QStringLiteral("Garaza")};
+        reg.keys.append({RegisterKeyId,
+                         QStringLiteral("Petar Petrović"),
+                         12,
+                         {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
+                         {}});
+        model.reset(reg, QStringLiteral("/nonexistent/reg.csv"));
+        window = new BuildingWindow(model, feedback, &mainWindow);
+        window->setKeyDevice({link, &mainWindow, [] { return nullptr; },
+                              [this]() -> std::optional<QStringList> {
+                                  if (!connected)
+                                      return std::nullopt;
+                                  return QStringList{MasterKeyId};
+                              }});
+        mainWindow.resize(800, 600);
+        mainWindow.show();
+        window->show();
+    }
+
+    // A dialog left open goes before the link and the register it works with.
+    ~KeyDialogBench() { delete opened; }
+
+    // The key dialog the command opened, shown.
+    BuildingKeyDialog* open(QAction* command)
+    {
+        command->trigger();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<BuildingKeyDialog*>(widget);
+                dialog && dialog->isVisible())
+                opened = dialog;
+        }
+        return opened;
+    }
+
+    QPointer<BuildingKeyDialog> opened;
+};
+
+template <typename T = QWidget> T* control(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(QLatin1String(name));
+    Q_ASSERT_X(found, "control", name);
+    return found;
+}
+
+void fill(QWidget* dialog, const QStringList& keyId, const QString& owner)
+{
+    control<QLineEdit>(dialog, "ledtCRC")->setText(keyId.value(0));
+    control<QLineEdit>(dialog, "ledtSerial")->setText(keyId.value(1));
+    control<QLineEdit>(dialog, "ledtFW")->setText(keyId.value(2));
+    control<QLineEdit>(dialog, "ledtVlasnik")->setText(owner);
+}
+
+void accept(QWidget* dialog)
+{
+    QTest::mouseClick(control<QPushButton>(dialog, "btnBuildingKeyOK"), Qt::LeftButton);
+}
+
+QStringList shownKeyId(QWidget* dialog)
+{
+    return {control<QLineEdit>(dialog, "ledtCRC")->text(),
+            control<QLineEdit>(dialog, "ledtSerial")->text(),
+            control<QLineEdit>(dialog, "ledtFW")->text()};
+}
+
+RomCode rom(const QString& keyId)
+{
+    return *KeyIdToRom(keyId);
 }
 
 } // namespace
@@ -79,6 +179,239 @@ private slots:
         QCOMPARE(fixed->model()->rowCount(), 1);
         window.findChild<QLineEdit*>("edtBuildingSearch")->setText(QStringLiteral("Marko"));
         QCOMPARE(fixed->model()->rowCount(), 0);
+    }
+    // A new key goes into the register with the entrances checked for it, its owner in Serbian
+    // Latin, and becomes the grid's current row; the dialog has the main window disabled, the
+    // register window in it, until it closes.
+    void addKeyWithEntranceChecks_data()
+    {
+        QTest::addColumn<QString>("typedOwner");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QList<bool>>("checks");
+        QTest::addColumn<QList<EntranceState>>("states");
+        const auto A = EntranceState::Active;
+        const auto N = EntranceState::NotStored;
+        QTest::newRow("Ulaz A and the garage")
+            << "Marko Marković"
+            << "Marko Marković" << QList<bool>{true, false, true} << QList<EntranceState>{A, N, A};
+        QTest::newRow("Cyrillic owner")
+            << "Љиљана Ђурић"
+            << "Ljiljana Đurić" << QList<bool>{false, true, false} << QList<EntranceState>{N, A, N};
+    }
+
+    void addKeyWithEntranceChecks()
+    {
+        QFETCH(QString, typedOwner);
+        QFETCH(QString, owner);
+        QFETCH(QList<bool>, checks);
+        QFETCH(QList<EntranceState>, states);
+        KeyDialogBench bench;
+        QPointer<BuildingKeyDialog> dialog = bench.open(bench.window->actBuildingAddKey);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), "Dodaj ključ");
+        QVERIFY(!bench.mainWindow.isEnabled());
+        QVERIFY(!bench.window->isEnabled());
+        fill(dialog, {"0A", "000000000001", "01"}, typedOwner);
+        control<QSpinBox>(dialog, "sedtGrupa")->setValue(7);
+        control<QLineEdit>(dialog, "edtNote")->setText(QStringLiteral("rezervni"));
+        for (int entrance = 0; entrance < checks.size(); ++entrance)
+            control<QCheckBox>(dialog, qPrintable(QStringLiteral("chkEntrance%1").arg(entrance)))
+                ->setChecked(checks[entrance]);
+        accept(dialog);
+
+        QVERIFY(bench.feedback.lines.isEmpty());
+        QVERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(bench.mainWindow.isEnabled());
+        QCOMPARE(bench.model.reg().keys.size(), 2);
+        const RegisterKey expected{QStringLiteral("0A-000000000001-01"), owner, 7, states,
+                                   QStringLiteral("rezervni")};
+        QCOMPARE(bench.model.reg().keys.back(), expected);
+        QVERIFY(bench.model.isModified());
+        auto* grid = bench.window->findChild<QTableView*>("tvBuildingKeys");
+        QCOMPARE(grid->currentIndex().data().toString(), "0A-000000000001-01");
+    }
+
+    // Each refusal is shown as the key owner dialog shows it, with the focus where the
+    // operator mends it; the dialog stays open and the register is left as it was.
+    void refusalsLeaveTheRegister_data()
+    {
+        QTest::addColumn<QStringList>("keyId");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("focus");
+        const QStringList good = {"0A", "000000000001", "01"};
+        QTest::newRow("identifier not whole")
+            << QStringList{"0A", "00000000001", "01"} << "" << true
+            << "error: Popunite do kraja polja za ID kljuca!"
+            << "ledtCRC";
+        QTest::newRow("no owner") << good << "" << true
+                                  << "error: Polje za ime vlasnika ne sme ostati prazno!"
+                                  << "ledtVlasnik";
+        QTest::newRow("owner the device cannot store")
+            << good << "Ωmega" << true << "error: " + UnstorableOwnerText << "ledtVlasnik";
+        QTest::newRow("wrong check byte") << QStringList{"F6", "000000598E15", "01"} << "Marko"
+                                          << true << "error: Niste pravilno uneli ID kljuca!"
+                                          << "ledtCRC";
+        QTest::newRow("already in the register")
+            << QStringList{"AF", "000000598E15", "01"} << "Marko" << true
+            << "warning: U tabeli vec postoji kljuc sa tim ID-om!"
+            << "ledtCRC";
+        QTest::newRow("no entrance checked")
+            << good << "Marko" << false << "warning: " + BuildingKeyDialog::NoEntranceText
+            << "chkEntrance0";
+    }
+
+    void refusalsLeaveTheRegister()
+    {
+        QFETCH(QStringList, keyId);
+        QFETCH(QString, owner);
+        QFETCH(bool, checked);
+        QFETCH(QString, line);
+        QFETCH(QString, focus);
+        KeyDialogBench bench;
+        const BuildingRegister before = bench.model.reg();
+        BuildingKeyDialog* dialog = bench.open(bench.window->actBuildingAddKey);
+        QVERIFY(dialog);
+        fill(dialog, keyId, owner);
+        control<QCheckBox>(dialog, "chkEntrance1")->setChecked(checked);
+        control<QPushButton>(dialog, "btnBuildingKeyCancel")->setFocus();
+        accept(dialog);
+
+        QCOMPARE(bench.feedback.lines, QStringList{line});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+        QCOMPARE(bench.model.reg(), before);
+        QVERIFY(!bench.model.isModified());
+        QVERIFY(!bench.mainWindow.isEnabled());
+    }
+
+    // The reader of the connected device fills the identifier at a key's second sighting, as
+    // in the key owner dialog; the device's master key at the reader is never taken.
+    void readerFillsTheIdentifierButNotAMaster()
+    {
+        KeyDialogBench bench;
+        bench.device.readerKey = rom(MasterKeyId);
+        BuildingKeyDialog* dialog = bench.open(bench.window->actBuildingAddKey);
+        QVERIFY(dialog);
+        QVERIFY(control<QTimer>(dialog, "tmrAutoKey")->isActive());
+        auto* fields = dialog->findChild<KeyOwnerFields*>();
+        auto* masterLine = control<QLabel>(dialog, "lblMasterAtReader");
+        fields->pollReader();
+        fields->pollReader();
+        QCOMPARE(shownKeyId(dialog), (QStringList{"", "", ""}));
+        QVERIFY(masterLine->isVisible());
+        QVERIFY(!dialog->KeySeenOnce());
+
+        bench.device.readerKey = rom(QStringLiteral("0A-000000000001-01"));
+        fields->pollReader(); // the first sighting is ignored
+        QCOMPARE(shownKeyId(dialog), (QStringList{"", "", ""}));
+        fields->pollReader();
+        QCOMPARE(shownKeyId(dialog), (QStringList{"0A", "000000000001", "01"}));
+        QVERIFY(!masterLine->isVisible());
+        QCOMPARE(dialog->focusWidget()->objectName(), "sedtGrupa");
+        QCOMPARE(bench.feedback.lines, QStringList{"beep"});
+        QVERIFY(bench.link.isClosed());
+
+        control<QLineEdit>(dialog, "ledtVlasnik")->setText(QStringLiteral("Ana Anić"));
+        control<QCheckBox>(dialog, "chkEntrance2")->setChecked(true);
+        accept(dialog);
+        QCOMPARE(bench.model.reg().keys.back().keyId, "0A-000000000001-01");
+    }
+
+    // Without a connected device, and for a key already in the register, the reader is never
+    // asked.
+    void noReaderWithoutAConnectedDeviceOrForAnEdit_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("not connected") << false << false;
+        QTest::newRow("edit") << true << true;
+    }
+
+    void noReaderWithoutAConnectedDeviceOrForAnEdit()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, edit);
+        KeyDialogBench bench;
+        bench.connected = connected;
+        bench.device.readerKey = rom(QStringLiteral("0A-000000000001-01"));
+        bench.window->findChild<QTableView*>("tvBuildingKeys")->selectRow(0);
+        const int exchanges = bench.backend.exchanges();
+        BuildingKeyDialog* dialog =
+            bench.open(edit ? bench.window->actBuildingEditKey : bench.window->actBuildingAddKey);
+        QVERIFY(dialog);
+        QTest::qWait(2 * KeyOwnerFields::PollInterval);
+        QVERIFY(!control<QTimer>(dialog, "tmrAutoKey")->isActive());
+        QCOMPARE(bench.backend.exchanges(), exchanges);
+        QVERIFY(bench.feedback.lines.isEmpty());
+    }
+
+    // An edit shows the key with its identifier locked and changes only owner, apartment and
+    // note; the entrance cells stay as the grid has them.
+    void editKeepsTheIdentifierAndTheCells()
+    {
+        KeyDialogBench bench;
+        bench.window->findChild<QTableView*>("tvBuildingKeys")->selectRow(0);
+        BuildingKeyDialog* dialog = bench.open(bench.window->actBuildingEditKey);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), "Izmeni ključ");
+        QCOMPARE(shownKeyId(dialog), (QStringList{"AF", "000000598E15", "01"}));
+        for (const char* locked : {"ledtCRC", "ledtSerial", "ledtFW", "btnDeleteID"})
+            QVERIFY2(!control(dialog, locked)->isEnabled(), locked);
+        QVERIFY(!dialog->findChild<QCheckBox*>());
+        QCOMPARE(control<QSpinBox>(dialog, "sedtGrupa")->value(), 12);
+
+        control<QLineEdit>(dialog, "ledtVlasnik")->clear();
+        accept(dialog);
+        QCOMPARE(bench.feedback.lines,
+                 QStringList{"error: Polje za ime vlasnika ne sme ostati prazno!"});
+        QVERIFY(dialog->isVisible());
+
+        control<QLineEdit>(dialog, "ledtVlasnik")->setText(QStringLiteral("Јован Јовић"));
+        control<QSpinBox>(dialog, "sedtGrupa")->setValue(14);
+        control<QLineEdit>(dialog, "edtNote")->setText(QStringLiteral("preselio se"));
+        accept(dialog);
+        const RegisterKey expected{
+            RegisterKeyId,
+            QStringLiteral("Jovan Jović"),
+            14,
+            {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
+            QStringLiteral("preselio se")};
+        QCOMPARE(bench.model.reg().keys, QList<RegisterKey>{expected});
+    }
+
+    // Every control of the dialog is named for a screen reader and reached with the Tab key;
+    // the fields carry the key owner dialog's names.
+    void dialogByKeyboardAndNamed()
+    {
+        KeyDialogBench bench;
+        BuildingKeyDialog* dialog = bench.open(bench.window->actBuildingAddKey);
+        QVERIFY(dialog);
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(control(dialog, "ledtCRC")), "ID Kljuca:");
+        QCOMPARE(name(control(dialog, "ledtSerial")), "ID Kljuca: serijski broj");
+        QCOMPARE(name(control(dialog, "sedtGrupa")), "Stan br. (0-250):");
+        QCOMPARE(name(control(dialog, "ledtVlasnik")), "Vlasnik kljuca:");
+        QCOMPARE(name(control(dialog, "edtNote")), "Napomena:");
+        QCOMPARE(name(control(dialog, "chkEntrance2")), "Garaza");
+
+        QList<QWidget*> reached;
+        QWidget* widget = control(dialog, "ledtCRC");
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                reached << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != control(dialog, "ledtCRC"));
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (!(child->focusPolicy() & Qt::TabFocus) || !child->isVisibleTo(dialog) ||
+                child->focusProxy())
+                continue;
+            QVERIFY2(reached.contains(child), qPrintable(child->objectName()));
+            QVERIFY2(!name(child).isEmpty(), qPrintable(child->objectName()));
+        }
     }
 };
 

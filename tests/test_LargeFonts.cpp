@@ -5,12 +5,14 @@
 #include "app/QtFeedback.h"
 #include "app/about.h"
 #include "app/main.h"
+#include "building/RegisterEdits.h"
 #include "device/DeviceDialog.h"
 #include "keys/KeyOwner.h"
 #include "keys/ModalImportKeys.h"
 #include "keys/iButtonExplane.h"
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"
+#include "support/NextMessageBox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -246,6 +249,33 @@ private slots:
         verifyFits(*about);
         verifyButtonsShown(*about);
         about->hide();
+    }
+
+    // The conflicts of adding an entrance to a register of ten, each key stored at all of them.
+    void entranceConflictQuestion_data() { screensAndScales(); }
+    void entranceConflictQuestion()
+    {
+        BuildingRegister reg;
+        for (int entrance = 1; entrance <= 10; ++entrance)
+            reg.entrances.append(QStringLiteral("Ulaz %1, Bulevar 12").arg(entrance));
+        QList<KeyRecord> table;
+        for (int key = 0; key < 40; ++key) {
+            const QString keyId = QStringLiteral("01-%1-01").arg(key, 12, 10, QLatin1Char('0'));
+            const QString owner = QStringLiteral("Aleksandra Stanković-Petrović");
+            reg.keys.append(
+                {keyId, owner, 12, QList<EntranceState>(10, EntranceState::Active), {}});
+            table.append({keyId, owner, 14, ActiveStatus});
+        }
+        const QStringList conflicts = EntranceConflicts(reg, {QStringLiteral("Garaza"), table});
+        QCOMPARE(conflicts.size(), 40);
+        QTimer answerer;
+        OnNextMessageBox(answerer, [this](QMessageBox& box) {
+            const auto close = qScopeGuard([&box] { box.reject(); });
+            verifyFits(box);
+            verifyButtonsShown(box);
+        });
+        feedback.choose(Feedback::Box::Warning, EntranceConflictQuestion("Garaza", conflicts),
+                        EntranceConflictChoices);
     }
 
 private:

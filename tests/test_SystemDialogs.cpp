@@ -1,4 +1,6 @@
 #include "app/ProgramStart.h"
+#include "app/QtFeedback.h"
+#include "support/NextMessageBox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -46,6 +48,7 @@ std::unique_ptr<QWidget> fileDialog(QFileDialog::AcceptMode mode)
 } // namespace
 
 Q_DECLARE_METATYPE(DialogMaker)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestSystemDialogs : public QObject
 {
@@ -104,6 +107,50 @@ private slots:
         QMessageBox box(QMessageBox::Question, QStringLiteral("ZELVO-40DX"), QStringLiteral("?"),
                         QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.button(button)->text(), text);
+    }
+
+    void choiceBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clicked"); // the button clicked, or none: the key pressed
+        QTest::addColumn<std::optional<int>>("choice");
+        QTest::newRow("Enter: the first, the default")
+            << int(Qt::Key_Return) << "" << std::optional(0);
+        QTest::newRow("the second clicked") << 0 << "&Drugo" << std::optional(1);
+        QTest::newRow("Escape: cancelled") << int(Qt::Key_Escape) << "" << std::optional<int>();
+    }
+
+    // A choice's box shows a button for each choice, in their order, and Cancel.
+    void choiceBox()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, clicked);
+        QFETCH(std::optional<int>, choice);
+        QStringList buttons;
+        QTimer answerer;
+        OnNextMessageBox(answerer, [&](QMessageBox& box) {
+            // Left to right, as the operator reads them.
+            QList<QAbstractButton*> shown = box.buttons();
+            std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            for (const QAbstractButton* button : shown)
+                buttons.append(button->text());
+            if (clicked.isEmpty())
+                QTest::keyClick(&box, Qt::Key(key));
+            for (QAbstractButton* button : box.buttons()) {
+                if (button->text() == clicked)
+                    button->click();
+            }
+        });
+        QtFeedback feedback;
+        QCOMPARE(feedback.choose(Feedback::Box::Warning, QStringLiteral("Pitanje?"),
+                                 {QStringLiteral("&Prvo"), QStringLiteral("&Drugo")}),
+                 choice);
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY2(buttons.indexOf("&Prvo") < buttons.indexOf("&Drugo"),
+                 qPrintable(buttons.join(u' ')));
+        QVERIFY(buttons.contains(QStringLiteral("Odustani")));
     }
 
 private:

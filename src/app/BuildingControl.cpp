@@ -101,6 +101,14 @@ BuildingWindow& BuildingControl::registerWindow()
     if (!window_) {
         window_ = new BuildingWindow(model_, feedback_, &main_);
         window_->setFolder(folder_);
+        // The reader is the connected device's: while the main window is not connected, the
+        // session's master keys may be another device's, so the key dialog asks no reader.
+        window_->setKeyDevice({main_.link(), &main_, [this] { return main_.keyIdPicture(); },
+                               [this]() -> std::optional<QStringList> {
+                                   if (!main_.actDisconnect->isEnabled())
+                                       return std::nullopt;
+                                   return main_.deviceSession().MasterKeys;
+                               }});
     }
     return *window_;
 }
@@ -216,14 +224,26 @@ void BuildingControl::actBuildingAdoptEntranceExecute()
 {
     if (!connected())
         return;
-    const QString refusal = model_.addEntrance(main_.deviceSession().Identification,
-                                               main_.deviceSession().ConnectedKeys);
+    const DeviceSession& session = main_.deviceSession();
+    const QStringList conflicts =
+        EntranceConflicts(model_.reg(), {session.Identification, session.ConnectedKeys});
+    bool takeOwners = false;
+    if (!conflicts.isEmpty()) {
+        const std::optional<int> choice = feedback_.choose(
+            Feedback::Box::Warning, EntranceConflictQuestion(session.Identification, conflicts),
+            EntranceConflictChoices);
+        if (!choice)
+            return;
+        takeOwners = EntranceConflictChoice(*choice) == EntranceConflictChoice::Entrance;
+    }
+    const QString refusal =
+        model_.addEntrance(session.Identification, session.ConnectedKeys, takeOwners);
     if (!refusal.isEmpty()) {
         feedback_.show(Feedback::Box::Warning, refusal);
         return;
     }
-    model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1,
-                           main_.deviceSession().ConnectedKeys, QDate::currentDate());
+    model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1, session.ConnectedKeys,
+                           QDate::currentDate());
     actBuildingShowExecute();
 }
 

@@ -1,16 +1,11 @@
 #include "app/BuildingWindow.h"
 
 #include "common/Feedback.h"
-#include "device/KeyMemory.h"
 #include "keys/KeyFilter.h"
-#include "keys/iButton.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -20,7 +15,6 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -63,74 +57,6 @@ QString keyWithOwner(const RegisterKey& key)
 }
 
 } // namespace
-
-BuildingKeyDialog::BuildingKeyDialog(const QStringList& entrances, QWidget* parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("BuildingKeyDialog"));
-    setWindowTitle(QStringLiteral("Ključ u registru zgrade"));
-    auto* form = new QFormLayout;
-    const auto addRow = [&](const QString& label, QWidget* field) {
-        auto* caption = new QLabel(label, this);
-        caption->setBuddy(field);
-        field->setAccessibleName(QString(label).remove(u'&').remove(u':'));
-        form->addRow(caption, field);
-    };
-    edtKeyId = new QLineEdit(this);
-    edtKeyId->setMaxLength(KeyIdWidth);
-    edtKeyId->setPlaceholderText(QStringLiteral("CC-SSSSSSSSSSSS-FF"));
-    edtOwner = new QLineEdit(this);
-    edtOwner->setMaxLength(MaxOwnerLength);
-    sedtApartment = new QSpinBox(this);
-    sedtApartment->setRange(MinApartment, MaxApartment);
-    edtNote = new QLineEdit(this);
-    addRow(QStringLiteral("&ID ključa:"), edtKeyId);
-    addRow(QStringLiteral("&Vlasnik ključa:"), edtOwner);
-    addRow(QStringLiteral("&Stan br.:"), sedtApartment);
-    addRow(QStringLiteral("&Napomena:"), edtNote);
-    for (const QString& entrance : entrances) {
-        auto* check = new QCheckBox(entrance, this);
-        check->setObjectName(QStringLiteral("chkEntrance%1").arg(entranceChecks_.size()));
-        entranceChecks_.append(check);
-        form->addRow(entranceChecks_.size() == 1 ? QStringLiteral("Ulazi:") : QString(), check);
-    }
-    edtKeyId->setObjectName(QStringLiteral("edtKeyId"));
-    edtOwner->setObjectName(QStringLiteral("edtOwner"));
-    sedtApartment->setObjectName(QStringLiteral("sedtApartment"));
-    edtNote->setObjectName(QStringLiteral("edtNote"));
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-}
-
-void BuildingKeyDialog::showKey(const RegisterKey& key)
-{
-    editing_ = true;
-    edtKeyId->setText(key.keyId);
-    edtKeyId->setReadOnly(true);
-    edtOwner->setText(key.owner);
-    sedtApartment->setValue(key.apartment);
-    edtNote->setText(key.note);
-    for (QCheckBox* check : entranceChecks_)
-        check->hide();
-    edtOwner->setFocus();
-}
-
-RegisterKey BuildingKeyDialog::key() const
-{
-    RegisterKey key;
-    key.keyId = edtKeyId->text().trimmed().toUpper();
-    key.owner = edtOwner->text();
-    key.apartment = sedtApartment->value();
-    key.note = edtNote->text();
-    for (const QCheckBox* check : entranceChecks_)
-        key.states.append(check->isChecked() ? EntranceState::Active : EntranceState::NotStored);
-    return key;
-}
 
 BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback, QWidget* parent)
     : QMainWindow(parent, Qt::Window), model_(model), feedback_(feedback)
@@ -278,9 +204,10 @@ int BuildingWindow::currentRow() const
 void BuildingWindow::updateCommands()
 {
     const bool row = currentRow() >= 0;
-    for (QAction* command :
-         {actBuildingEditKey, actBuildingRemoveKey, actBuildingLostKey, actBuildingReplaceKey})
+    for (QAction* command : {actBuildingRemoveKey, actBuildingLostKey, actBuildingReplaceKey})
         command->setEnabled(row);
+    actBuildingAddKey->setEnabled(keyDevice_.has_value());
+    actBuildingEditKey->setEnabled(row && keyDevice_);
 }
 
 void BuildingWindow::showTitle()
@@ -291,39 +218,37 @@ void BuildingWindow::showTitle()
                        .arg(name, model_.isModified() ? QStringLiteral(" *") : QString()));
 }
 
-bool BuildingWindow::accepted(const QString& refusal)
+void BuildingWindow::setKeyDevice(const BuildingKeyDevice& device)
 {
-    if (!refusal.isEmpty())
-        feedback_.show(Feedback::Box::Warning, refusal);
-    return refusal.isEmpty();
+    keyDevice_.emplace(device);
+    updateCommands();
+}
+
+void BuildingWindow::openKeyDialog(int row)
+{
+    if (!keyDevice_)
+        return;
+    auto* dialog = new BuildingKeyDialog(model_, *keyDevice_, feedback_, row);
+    connect(dialog, &BuildingKeyDialog::keyStored, this, &BuildingWindow::showRow);
+    // The keyboard goes on in the grid, on the row added or changed.
+    connect(dialog, &QDialog::finished, fixedView_, [this] { fixedView_->setFocus(); });
+    dialog->show();
+}
+
+void BuildingWindow::showRow(int row)
+{
+    fixedView_->setCurrentIndex(search_->mapFromSource(model_.index(row, 0)));
 }
 
 void BuildingWindow::actBuildingAddKeyExecute()
 {
-    BuildingKeyDialog dialog(model_.reg().entrances, this);
-    dialog.setWindowTitle(QStringLiteral("Dodaj ključ"));
-    while (dialog.exec() == QDialog::Accepted) {
-        if (accepted(model_.addKey(dialog.key()))) {
-            fixedView_->setCurrentIndex(
-                search_->mapFromSource(model_.index(model_.rowCount() - 1, 0)));
-            return;
-        }
-    }
+    openKeyDialog(-1);
 }
 
 void BuildingWindow::actBuildingEditKeyExecute()
 {
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    BuildingKeyDialog dialog(model_.reg().entrances, this);
-    dialog.setWindowTitle(QStringLiteral("Izmeni ključ"));
-    dialog.showKey(model_.reg().keys[row]);
-    while (dialog.exec() == QDialog::Accepted) {
-        const RegisterKey key = dialog.key();
-        if (accepted(model_.editKey(row, key.owner, key.apartment, key.note)))
-            return;
-    }
+    if (const int row = currentRow(); row >= 0)
+        openKeyDialog(row);
 }
 
 void BuildingWindow::actBuildingRemoveKeyExecute()
@@ -348,7 +273,7 @@ void BuildingWindow::actBuildingLostKeyExecute()
                           QStringLiteral("Da li želite da prijavite gubitak ključa %1?\rKljuč će "
                                          "biti isključen na svim ulazima pri sledećem upisu.")
                               .arg(keyWithOwner(model_.reg().keys[row]))))
-        accepted(model_.reportLost(row, QDate::currentDate()));
+        RegisterAccepted(feedback_, model_.reportLost(row, QDate::currentDate()));
 }
 
 void BuildingWindow::actBuildingReplaceKeyExecute()
@@ -362,7 +287,8 @@ void BuildingWindow::actBuildingReplaceKeyExecute()
         QStringLiteral("ID novog ključa za %1:").arg(keyWithOwner(model_.reg().keys[row])),
         QLineEdit::Normal, {}, &ok);
     if (ok && !replacement.trimmed().isEmpty())
-        accepted(model_.reportLost(row, QDate::currentDate(), replacement.trimmed()));
+        RegisterAccepted(feedback_,
+                         model_.reportLost(row, QDate::currentDate(), replacement.trimmed()));
 }
 
 void BuildingWindow::actBuildingAddEntranceExecute()
@@ -372,7 +298,7 @@ void BuildingWindow::actBuildingAddEntranceExecute()
         this, QStringLiteral("Dodaj ulaz"), QStringLiteral("Naziv ulaza (identifikacija uređaja):"),
         QLineEdit::Normal, {}, &ok);
     if (ok)
-        accepted(model_.addEntrance(name));
+        RegisterAccepted(feedback_, model_.addEntrance(name));
 }
 
 bool BuildingWindow::actBuildingSaveExecute()

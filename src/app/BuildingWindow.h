@@ -1,39 +1,17 @@
 #pragma once
 
+#include "app/BuildingKeyDialog.h"
 #include "building/BuildingRegisterModel.h"
 
-#include <QDialog>
 #include <QMainWindow>
+
+#include <optional>
 
 class Feedback;
 class QAction;
-class QCheckBox;
 class QLineEdit;
 class QSortFilterProxyModel;
-class QSpinBox;
 class QTableView;
-
-// The register's own key dialog: identifier, owner, apartment, note and, for a new key, a check
-// per entrance (checked: stored there active).
-class BuildingKeyDialog : public QDialog
-{
-    Q_OBJECT
-
-public:
-    BuildingKeyDialog(const QStringList& entrances, QWidget* parent = nullptr);
-
-    // Edit mode: the key's identifier is shown locked; the cells are edited in the grid.
-    void showKey(const RegisterKey& key);
-    RegisterKey key() const;
-
-private:
-    QLineEdit* edtKeyId;
-    QLineEdit* edtOwner;
-    QSpinBox* sedtApartment;
-    QLineEdit* edtNote;
-    QList<QCheckBox*> entranceChecks_;
-    bool editing_ = false;
-};
 
 // The building register's window: every key of the building with its cell per entrance, the
 // main window's search, and the register's commands. ID and owner stand in a view of their own
@@ -49,6 +27,8 @@ public:
 
     BuildingWindow(BuildingRegisterModel& model, Feedback& feedback, QWidget* parent = nullptr);
 
+    // What the key dialogs work with; until it is given, they cannot be opened.
+    void setKeyDevice(const BuildingKeyDevice& device);
     // Where a new register is saved first.
     void setFolder(const QString& folder) { folder_ = folder; }
     // Asks about unsaved edits before the register closes; true when it may.
@@ -79,11 +59,13 @@ private:
     int currentRow() const;
     void updateCommands();
     void showTitle();
-    // Shows an edit's refusal; true when there was none.
-    bool accepted(const QString& refusal);
+    // The key dialog for a new key (`row` -1) or for the key of the row, shown modeless.
+    void openKeyDialog(int row);
+    void showRow(int row);
 
     BuildingRegisterModel& model_;
     Feedback& feedback_;
+    std::optional<BuildingKeyDevice> keyDevice_;
     QString folder_;
     QSortFilterProxyModel* search_;
     QLineEdit* edtBuildingSearch;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -49,6 +50,21 @@ bool QtFeedback::confirm(Box kind, const QString& text)
                     QMessageBox::Yes | QMessageBox::No, boxParent());
     KeepCaptionWhole(box, *box.layout());
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<int> QtFeedback::choose(Box kind, const QString& text, const QStringList& choices)
+{
+    QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text), QMessageBox::Cancel,
+                    boxParent());
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    KeepCaptionWhole(box, *box.layout());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? std::nullopt : std::optional<int>(int(chosen));
 }
 
 void QtFeedback::beep()

@@ -15,6 +15,7 @@ class QtFeedback : public Feedback
 public:
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
+    std::optional<int> choose(Box kind, const QString& text, const QStringList& choices) override;
     void beep() override;
     std::optional<QString> askPassword() override;
     void offerPasswordPrompt() override;

@@ -121,6 +121,7 @@ public:
     void setAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
     // The key-ID help picture that the key owner dialog shows; created at program start.
     void setKeyIdPicture(TfrmiButtonExplane* picture) { keyIdPicture_ = picture; }
+    TfrmiButtonExplane* keyIdPicture() const { return keyIdPicture_; }
     // The import selection dialog that "Uvezi ključeve u listu" shows; created at program start.
     void setImportDialog(TfrmModalImportKeys* importDialog);
     // The next file dialog of the import starts in this folder rather than in the key-list

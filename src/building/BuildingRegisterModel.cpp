@@ -141,7 +141,8 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
     return lost.error.isEmpty() ? accept(candidate) : lost.error;
 }
 
-QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table)
+QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table,
+                                           bool takeOwners)
 {
     if (reg_.entranceIndex(name) >= 0)
         return QStringLiteral("Ulaz „%1“ je već u registru.").arg(name);
@@ -149,7 +150,7 @@ QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyR
     candidate.entrances.append(name);
     for (RegisterKey& key : candidate.keys)
         key.states.append(EntranceState::NotStored);
-    SetEntranceTable(candidate, int(candidate.entrances.size()) - 1, table, false);
+    SetEntranceTable(candidate, int(candidate.entrances.size()) - 1, table, takeOwners);
     return accept(candidate);
 }
 

@@ -56,8 +56,9 @@ public:
     // gets its owner, apartment and the entrances where it was active.
     QString reportLost(int row, QDate date, const QString& replacement = {});
     // A new column; the keys of `table` stand in it as that device holds them (new keys are
-    // added, known ones keep their owner and apartment).
-    QString addEntrance(const QString& name, const QList<KeyRecord>& table = {});
+    // added, known ones keep their owner and apartment, or with takeOwners get the table's).
+    QString addEntrance(const QString& name, const QList<KeyRecord>& table = {},
+                        bool takeOwners = false);
 
     // The entrance's column, owners and apartments as a device's verified table has them.
     QString setEntranceTable(int entrance, const QList<KeyRecord>& table);

@@ -98,16 +98,19 @@ void SetEntranceTable(BuildingRegister& reg, int entrance, const QList<KeyRecord
         key.states[entrance] = EntranceState::NotStored;
     for (const KeyRecord& record : rows) {
         int row = reg.keyIndex(record.KeyID);
-        if (row < 0) {
+        const bool newKey = row < 0;
+        if (newKey) {
             RegisterKey key{record.KeyID.toUpper(), {}, 0, {}, {}};
             key.states.resize(reg.entrances.size());
             reg.keys.append(key);
             row = int(reg.keys.size()) - 1;
-            takeOwners = true;
         }
         RegisterKey& key = reg.keys[row];
+        if (key.states[entrance] != EntranceState::NotStored)
+            continue; // a later row of a key the table holds already: the first counts, as in adopt
         key.states[entrance] = isActive(record) ? EntranceState::Active : EntranceState::Inactive;
-        if (takeOwners) {
+        // A key new to the register has no owner but the table's.
+        if (takeOwners || newKey) {
             key.owner = record.Owner;
             key.apartment = record.Group.value_or(0);
         }

@@ -40,8 +40,9 @@ EntranceComparison CompareEntrance(const BuildingRegister& reg, int entrance,
 QString EntranceSummaryLine(const QString& name, const EntranceComparison& comparison);
 
 // Makes the entrance's column what the table holds: its keys stored there, active or not as
-// there, the others not stored; keys new to the register are added. With takeOwners the
-// table's owners and apartments replace the register's.
+// there, the others not stored; keys new to the register are added with the table's owner and
+// apartment. With takeOwners the table's owners and apartments replace the register's for the
+// keys it has already too. Of a key the table holds twice, the first row counts.
 void SetEntranceTable(BuildingRegister& reg, int entrance, const QList<KeyRecord>& rows,
                       bool takeOwners);
 

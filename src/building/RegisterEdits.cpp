@@ -3,12 +3,21 @@
 #include "keys/iButton.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
-QString conflictPart(const QString& entrance, const KeyRecord& row)
+// Where one key stands: the entrance (or the register) and its row there.
+using NamedRows = QList<std::pair<QString, KeyRecord>>;
+
+// "Sukob: <ID> — Ulaz A: <owner>, stan 7; Ulaz B: <owner>, stan 8"
+QString conflictLine(const QString& keyId, const NamedRows& holders)
 {
-    return QStringLiteral("%1: %2, stan %3").arg(entrance, row.Owner).arg(row.Group.value_or(0));
+    QStringList parts;
+    for (const auto& [name, row] : holders)
+        parts.append(
+            QStringLiteral("%1: %2, stan %3").arg(name, row.Owner).arg(row.Group.value_or(0)));
+    return QStringLiteral("Sukob: %1 — %2").arg(keyId, parts.join(QStringLiteral("; ")));
 }
 
 bool sameValues(const KeyRecord& a, const KeyRecord& b)
@@ -63,13 +72,57 @@ AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString&
             key.apartment = winner->second.Group.value_or(0);
             continue;
         }
-        QStringList parts;
+        NamedRows holders;
         for (const auto& [entrance, heldRow] : held)
-            parts.append(conflictPart(reg.entrances[entrance], heldRow));
-        adopted.conflicts.append(
-            QStringLiteral("Sukob: %1 — %2").arg(key.keyId, parts.join(QStringLiteral("; "))));
+            holders.append({reg.entrances[entrance], heldRow});
+        adopted.conflicts.append(conflictLine(key.keyId, holders));
     }
     return adopted;
+}
+
+QStringList EntranceConflicts(const BuildingRegister& reg, const EntranceTable& table)
+{
+    QStringList conflicts;
+    QSet<int> compared;
+    for (const KeyRecord& row : table.rows) {
+        const int index = reg.keyIndex(row.KeyID);
+        if (index < 0 || compared.contains(index))
+            continue; // new to the register, or a later row of a key the table holds already
+        compared.insert(index);
+        const RegisterKey& key = reg.keys[index];
+        const KeyRecord registered = {key.keyId, key.owner, key.apartment, {}};
+        if (sameValues(row, registered))
+            continue;
+        // The register's values stand at every entrance that stores the key, as adopt would
+        // have found them there.
+        NamedRows holders;
+        for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
+            if (key.stateAt(entrance) != EntranceState::NotStored)
+                holders.append({reg.entrances[entrance], registered});
+        }
+        if (holders.isEmpty())
+            holders.append({QStringLiteral("Registar zgrade"), registered});
+        holders.append({table.name, row});
+        conflicts.append(conflictLine(key.keyId, holders));
+    }
+    return conflicts;
+}
+
+QString EntranceConflictQuestion(const QString& entrance, const QStringList& conflicts)
+{
+    QStringList lines;
+    qsizetype length = 0;
+    for (const QString& conflict : conflicts) {
+        length += conflict.size();
+        if (!lines.isEmpty() && length > ShownConflictsLength)
+            break;
+        lines.append(conflict);
+    }
+    if (lines.size() < conflicts.size())
+        lines.append(QStringLiteral("… ukupno sukoba: %1").arg(conflicts.size()));
+    return QStringLiteral("Registar zgrade: ulaz „%1“ ima druge vlasnike ili stanove za ove "
+                          "ključeve:\r%2\r\rIzaberite čije vrednosti važe.")
+        .arg(entrance, lines.join(u'\r'));
 }
 
 LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,

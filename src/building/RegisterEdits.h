@@ -30,6 +30,24 @@ struct AdoptedRegister
 // apartment elsewhere is a conflict, unless the entrance `prefer` holds it: its values win.
 AdoptedRegister AdoptRegister(const QList<EntranceTable>& tables, const QString& prefer = {});
 
+// What adding the table to the register as a new entrance disagrees with: a line as adopt gives
+// it for every key the register has whose owner or apartment differ from the table's row.
+QStringList EntranceConflicts(const BuildingRegister& reg, const EntranceTable& table);
+
+// The question before such an entrance is added: its conflicts and whose values are to win, one
+// of EntranceConflictChoices. So that the box fits a laptop's screen in a large font, the lines
+// shown stop before ShownConflictsLength characters (but show one at least), then the number.
+constexpr int ShownConflictsLength = 1000;
+QString EntranceConflictQuestion(const QString& entrance, const QStringList& conflicts);
+inline const QStringList EntranceConflictChoices = {QStringLiteral("Vrednosti &registra"),
+                                                    QStringLiteral("Vrednosti &ovog ulaza")};
+// In the order of EntranceConflictChoices.
+enum class EntranceConflictChoice
+{
+    Register,
+    Entrance
+};
+
 struct LostKey
 {
     QString error;       // why nothing was changed

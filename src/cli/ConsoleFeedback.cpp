@@ -57,6 +57,12 @@ bool ConsoleFeedback::confirm(Box kind, const QString& text)
     return false;
 }
 
+std::optional<int> ConsoleFeedback::choose(Box kind, const QString& text, const QStringList&)
+{
+    show(kind, text);
+    return std::nullopt;
+}
+
 // A script has no one to alert; the messages before a beep say what happened.
 void ConsoleFeedback::beep() {}
 

@@ -9,8 +9,8 @@ void printErr(const QString& line);
 
 // The feedback port of the command-line tool. Every box goes to standard error as its kind, a
 // colon, a blank and its text ("warning: Uredjaj nije prikljucen na racunar!"), line breaks as
-// in the box. Nobody is there to answer: confirmations answer No and file dialogs cancel. The
-// password prompt is answered once with one line of standard input when the caller allows it,
+// in the box. Nobody is there to answer: confirmations answer No, choices and file dialogs cancel.
+// The password prompt is answered once with one line of standard input when the caller allows it,
 // and cancelled otherwise; a prompt that gets no password at all says on standard error how to
 // give one, as the master key warning says how to get past it.
 class ConsoleFeedback : public Feedback
@@ -24,6 +24,7 @@ public:
 
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
+    std::optional<int> choose(Box kind, const QString& text, const QStringList& choices) override;
     void beep() override;
     std::optional<QString> askPassword() override;
     void offerPasswordPrompt() override;

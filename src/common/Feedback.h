@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,10 @@ public:
     virtual void show(Box kind, const QString& text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(Box kind, const QString& text) = 0;
+    // A box with a button for each choice, the first the default, and Cancel: the index of the
+    // one chosen, no value when cancelled.
+    virtual std::optional<int> choose(Box kind, const QString& text,
+                                      const QStringList& choices) = 0;
     // The system's default alert sound.
     virtual void beep() = 0;
     // The modal password prompt; no value when the operator cancels.

@@ -11,6 +11,14 @@ bool RecordingFeedback::confirm(Box kind, const QString& text)
     return confirmations.isEmpty() ? false : confirmations.takeFirst();
 }
 
+std::optional<int> RecordingFeedback::choose(Box kind, const QString& text,
+                                             const QStringList& options)
+{
+    lines << QStringLiteral("choose %1: %2 [%3]")
+                 .arg(kindName(kind), text, options.join(QStringLiteral(" | ")));
+    return choices.isEmpty() ? std::nullopt : choices.takeFirst();
+}
+
 void RecordingFeedback::beep()
 {
     lines << QStringLiteral("beep");

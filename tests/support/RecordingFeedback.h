@@ -7,13 +7,15 @@
 #include <functional>
 
 // Records every box, beep and prompt as one line, in order, and answers questions from a
-// script. Lines read "warning: <text>", "confirm warning: <text>", "beep", "password",
-// "password prompt", "open: <title>", "save: <title>", "pause 1500".
+// script. Lines read "warning: <text>", "confirm warning: <text>", "choose warning: <text> [<first
+// choice> | <second>]", "beep", "password", "password prompt", "open: <title>", "save: <title>",
+// "pause 1500".
 class RecordingFeedback : public Feedback
 {
 public:
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
+    std::optional<int> choose(Box kind, const QString& text, const QStringList& options) override;
     void beep() override;
     std::optional<QString> askPassword() override;
     void offerPasswordPrompt() override;
@@ -25,8 +27,10 @@ public:
     void pause(int milliseconds) override;
 
     QStringList lines;
-    // Answers, taken front first; an empty script answers No, cancels prompts and file dialogs.
+    // Answers, taken front first; an empty script answers No, cancels choices, prompts and file
+    // dialogs.
     QList<bool> confirmations;
+    QList<std::optional<int>> choices; // the index of the choice; no value: Cancel
     QList<std::optional<QString>> passwords;
     QStringList fileNames;
     int processEventsCalls = 0;

@@ -8,6 +8,10 @@ class SilentFeedback : public Feedback
 public:
     void show(Box, const QString&) override {}
     bool confirm(Box, const QString&) override { return false; }
+    std::optional<int> choose(Box, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
     void beep() override {}
     std::optional<QString> askPassword() override { return std::nullopt; }
     void offerPasswordPrompt() override {}

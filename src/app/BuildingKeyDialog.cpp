@@ -1,0 +1,162 @@
+#include "app/BuildingKeyDialog.h"
+
+#include "building/BuildingRegisterModel.h"
+#include "common/Feedback.h"
+#include "keys/KeyEntry.h"
+#include "keys/KeyOwnerFields.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+bool RegisterAccepted(Feedback& feedback, const QString& refusal)
+{
+    if (!refusal.isEmpty())
+        feedback.show(Feedback::Box::Warning, refusal);
+    return refusal.isEmpty();
+}
+
+BuildingKeyDialog::BuildingKeyDialog(BuildingRegisterModel& model, const BuildingKeyDevice& device,
+                                     Feedback& feedback, int row)
+    : DeviceDialog(device.link, feedback, device.mainWindow, row < 0 ? AddCaption : EditCaption),
+      model_(model), row_(row),
+      fields_(new KeyOwnerFields(*this, device.link, feedback,
+                                 device.picture ? device.picture() : nullptr))
+{
+    setObjectName(QStringLiteral("BuildingKeyDialog"));
+    // Only a new key is read at the reader, and only from a device the program is connected
+    // to: its master keys are known then, and never taken for a new key.
+    if (const std::optional<QStringList> masters = device.connectedMasterKeys();
+        row_ < 0 && masters) {
+        fields_->setMasterKeys(*masters);
+        readerOn_ = true;
+    }
+    createControls(row_ < 0 ? int(model_.reg().entrances.size()) : 0);
+    connect(fields_->pollTimer(), &QTimer::timeout, fields_, &KeyOwnerFields::pollReader);
+    if (row_ >= 0)
+        showKey();
+}
+
+void BuildingKeyDialog::createControls(int entranceCount)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 10, 12, 10);
+    grid->setColumnStretch(3, 1);
+    int row = fields_->addRows(*grid, 0);
+
+    auto* lblNote = new QLabel(QStringLiteral("Napomena:"), this);
+    lblNote->setObjectName(QStringLiteral("lblNapomena"));
+    edtNote = new QLineEdit(this);
+    edtNote->setObjectName(QStringLiteral("edtNote"));
+    lblNote->setBuddy(edtNote);
+    grid->addWidget(lblNote, row, 0);
+    grid->addWidget(edtNote, row++, 1);
+
+    for (int entrance = 0; entrance < entranceCount; ++entrance) {
+        auto* check = new QCheckBox(model_.reg().entrances[entrance], this);
+        check->setObjectName(QStringLiteral("chkEntrance%1").arg(entrance));
+        entranceChecks_.append(check);
+        if (entrance == 0) {
+            auto* lblEntrances = new QLabel(QStringLiteral("Ulazi:"), this);
+            lblEntrances->setObjectName(QStringLiteral("lblUlazi"));
+            lblEntrances->setBuddy(check);
+            grid->addWidget(lblEntrances, row, 0, Qt::AlignTop);
+        }
+        grid->addWidget(check, row++, 1, 1, 3);
+    }
+    fields_->addMasterLine(*grid, row++);
+
+    const ButtonRow buttons =
+        addButtonRow(QStringLiteral("Prihvati"), QStringLiteral("btnBuildingKeyOK"),
+                     QStringLiteral("btnBuildingKeyCancel"));
+    btnBuildingKeyOK = buttons.accept;
+    btnBuildingKeyCancel = buttons.cancel;
+    grid->addLayout(buttons.layout, row, 0, 1, 4);
+
+    QList<QWidget*> tabOrder = fields_->fields();
+    tabOrder << edtNote;
+    for (QCheckBox* check : entranceChecks_)
+        tabOrder << check;
+    tabOrder << btnBuildingKeyOK << btnBuildingKeyCancel << fields_->buttons();
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(btnBuildingKeyOK, &QPushButton::clicked, this, &BuildingKeyDialog::acceptClick);
+    connect(btnBuildingKeyCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void BuildingKeyDialog::showKey()
+{
+    const RegisterKey& key = model_.reg().keys[row_];
+    fields_->showLockedKey(key.keyId, key.apartment, key.owner);
+    edtNote->setText(key.note);
+}
+
+bool BuildingKeyDialog::KeySeenOnce() const
+{
+    return fields_->KeySeenOnce();
+}
+
+void BuildingKeyDialog::done(int result)
+{
+    fields_->stopPolling();
+    DeviceDialog::done(result);
+}
+
+void BuildingKeyDialog::showEvent(QShowEvent* event)
+{
+    DeviceDialog::showEvent(event);
+    if (readerOn_)
+        fields_->startPolling();
+}
+
+void BuildingKeyDialog::acceptClick()
+{
+    if (row_ < 0)
+        acceptNewKey();
+    else
+        acceptEdit();
+}
+
+void BuildingKeyDialog::acceptNewKey()
+{
+    const KeyIdParts parts = fields_->shownKeyId();
+    const QString owner = fields_->owner();
+    const auto refusal = CheckNewKey(
+        parts, owner, [this](const QString& keyId) { return model_.reg().keyIndex(keyId) >= 0; });
+    if (refusal) {
+        fields_->refuse(*refusal);
+        return;
+    }
+    RegisterKey key{KeyIdText(parts), owner, fields_->apartmentNumber(), {}, edtNote->text()};
+    for (const QCheckBox* check : entranceChecks_)
+        key.states.append(check->isChecked() ? EntranceState::Active : EntranceState::NotStored);
+    // A key in no entrance would be written to no device, though the operator gave it out.
+    if (!key.states.contains(EntranceState::Active)) {
+        feedback().show(Feedback::Box::Warning, NoEntranceText);
+        entranceChecks_.front()->setFocus();
+        return;
+    }
+    if (RegisterAccepted(feedback(), model_.addKey(key))) {
+        emit keyStored(model_.rowCount() - 1);
+        accept();
+    }
+}
+
+void BuildingKeyDialog::acceptEdit()
+{
+    const QString owner = fields_->owner();
+    if (const auto refusal = CheckOwnerEdit(owner)) {
+        fields_->refuse(*refusal);
+        return;
+    }
+    if (RegisterAccepted(
+            feedback(), model_.editKey(row_, owner, fields_->apartmentNumber(), edtNote->text()))) {
+        emit keyStored(row_);
+        accept();
+    }
+}
