@@ -16,6 +16,7 @@
 #include "settings/config.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QWindow>
 
 namespace {
@@ -134,6 +135,10 @@ ProgramStart::ProgramStart(QApplication& app, const QString& name)
     // No display name: the window system would add it to every window's caption.
     app.setWindowIcon(ProgramIcon());
     app.setStyle(new DeferredIconStyle);
+    // Qt's raster engine splits long fills over the global thread pool, which starts a thread
+    // per core for the first paint's 1-px lines. The windows draw little, and the program hands
+    // no work of its own to the pool, so one helper thread is enough.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 std::optional<int> ProgramStart::CheckPreviousInstance()
