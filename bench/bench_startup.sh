@@ -2,6 +2,8 @@
 # Start-up time (process start to the main window shown) and resident memory at that moment,
 # of zelvo40dx and of a minimal Qt Widgets program, measured side by side under one Xvfb
 # server. Prints the medians and the ratios; targets: time and memory each at most 1.3x.
+# A start right after the other program's exit is some milliseconds slower than one after its
+# own, so each round runs minimal, program, program, minimal: each follows each as often.
 #
 #   bench/bench_startup.sh [build folder] [runs]
 set -euo pipefail
@@ -25,14 +27,15 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
     echo "$(( (shown - start) / 1000 )) $rss"
   }
   median() { sort -n | awk "{ v[NR] = \$1 } END { print v[int((NR + 1) / 2)] }"; }
+  minimal() { measure "$BUILD/bench/minimal_window" >> "$HOME/minimal"; }
+  program() { measure "$BUILD/src/app/zelvo40dx" >> "$HOME/program"; }
   for i in $(seq "$RUNS"); do
-    measure "$BUILD/bench/minimal_window" >> "$HOME/minimal"
-    measure "$BUILD/src/app/zelvo40dx" >> "$HOME/program"
+    minimal; program; program; minimal
   done
   min_t=$(cut -d" " -f1 "$HOME/minimal" | median); min_m=$(cut -d" " -f2 "$HOME/minimal" | median)
   pro_t=$(cut -d" " -f1 "$HOME/program" | median); pro_m=$(cut -d" " -f2 "$HOME/program" | median)
   awk -v mt="$min_t" -v mm="$min_m" -v pt="$pro_t" -v pm="$pro_m" -v n="$RUNS" "BEGIN {
-    printf \"runs: %d each, medians\n\", n
+    printf \"runs: %d each, medians\n\", 2 * n
     printf \"minimal window: %.1f ms, %d kB\n\", mt / 1000, mm
     printf \"zelvo40dx:      %.1f ms, %d kB\n\", pt / 1000, pm
     printf \"time ratio %.2f (target <= 1.3), memory ratio %.2f (target <= 1.3)\n\", pt / mt, pm / mm

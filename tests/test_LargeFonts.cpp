@@ -243,8 +243,9 @@ private slots:
     void otherDialogs_data() { screensAndScales(); }
     void otherDialogs()
     {
-        auto* import = mainForm().findChild<TfrmModalImportKeys*>();
-        QVERIFY(import);
+        // The hidden dialogs are made right after the main window's first paint.
+        TfrmModalImportKeys* import = nullptr;
+        QTRY_VERIFY((import = mainForm().findChild<TfrmModalImportKeys*>()));
         QTimer::singleShot(0, import, [this, import] {
             verifyFits(*import);
             verifyButtonsShown(*import);

@@ -567,6 +567,38 @@ private slots:
         QVERIFY2(tree->width() > TreeLargestWidth, qPrintable(QString::number(tree->width())));
     }
 
+    // The summary's identification is the widest of all 31-character texts of one printable
+    // device character, as a search that measures every one of them finds it.
+    void summaryIdentificationIsTheWidestOfAllCharacters_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("pointSize");
+        for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+                                      QStringLiteral("Liberation Sans")}) {
+            for (const qreal size : {6.0, 8.5, 9.0, 11.0, 14.5, 20.0})
+                QTest::addRow("%s %.1f", qPrintable(family), size) << family << size;
+        }
+    }
+
+    void summaryIdentificationIsTheWidestOfAllCharacters()
+    {
+        QFETCH(QString, family);
+        QFETCH(qreal, pointSize);
+        QFont font(family);
+        font.setPointSizeF(pointSize);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (char16_t code = 0x20; code <= 0xFF; ++code) {
+            if (code < 0x7F || code >= 0xA0)
+                widest = qMax(widest, metrics.horizontalAdvance(QString(31, QChar(code))));
+        }
+        const QString node = WidestSummaryTexts(metrics).at(SummaryTree::Identification);
+        const QString identification = node.mid(1, node.size() - 2); // within its brackets
+        QCOMPARE(SummaryTree::identificationText(identification), node);
+        QCOMPARE(identification.size(), 31);
+        QCOMPARE(metrics.horizontalAdvance(identification), widest);
+    }
+
     void commands_data()
     {
         QTest::addColumn<QString>("name");

@@ -32,15 +32,6 @@ constexpr int WaitForBoxesMs = 100;
 BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
     : QObject(&window), main_(window), feedback_(feedback)
 {
-    window_ = new BuildingWindow(model_, feedback_, &window);
-    // The reader is the connected device's: while the main window is not connected, the
-    // session's master keys may be another device's, so the key dialog asks no reader.
-    window_->setKeyDevice({window.link(), &window, [&window] { return window.keyIdPicture(); },
-                           [&window]() -> std::optional<QStringList> {
-                               if (!window.actDisconnect->isEnabled())
-                                   return std::nullopt;
-                               return window.deviceSession().MasterKeys;
-                           }});
     actBuildingOpen = newCommand("actBuildingOpen", QStringLiteral("&Otvori registar zgrade…"),
                                  &BuildingControl::actBuildingOpenExecute);
     actBuildingNew = newCommand("actBuildingNew", QStringLiteral("&Novi registar zgrade…"),
@@ -105,10 +96,28 @@ void BuildingControl::updateCommands()
                          model_.isModified() ? QStringLiteral(" *") : QString()));
 }
 
+BuildingWindow& BuildingControl::registerWindow()
+{
+    if (!window_) {
+        window_ = new BuildingWindow(model_, feedback_, &main_);
+        window_->setFolder(folder_);
+        // The reader is the connected device's: while the main window is not connected, the
+        // session's master keys may be another device's, so the key dialog asks no reader.
+        window_->setKeyDevice({main_.link(), &main_, [this] { return main_.keyIdPicture(); },
+                               [this]() -> std::optional<QStringList> {
+                                   if (!main_.actDisconnect->isEnabled())
+                                       return std::nullopt;
+                                   return main_.deviceSession().MasterKeys;
+                               }});
+    }
+    return *window_;
+}
+
 void BuildingControl::openSoleRegister(const QString& folder)
 {
     folder_ = folder;
-    window_->setFolder(folder);
+    if (window_)
+        window_->setFolder(folder);
     const QStringList registers =
         QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
     if (registers.size() == 1)
@@ -142,7 +151,8 @@ void BuildingControl::showLastUploads()
 
 bool BuildingControl::settleUnsavedEdits()
 {
-    return window_->settleUnsavedEdits();
+    // Only unsaved edits need the window, for its question and its save.
+    return !model_.isModified() || registerWindow().settleUnsavedEdits();
 }
 
 void BuildingControl::actBuildingOpenExecute()
@@ -186,18 +196,19 @@ void BuildingControl::actBuildingShowExecute()
 {
     if (model_.reg().entrances.isEmpty())
         return;
+    BuildingWindow& window = registerWindow();
     if (!windowPlaced_) {
         // The first time in the middle of the screen and no larger than it (a large font can
         // leave fewer of its pixels than the start size); later where the operator left it.
         if (const QScreen* screen = main_.screen()) {
-            FitToScreen(*window_);
-            PlaceOnScreen(*window_, screen->availableGeometry().center());
+            FitToScreen(window);
+            PlaceOnScreen(window, screen->availableGeometry().center());
         }
         windowPlaced_ = true;
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void BuildingControl::actBuildingPrintExecute()

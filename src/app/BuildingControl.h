@@ -40,7 +40,8 @@ public:
     void uploadVerified(const QList<KeyRecord>& rows);
 
     BuildingRegisterModel& model() { return model_; }
-    BuildingWindow& registerWindow() { return *window_; }
+    // The register's window, made when first needed, so that a start builds none.
+    BuildingWindow& registerWindow();
 
     QAction* actBuildingOpen;
     QAction* actBuildingNew;
@@ -67,7 +68,7 @@ private:
     TmainForm& main_;
     Feedback& feedback_;
     BuildingRegisterModel model_;
-    BuildingWindow* window_;
+    BuildingWindow* window_ = nullptr;
     QLabel* lblBuildingFile;
     QString folder_;
     bool windowPlaced_ = false;

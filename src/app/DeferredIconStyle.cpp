@@ -6,7 +6,6 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +84,11 @@ std::optional<std::shared_ptr<const QStyleOption>> keptOption(const QStyleOption
 
 } // namespace
 
+QIcon DeferredIcon(std::function<QIcon()> lookUp)
+{
+    return QIcon(new DeferredIconEngine(std::move(lookUp)));
+}
+
 QIcon DeferredIconStyle::standardIcon(StandardPixmap picture, const QStyleOption* option,
                                       const QWidget* widget) const
 {
@@ -95,11 +99,10 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap picture, const QStyleOption
         return QProxyStyle::standardIcon(picture, option, widget);
     // The icon may outlive the style and the widget; QPointer watches both (it takes no
     // pointer to const, hence the casts: neither is changed).
-    return QIcon(
-        new DeferredIconEngine([style = QPointer(const_cast<DeferredIconStyle*>(this)), picture,
-                                option = *kept, widget = QPointer(const_cast<QWidget*>(widget))] {
-            if (!style)
-                return QIcon();
-            return style->QProxyStyle::standardIcon(picture, option.get(), widget);
-        }));
+    return DeferredIcon([style = QPointer(const_cast<DeferredIconStyle*>(this)), picture,
+                         option = *kept, widget = QPointer(const_cast<QWidget*>(widget))] {
+        if (!style)
+            return QIcon();
+        return style->QProxyStyle::standardIcon(picture, option.get(), widget);
+    });
 }

@@ -2,6 +2,12 @@
 
 #include <QProxyStyle>
 
+#include <functional>
+
+// An icon that stands for the one `lookUp` makes, made at the first question about it (a
+// picture drawn or measured, its sizes, whether it is null).
+QIcon DeferredIcon(std::function<QIcon()> lookUp);
+
 // The application style with one difference: the style's standard pictures are looked up only
 // when they are first drawn or measured, not when a widget asks for them. The lookup searches
 // the desktop's icon theme and reads picture files through every image plugin, which costs

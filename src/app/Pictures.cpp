@@ -1,5 +1,7 @@
 #include "app/Pictures.h"
 
+#include "app/DeferredIconStyle.h"
+
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
@@ -25,12 +27,16 @@ QPixmap readPng(const QString& path)
 
 QIcon CommandPicture(const QString& command)
 {
-    registerPictures();
-    const QString path = QStringLiteral(":/icons/") + command;
-    QIcon picture(readPng(path + QStringLiteral(".png")));
-    if (qApp->devicePixelRatio() > 1)
-        picture.addPixmap(readPng(path + QStringLiteral("@2x.png")));
-    return picture;
+    // Read when first drawn: the pictures of commands that only menus show are not read at
+    // start.
+    return DeferredIcon([command] {
+        registerPictures();
+        const QString path = QStringLiteral(":/icons/") + command;
+        QIcon picture(readPng(path + QStringLiteral(".png")));
+        if (qApp->devicePixelRatio() > 1)
+            picture.addPixmap(readPng(path + QStringLiteral("@2x.png")));
+        return picture;
+    });
 }
 
 QIcon ProgramIcon()

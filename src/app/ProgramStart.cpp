@@ -16,6 +16,7 @@
 #include "settings/config.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace {
 
@@ -25,25 +26,62 @@ void TranslateSystemDialogs(QTranslator& translator)
         QCoreApplication::installTranslator(&translator);
 }
 
+// Runs a step once, after the window's first exposure has been drawn.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWindow& window, std::function<void()> step)
+        : QObject(&window), step_(std::move(step))
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // The exposure is drawn while it is handled; the step is queued behind it.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    step_();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// A window that has no window-system window yet runs the step at once.
+void RunAfterFirstPaint(QWidget& window, std::function<void()> step)
+{
+    if (QWindow* handle = window.windowHandle())
+        new AfterFirstPaint(*handle, std::move(step));
+    else
+        step();
+}
+
 } // namespace
 
 ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     : feedback_(feedback), link_(backend, feedback), mainForm_(link_, feedback)
 {
     mainForm_.FormCreate();
-    mainForm_.setKeyIdPicture(new TfrmiButtonExplane(&mainForm_));
-    aboutBox_ = new TAboutBox(&mainForm_);
-    mainForm_.setAboutBox(aboutBox_);
-    modalPassword_ = new TfrmModalGetPassword(&mainForm_);
     mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
         new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
     });
-    mainForm_.setImportDialog(
-        new TfrmModalImportKeys(mainForm_.keysTable(), feedback_, &mainForm_));
 
     feedback_.setParentWindow(&mainForm_);
-    feedback_.setPasswordPrompts([this] { return modalPassword_->askPassword(); },
-                                 [this] { TfrmGetPasword::offer(link_, &mainForm_); });
+    feedback_.setPasswordPrompts(
+        [this] {
+            createHiddenDialogs();
+            return modalPassword_->askPassword();
+        },
+        [this] { TfrmGetPasword::offer(link_, &mainForm_); });
 
     // The settings dialogs behind the gate; each deletes itself when closed.
     using Gate = TmainForm::DeviceDialog;
@@ -68,9 +106,24 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
         Gate::Password, [this] { (new TfrmChangePassword(link_, feedback_, &mainForm_))->show(); });
 }
 
+void ProgramWindows::createHiddenDialogs()
+{
+    if (aboutBox_)
+        return;
+    mainForm_.setKeyIdPicture(new TfrmiButtonExplane(&mainForm_));
+    aboutBox_ = new TAboutBox(&mainForm_);
+    mainForm_.setAboutBox(aboutBox_);
+    modalPassword_ = new TfrmModalGetPassword(&mainForm_);
+    mainForm_.setImportDialog(
+        new TfrmModalImportKeys(mainForm_.keysTable(), feedback_, &mainForm_));
+}
+
 void ProgramWindows::showMainWindow()
 {
     mainForm_.show();
+    // Nothing of the hidden dialogs shows at the first paint, and no command reaches them
+    // before it, so they are made right after it.
+    RunAfterFirstPaint(mainForm_, [this] { createHiddenDialogs(); });
     StartupProbe::watch(mainForm_);
 }
 

@@ -15,11 +15,12 @@ class TAboutBox;
 class TfrmModalGetPassword;
 class UsbBackend;
 
-// The windows that live for the whole run, created in start order: the main window (its
-// creation handler runs at once), the key-ID help picture (with the key owner dialog), the
-// About box, the modal password prompt and the import selection dialog (with the import).
-// All but the main window stay hidden until used. The feedback shows its boxes on the main
-// window and asks for passwords through the two prompts.
+// The windows that live for the whole run: the main window (its creation handler runs at
+// once), and, right after its first paint, the hidden dialogs in this order: the key-ID help
+// picture (with the key owner dialog), the About box, the modal password prompt and the
+// import selection dialog (with the import). All but the main window stay hidden until used.
+// The feedback shows its boxes on the main window and asks for passwords through the two
+// prompts.
 class ProgramWindows
 {
 public:
@@ -32,11 +33,14 @@ public:
     void showMainWindow();
 
 private:
+    // Makes the hidden dialogs, once.
+    void createHiddenDialogs();
+
     QtFeedback& feedback_;
     Link link_;
     TmainForm mainForm_;
-    TAboutBox* aboutBox_;
-    TfrmModalGetPassword* modalPassword_;
+    TAboutBox* aboutBox_ = nullptr;
+    TfrmModalGetPassword* modalPassword_ = nullptr;
 };
 
 // The program's entry and exit: the single-instance check comes first, then the windows and

@@ -16,15 +16,31 @@ constexpr qreal SmallestPointSize = 6.0;
 
 // An identification of the font's widest printable character that a device text can hold
 // (one byte), measured as a whole text so that fractional widths add up as they are drawn.
+// Shaping a whole text costs far more than one character's advance, so only the characters
+// within a pixel of the widest advance are measured whole: one a pixel narrower falls 31
+// pixels behind over the text, more than kerning between its copies makes up.
 QString widestIdentification(const QFontMetrics& metrics)
 {
-    QString widest(IdentificationLength, QLatin1Char('W'));
+    constexpr qreal Closeness = 1.0;
+    const QFontMetricsF advances(metrics);
+    QList<std::pair<QChar, qreal>> characters;
+    qreal widestAdvance = 0;
     for (char16_t code = 0x20; code <= 0xFF; ++code) {
         if (code >= 0x7F && code < 0xA0)
             continue;
-        const QString text(IdentificationLength, QChar(code));
-        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
+        characters.append({QChar(code), advances.horizontalAdvance(QChar(code))});
+        widestAdvance = qMax(widestAdvance, characters.back().second);
+    }
+    QString widest(IdentificationLength, QLatin1Char('W'));
+    int widestWidth = metrics.horizontalAdvance(widest);
+    for (const auto& [character, advance] : characters) {
+        if (advance < widestAdvance - Closeness)
+            continue;
+        const QString text(IdentificationLength, character);
+        if (const int width = metrics.horizontalAdvance(text); width > widestWidth) {
             widest = text;
+            widestWidth = width;
+        }
     }
     return widest;
 }

@@ -1,6 +1,7 @@
 // The ZELVO-40DX administration program on a simulated device, with a control panel that
 // plays the part of the person at the device.
 
+#include "app/FontWarmUp.h"
 #include "app/ProgramStart.h"
 #include "sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
@@ -49,7 +50,9 @@ void writeSampleRegister()
 
 int main(int argc, char* argv[])
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     ProgramStart start(app, QStringLiteral("zelvo40dx-demo"));
     if (const std::optional<int> refused = start.CheckPreviousInstance())
         return *refused;

@@ -1,5 +1,6 @@
 // The ZELVO-40DX administration program on the real device.
 
+#include "app/FontWarmUp.h"
 #include "app/ProgramStart.h"
 #include "device/LibusbBackend.h"
 
@@ -7,7 +8,9 @@
 
 int main(int argc, char* argv[])
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     ProgramStart start(app, QStringLiteral("zelvo40dx"));
     if (const std::optional<int> refused = start.CheckPreviousInstance())
         return *refused;
