@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -20,18 +21,31 @@
 
 namespace {
 
-// A building of ten entrances, one key stored at each.
-BuildingRegister tenEntrances()
+// A building of the given entrances, each key stored at all of them; Petar's key first.
+BuildingRegister building(int entrances, int keys)
 {
     BuildingRegister reg;
-    for (int entrance = 0; entrance < 10; ++entrance)
+    for (int entrance = 0; entrance < entrances; ++entrance)
         reg.entrances << QStringLiteral("Ulaz %1, Bulevar 12").arg(QChar(u'A' + entrance));
+    const QList<EntranceState> everywhere(entrances, EntranceState::Active);
     reg.keys.append({QStringLiteral("AF-000000598E15-01"),
                      QStringLiteral("Petar Petrović"),
                      12,
-                     QList<EntranceState>(10, EntranceState::Active),
+                     everywhere,
                      {}});
+    for (int key = 1; key < keys; ++key)
+        reg.keys.append({QStringLiteral("01-%1-01").arg(key, 12, 10, QLatin1Char('0')),
+                         QStringLiteral("Stanar %1").arg(key),
+                         key,
+                         everywhere,
+                         {}});
     return reg;
+}
+
+// A building of ten entrances, one key stored at each.
+BuildingRegister tenEntrances()
+{
+    return building(10, 1);
 }
 
 const QString RegisterKeyId = QStringLiteral("AF-000000598E15-01");
@@ -180,6 +194,47 @@ private slots:
         window.findChild<QLineEdit*>("edtBuildingSearch")->setText(QStringLiteral("Marko"));
         QCOMPARE(fixed->model()->rowCount(), 0);
     }
+    // A key's ID and owner stand on the line of its own cells, with the grid at its top and
+    // scrolled to its end, whether or not the entrance columns need to scroll sideways.
+    void rowsLineUp_data()
+    {
+        QTest::addColumn<int>("entrances");
+        QTest::newRow("three entrances") << 3;
+        QTest::newRow("ten entrances") << 10;
+    }
+
+    void rowsLineUp()
+    {
+        QFETCH(int, entrances);
+        BuildingRegisterModel model;
+        model.reset(building(entrances, 40), QStringLiteral("/nonexistent/reg.csv"));
+        RecordingFeedback feedback;
+        BuildingWindow window(model, feedback);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* fixed = window.findChild<QTableView*>("tvBuildingKeys");
+        auto* cells = window.findChild<QTableView*>("tvBuildingEntrances");
+        const auto verifyRowsLineUp = [&] {
+            const auto top = [&window](QTableView* view, int row, int column) {
+                const QRect cell = view->visualRect(view->model()->index(row, column));
+                return view->viewport()->mapTo(&window, cell.topLeft()).y();
+            };
+            const auto bottom = [&window](QTableView* view) {
+                return view->viewport()->mapTo(&window, view->viewport()->rect().bottomLeft()).y();
+            };
+            QCOMPARE(bottom(fixed), bottom(cells));
+            for (int row = 0; row < model.rowCount(); ++row)
+                QCOMPARE(top(fixed, row, BuildingRegisterModel::OwnerColumn),
+                         top(cells, row, BuildingRegisterModel::ApartmentColumn));
+        };
+        verifyRowsLineUp();
+        fixed->setCurrentIndex(fixed->model()->index(0, 0));
+        QTest::keyClick(fixed, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(fixed->currentIndex().row(), model.rowCount() - 1);
+        QVERIFY(cells->verticalScrollBar()->value() > 0);
+        verifyRowsLineUp();
+    }
+
     // A new key goes into the register with the entrances checked for it, its owner in Serbian
     // Latin, and becomes the grid's current row; the dialog has the main window disabled, the
     // register window in it, until it closes.

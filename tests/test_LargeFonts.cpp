@@ -1,6 +1,8 @@
 // The program's windows with the large fonts of a desktop at 120 and 144 DPI, on the screens of
 // a small laptop and of an office monitor. The screens are those of the offscreen platform,
 // configured in main() below.
+#include "app/BuildingControl.h"
+#include "app/BuildingWindow.h"
 #include "app/ProgramStart.h"
 #include "app/QtFeedback.h"
 #include "app/about.h"
@@ -9,6 +11,7 @@
 #include "device/DeviceDialog.h"
 #include "keys/KeyOwner.h"
 #include "keys/ModalImportKeys.h"
+#include "keys/iButton.h"
 #include "keys/iButtonExplane.h"
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"
@@ -53,6 +56,21 @@ QString place(const QWidget& window)
         .arg(frame.y())
         .arg(frame.width())
         .arg(frame.height());
+}
+
+// A building of ten entrances and forty keys of long owner names, each stored at all of them.
+BuildingRegister tenEntrances()
+{
+    BuildingRegister reg;
+    for (int entrance = 1; entrance <= 10; ++entrance)
+        reg.entrances.append(QStringLiteral("Ulaz %1, Bulevar 12").arg(entrance));
+    for (int key = 0; key < 40; ++key)
+        reg.keys.append({KeyIdFromRom(RomWithCheckByte(0x01, key + 1)),
+                         QStringLiteral("Aleksandra Stanković-Petrović"),
+                         12,
+                         QList<EntranceState>(10, EntranceState::Active),
+                         {}});
+    return reg;
 }
 
 } // namespace
@@ -255,17 +273,10 @@ private slots:
     void entranceConflictQuestion_data() { screensAndScales(); }
     void entranceConflictQuestion()
     {
-        BuildingRegister reg;
-        for (int entrance = 1; entrance <= 10; ++entrance)
-            reg.entrances.append(QStringLiteral("Ulaz %1, Bulevar 12").arg(entrance));
+        const BuildingRegister reg = tenEntrances();
         QList<KeyRecord> table;
-        for (int key = 0; key < 40; ++key) {
-            const QString keyId = QStringLiteral("01-%1-01").arg(key, 12, 10, QLatin1Char('0'));
-            const QString owner = QStringLiteral("Aleksandra Stanković-Petrović");
-            reg.keys.append(
-                {keyId, owner, 12, QList<EntranceState>(10, EntranceState::Active), {}});
-            table.append({keyId, owner, 14, ActiveStatus});
-        }
+        for (const RegisterKey& key : reg.keys)
+            table.append({key.keyId, key.owner, 14, ActiveStatus});
         const QStringList conflicts = EntranceConflicts(reg, {QStringLiteral("Garaza"), table});
         QCOMPARE(conflicts.size(), 40);
         QTimer answerer;
@@ -276,6 +287,34 @@ private slots:
         });
         feedback.choose(Feedback::Box::Warning, EntranceConflictQuestion("Garaza", conflicts),
                         EntranceConflictChoices);
+    }
+
+    // The register window of ten entrances, opened from the menu "Zgrada", lies on the screen
+    // with ID and owner in view, also on a laptop at 144 DPI, where the program has 911x512 of
+    // its pixels.
+    void buildingWindow_data()
+    {
+        screensAndScales();
+        QTest::newRow("laptop at 144 DPI") << QStringLiteral("laptop144") << 1.0;
+    }
+
+    void buildingWindow()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Bulevar 12.csv"));
+        QVERIFY(WriteBuildingRegister(path, tenEntrances()));
+        QVERIFY(mainForm().building().openRegister(path));
+        mainForm().building().actBuildingShow->trigger();
+        auto* window = mainForm().findChild<BuildingWindow*>();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        verifyFits(*window);
+        const auto* fixed = window->findChild<QTableView*>(QStringLiteral("tvBuildingKeys"));
+        const auto* cells = window->findChild<QTableView*>(QStringLiteral("tvBuildingEntrances"));
+        QVERIFY(window->rect().contains(QRect(fixed->mapTo(window, QPoint()), fixed->size())));
+        QVERIFY(cells->viewport()->width() >=
+                cells->columnWidth(BuildingRegisterModel::ApartmentColumn));
+        window->close();
     }
 
 private:
@@ -293,7 +332,8 @@ private:
     }
 };
 
-// Two screens side by side: a 1366x768 laptop and a 1400x900 monitor, with window frames.
+// Three screens side by side: a 1366x768 laptop, a 1400x900 monitor and the laptop at 144 DPI
+// as the program sees it, 1366x768 at a scale of 1.5; with window frames.
 int main(int argc, char** argv)
 {
     QTemporaryDir folder;
@@ -303,7 +343,8 @@ int main(int argc, char** argv)
         return 1;
     file.write(R"({"windowFrameMargins": true, "screens": [
         {"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768},
-        {"name": "desktop", "x": 1366, "y": 0, "width": 1400, "height": 900}]})");
+        {"name": "desktop", "x": 1366, "y": 0, "width": 1400, "height": 900},
+        {"name": "laptop144", "x": 2766, "y": 0, "width": 911, "height": 512}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
 #include "common/Feedback.h"
+#include "common/ScreenFit.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"
 
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -198,11 +198,12 @@ void BuildingControl::actBuildingShowExecute()
         return;
     BuildingWindow& window = registerWindow();
     if (!windowPlaced_) {
-        // The first time in the middle of the screen; later where the operator left it.
-        if (const QScreen* screen = main_.screen())
-            window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                            screen->availableGeometry())
-                            .topLeft());
+        // The first time in the middle of the screen and no larger than it (a large font can
+        // leave fewer of its pixels than the start size); later where the operator left it.
+        if (const QScreen* screen = main_.screen()) {
+            FitToScreen(window);
+            PlaceOnScreen(window, screen->availableGeometry().center());
+        }
         windowPlaced_ = true;
     }
     window.show();

@@ -150,7 +150,10 @@ void BuildingWindow::createViews()
     }
     entranceView_->setSelectionModel(fixedView_->selectionModel());
     fixedView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row stands at the same height in both views only while their rows begin and end at
+    // the same height: both keep a horizontal scroll bar, and their headers are as high.
     fixedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    entranceView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fixedView_->horizontalScrollBar()->setEnabled(false);
     connect(entranceView_->verticalScrollBar(), &QScrollBar::valueChanged,
             fixedView_->verticalScrollBar(), &QScrollBar::setValue);
@@ -176,6 +179,7 @@ void BuildingWindow::createViews()
         entranceView_->setColumnWidth(BuildingRegisterModel::ApartmentColumn, 60);
         entranceView_->horizontalHeader()->setStretchLastSection(true);
         fixedView_->setFixedWidth(150 + 190 + 2 * fixedView_->frameWidth());
+        matchHeaderHeights();
     };
     connect(&model_, &QAbstractItemModel::modelReset, this, showColumns);
     // A header's state text changes its width.
@@ -193,6 +197,16 @@ void BuildingWindow::createViews()
     layout->addLayout(searchRow);
     layout->addLayout(views, 1);
     setCentralWidget(central);
+}
+
+// The entrance headers have a second line, the state, which ID and owner lack.
+void BuildingWindow::matchHeaderHeights()
+{
+    QHeaderView* fixed = fixedView_->horizontalHeader();
+    QHeaderView* entrances = entranceView_->horizontalHeader();
+    const int height = qMax(fixed->sizeHint().height(), entrances->sizeHint().height());
+    fixed->setFixedHeight(height);
+    entrances->setFixedHeight(height);
 }
 
 int BuildingWindow::currentRow() const

@@ -55,6 +55,7 @@ private:
     QAction* newCommand(const char* name, const QString& caption, const QKeySequence& shortcut,
                         void (BuildingWindow::*execute)());
     void createViews();
+    void matchHeaderHeights();
     // The row of the register the current grid row shows, or -1.
     int currentRow() const;
     void updateCommands();
