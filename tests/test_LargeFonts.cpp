@@ -157,7 +157,12 @@ private slots:
         QApplication::setFont(defaultFont);
     }
 
-    void mainWindow_data() { screensAndScales(); }
+    // The main window also on a laptop at 144 DPI, where the program has 911x512 of its pixels.
+    void mainWindow_data()
+    {
+        screensAndScales();
+        QTest::newRow("laptop at 144 DPI") << QStringLiteral("laptop144") << 1.0;
+    }
     void mainWindow()
     {
         verifyFits(mainForm());

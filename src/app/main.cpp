@@ -46,6 +46,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -124,12 +125,12 @@ std::optional<QStringList> fittingCaptions(const QStringList& captions, const QF
     return fitting;
 }
 
-// Fits every caption of the tool bar whole on its button, also with a large desktop font, so
-// that the bar never hides a button behind its overflow arrow: first on one line, with a font
-// down to two thirds of the desktop's; then a caption too wide for that comes on two lines at
-// the largest font that lets them fit, and the buttons grow as tall as two lines need. The
-// buttons keep their width.
-void fitCaptions(QToolBar& toolBar)
+// Fits every caption of the tool bar whole on its button, `buttonWidth` wide, also with a large
+// desktop font, so that the bar never hides a button behind its overflow arrow: first on one
+// line, with a font down to two thirds of the desktop's; then a caption too wide for that comes
+// on two lines at the largest font that lets them fit, and the buttons grow as tall as two lines
+// need. A caption fitted before is fitted anew, from its one line.
+void fitCaptions(QToolBar& toolBar, int buttonWidth)
 {
     constexpr qreal SmallestShare = 2.0 / 3.0;
     constexpr qreal SmallestPointSize = 6.0;
@@ -138,15 +139,15 @@ void fitCaptions(QToolBar& toolBar)
     for (QAction* action : toolBar.actions()) {
         if (!action->isSeparator()) {
             actions << action;
-            captions << action->iconText();
+            captions << action->iconText().replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
     }
     const int frame = toolButtonFrame(toolBar);
-    const int width = ToolButtonSize.width() - 2 * frame;
-    const qreal desktopSize = QFontInfo(toolBar.font()).pointSizeF();
+    const int width = buttonWidth - 2 * frame;
+    const qreal desktopSize = QFontInfo(toolBar.parentWidget()->font()).pointSizeF();
     const qreal smallestOnOneLine = qMax(SmallestPointSize, desktopSize * SmallestShare);
     const int oneLineHeight = ToolButtonSize.height() - 2 * frame - ToolIconSize - PictureGap;
-    QFont font = toolBar.font();
+    QFont font = toolBar.parentWidget()->font();
     std::optional<QStringList> fitting;
     for (const bool twoLines : {false, true}) {
         const qreal smallest = twoLines ? SmallestPointSize : smallestOnOneLine;
@@ -169,7 +170,7 @@ void fitCaptions(QToolBar& toolBar)
         toolBar.widgetForAction(actions[i])->setAccessibleName(captions[i]);
     }
     const int height = 2 * frame + ToolIconSize + PictureGap + lines * QFontMetrics(font).height();
-    const QSize size(ToolButtonSize.width(), qMax(ToolButtonSize.height(), height));
+    const QSize size(buttonWidth, qMax(ToolButtonSize.height(), height));
     for (QAction* action : actions)
         toolBar.widgetForAction(action)->setFixedSize(size);
 }
@@ -388,7 +389,7 @@ void TmainForm::createToolBar()
     separators(1);
     buttons({actWriteKeysTable});
     separators(2);
-    fitCaptions(*ToolBar);
+    fitCaptions(*ToolBar, ToolButtonSize.width());
 }
 
 void TmainForm::createMenus()
@@ -680,9 +681,28 @@ QString TmainForm::BackupFolder() const
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
+    fitHintPanel(statusBar()->width());
+}
+
+void TmainForm::fitHintPanel(int statusWidth)
+{
     // The version keeps its whole text also with a large desktop font.
     const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width());
-    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
+    hintPanel_->setFixedWidth(qMax(0, statusWidth - margin));
+}
+
+void TmainForm::fitToScreenWidth(int room)
+{
+    // On a small screen, such as a laptop's at a large scale, the tool bar's buttons share its
+    // width, so that every one of them stays on the bar, and the status bar's hint gives way.
+    if (const int excess = ToolBar->sizeHint().width() - room; excess > 0) {
+        const QList<QAction*> actions = ToolBar->actions();
+        const auto buttons = int(std::count_if(actions.begin(), actions.end(),
+                                               [](const QAction* a) { return !a->isSeparator(); }));
+        fitCaptions(*ToolBar, ToolButtonSize.width() - (excess + buttons - 1) / buttons);
+    }
+    if (statusBar()->minimumSizeHint().width() > room)
+        fitHintPanel(room);
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
@@ -736,13 +756,14 @@ bool TmainForm::gridKeyPress(const QKeyEvent& key)
     }
 }
 
-// The window opens centred on its screen, and no taller than the screen's room. It keeps its
-// width, which the tool bar needs to show every button.
+// The window opens centred on its screen, and no larger than the screen's room; on a screen
+// narrower than its width the tool bar's buttons narrow first, so that each still shows whole.
 void TmainForm::showEvent(QShowEvent* event)
 {
     if (!placed_) {
         placed_ = true;
-        FitToScreen(*this, Qt::Vertical);
+        fitToScreenWidth(RoomOnScreen(*this).width());
+        FitToScreen(*this);
         if (const QScreen* screen = this->screen())
             PlaceOnScreen(*this, screen->availableGeometry().center());
     }
