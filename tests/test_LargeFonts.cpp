@@ -1,6 +1,6 @@
 // The program's windows with the large fonts of a desktop at 120 and 144 DPI, on the screens of
-// a small laptop and of an office monitor. The screens are those of the offscreen platform,
-// configured in main() below.
+// a small laptop and of an office monitor, and on the laptop at 144 DPI. The screens are those of
+// the offscreen platform, configured in main() below.
 #include "app/BuildingControl.h"
 #include "app/BuildingWindow.h"
 #include "app/ProgramStart.h"
@@ -157,12 +157,8 @@ private slots:
         QApplication::setFont(defaultFont);
     }
 
-    // The main window also on a laptop at 144 DPI, where the program has 911x512 of its pixels.
-    void mainWindow_data()
-    {
-        screensAndScales();
-        QTest::newRow("laptop at 144 DPI") << QStringLiteral("laptop144") << 1.0;
-    }
+    // Also on the laptop at 144 DPI, where the tool bar's buttons have less than their width.
+    void mainWindow_data() { screensAndScales(); }
     void mainWindow()
     {
         verifyFits(mainForm());
@@ -216,9 +212,10 @@ private slots:
         QTest::addColumn<QString>("command");
         for (const char* command : {"actSettings", "actChangeIdentification", "actChangeMasters",
                                     "actChangePassword", "actKeysAddNew", "actWriteKeysTable"}) {
-            for (const auto& [name, scale] : screensAndScaleList()) {
-                QTest::addRow("%s, %s, %.2f", command, qPrintable(name), scale)
-                    << name << scale << QString::fromLatin1(command);
+            for (const ScreenCase& screen : screenCases()) {
+                QTest::addRow("%s, %s", command, screen.row)
+                    << QString::fromLatin1(screen.screen) << screen.scale
+                    << QString::fromLatin1(command);
             }
         }
     }
@@ -295,13 +292,8 @@ private slots:
     }
 
     // The register window of ten entrances, opened from the menu "Zgrada", lies on the screen
-    // with ID and owner in view, also on a laptop at 144 DPI, where the program has 911x512 of
-    // its pixels.
-    void buildingWindow_data()
-    {
-        screensAndScales();
-        QTest::newRow("laptop at 144 DPI") << QStringLiteral("laptop144") << 1.0;
-    }
+    // with ID and owner in view.
+    void buildingWindow_data() { screensAndScales(); }
 
     void buildingWindow()
     {
@@ -323,17 +315,30 @@ private slots:
     }
 
 private:
-    static QList<std::pair<QString, qreal>> screensAndScaleList()
+    struct ScreenCase
     {
-        return {{"laptop", 1.25}, {"laptop", 1.5}, {"desktop", 1.25}, {"desktop", 1.5}};
+        const char* row;
+        const char* screen;
+        qreal scale;
+    };
+
+    // The large fonts of a desktop at 120 and 144 DPI on the laptop and on the monitor, and the
+    // laptop at 144 DPI as the program sees it, with the desktop's font.
+    static QList<ScreenCase> screenCases()
+    {
+        return {{"laptop, 1.25", "laptop", 1.25},
+                {"laptop, 1.50", "laptop", 1.5},
+                {"desktop, 1.25", "desktop", 1.25},
+                {"desktop, 1.50", "desktop", 1.5},
+                {"laptop at 144 DPI", "laptop144", 1.0}};
     }
 
     static void screensAndScales()
     {
         QTest::addColumn<QString>("screenName");
         QTest::addColumn<qreal>("scale");
-        for (const auto& [name, scale] : screensAndScaleList())
-            QTest::addRow("%s, %.2f", qPrintable(name), scale) << name << scale;
+        for (const ScreenCase& screen : screenCases())
+            QTest::newRow(screen.row) << QString::fromLatin1(screen.screen) << screen.scale;
     }
 };
 
