@@ -175,6 +175,19 @@ void fitCaptions(QToolBar& toolBar, int buttonWidth)
         toolBar.widgetForAction(action)->setFixedSize(size);
 }
 
+// On a screen narrower than the tool bar, such as a laptop's at a large scale, the buttons share
+// the width there is, so that every one of them stays on the bar.
+void fitToolBarTo(QToolBar& toolBar, int width)
+{
+    const int excess = toolBar.sizeHint().width() - width;
+    if (excess <= 0)
+        return;
+    const QList<QAction*> actions = toolBar.actions();
+    const auto buttons = int(std::count_if(actions.begin(), actions.end(),
+                                           [](const QAction* a) { return !a->isSeparator(); }));
+    fitCaptions(toolBar, ToolButtonSize.width() - (excess + buttons - 1) / buttons);
+}
+
 // The summary tree is always fully expanded: it draws the lines between parent and child nodes,
 // and no expand or collapse buttons.
 class TreeLinesStyle : public QProxyStyle
@@ -681,28 +694,9 @@ QString TmainForm::BackupFolder() const
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
-    fitHintPanel(statusBar()->width());
-}
-
-void TmainForm::fitHintPanel(int statusWidth)
-{
     // The version keeps its whole text also with a large desktop font.
     const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width());
-    hintPanel_->setFixedWidth(qMax(0, statusWidth - margin));
-}
-
-void TmainForm::fitToScreenWidth(int room)
-{
-    // On a small screen, such as a laptop's at a large scale, the tool bar's buttons share its
-    // width, so that every one of them stays on the bar, and the status bar's hint gives way.
-    if (const int excess = ToolBar->sizeHint().width() - room; excess > 0) {
-        const QList<QAction*> actions = ToolBar->actions();
-        const auto buttons = int(std::count_if(actions.begin(), actions.end(),
-                                               [](const QAction* a) { return !a->isSeparator(); }));
-        fitCaptions(*ToolBar, ToolButtonSize.width() - (excess + buttons - 1) / buttons);
-    }
-    if (statusBar()->minimumSizeHint().width() > room)
-        fitHintPanel(room);
+    hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
@@ -762,7 +756,7 @@ void TmainForm::showEvent(QShowEvent* event)
 {
     if (!placed_) {
         placed_ = true;
-        fitToScreenWidth(RoomOnScreen(*this).width());
+        fitToolBarTo(*ToolBar, RoomOnScreen(*this).width());
         FitToScreen(*this);
         if (const QScreen* screen = this->screen())
             PlaceOnScreen(*this, screen->availableGeometry().center());

@@ -217,10 +217,6 @@ private:
     void createMenus();
     void createContent();
     void createStatusBar();
-    // The hint panel takes the status bar's width less the version's room.
-    void fitHintPanel(int statusWidth);
-    // Makes the tool bar and the status bar no wider than `room`, where they would need more.
-    void fitToScreenWidth(int room);
     void setCommands(const QList<QAction*>& commands, bool enabled);
     bool makeFolder(const QString& path);
 
