@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,25 @@ private slots:
         QVERIFY(!saved(path).plugged);
         child<QPushButton>(panel, "btnPlug")->click();
         QVERIFY(saved(path).plugged);
+    }
+
+    // Its size asks for every group whole; on a lower screen they scroll, down to the last
+    // control.
+    void lowScreenScrollsToEveryControl()
+    {
+        DemoBuilding building(QFileInfo(path).path());
+        ControlPanel panel(building);
+        panel.resize(panel.sizeHint());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* scroll = panel.findChild<QScrollArea*>();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        panel.resize(panel.width(), panel.height() / 2);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QWidget* last = child<QPushButton>(panel, "btnDisarmFault");
+        scroll->ensureWidgetVisible(last);
+        const QRect shown(last->mapTo(scroll->viewport(), QPoint()), last->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
     }
 
     void armAFaultForTheNextUpload()

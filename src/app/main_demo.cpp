@@ -3,6 +3,7 @@
 
 #include "app/FontWarmUp.h"
 #include "app/ProgramStart.h"
+#include "common/ScreenFit.h"
 #include "sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -17,20 +20,38 @@ namespace {
 
 constexpr int PanelGap = 8;
 
+// The panel opens as large as its groups ask and no larger than its room on the screen; cut in
+// height, it takes the room of the scroll bar beside them.
+void fitToScreen(sim::ControlPanel& panel)
+{
+    const QSize groups = panel.sizeHint();
+    panel.resize(groups);
+    FitToScreen(panel);
+    if (panel.height() < groups.height()) {
+        const QScrollBar* bar = panel.findChild<QScrollArea*>()->verticalScrollBar();
+        panel.resize(groups.width() + bar->sizeHint().width(), panel.height());
+        FitToScreen(panel);
+    }
+}
+
 // Puts the panel right of the main window and centres the two together where the screen
 // has room for both.
-void placeSideBySide(QWidget& mainWindow, QWidget& panel)
+void placeSideBySide(QWidget& mainWindow, sim::ControlPanel& panel)
 {
     const QScreen* screen = mainWindow.screen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize panelSize = panel.sizeHint();
+    const QSize panelSize = panel.size();
     const int width = mainWindow.width() + PanelGap + panelSize.width();
     const int left = area.left() + qMax(0, (area.width() - width) / 2);
     const int top = area.top() + qMax(0, (area.height() - mainWindow.height()) / 2);
     mainWindow.move(left, top);
-    panel.move(qMin(left + mainWindow.width() + PanelGap, area.right() - panelSize.width()), top);
+    // A panel cut to the screen's height starts at its top, so that its bottom stays on it.
+    const int panelTop =
+        top - area.top() + panelSize.height() > RoomOnScreen(panel).height() ? area.top() : top;
+    panel.move(qMin(left + mainWindow.width() + PanelGap, area.right() - panelSize.width()),
+               panelTop);
 }
 
 // A first start leaves the register of the sample building where the program looks for one.
@@ -63,7 +84,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<sim::ControlPanel> panel;
     return start.run(building.usb(), [&](TmainForm& mainForm) {
         panel = std::make_unique<sim::ControlPanel>(building);
-        placeSideBySide(mainForm, *panel);
+        // Shown first: the reader's list takes the width of its keys when first shown.
         panel->show();
+        fitToScreen(*panel);
+        placeSideBySide(mainForm, *panel);
     });
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringDecoder>
@@ -80,7 +81,10 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     // Closing the main window ends the demo, whether this panel is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto* state = new QGroupBox(QStringLiteral("Device"), this);
+    // The groups scroll, so that every control can be reached on a screen lower than the
+    // panel, as a laptop at 144 DPI is.
+    auto* content = new QWidget;
+    auto* state = new QGroupBox(QStringLiteral("Device"), content);
     auto* stateForm = new QFormLayout(state);
     cbxPluggedEntrance = new QComboBox(state);
     for (int entrance = 0; entrance < building_.count(); ++entrance)
@@ -101,7 +105,7 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     btnPlug = new QPushButton(state);
     stateForm->addRow(btnPlug);
 
-    auto* reader = new QGroupBox(QStringLiteral("Reader"), this);
+    auto* reader = new QGroupBox(QStringLiteral("Reader"), content);
     auto* readerLayout = new QVBoxLayout(reader);
     cbxReaderKey = new QComboBox(reader);
     cbxReaderKey->setEditable(true);
@@ -118,7 +122,7 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     readerLayout->addWidget(lblReaderKeyMeaning);
     readerLayout->addLayout(readerButtons);
 
-    auto* access = new QGroupBox(QStringLiteral("Access"), this);
+    auto* access = new QGroupBox(QStringLiteral("Access"), content);
     auto* accessLayout = new QVBoxLayout(access);
     ledtPassword = new QLineEdit(access);
     ledtPassword->setEchoMode(QLineEdit::Password);
@@ -135,7 +139,7 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     accessLayout->addLayout(passwordButtons);
     accessLayout->addWidget(btnDropAuthorisation);
 
-    auto* upload = new QGroupBox(QStringLiteral("Next upload"), this);
+    auto* upload = new QGroupBox(QStringLiteral("Next upload"), content);
     auto* uploadLayout = new QVBoxLayout(upload);
     cbxUploadFault = new QComboBox(upload);
     cbxUploadFault->addItem(QStringLiteral("Unplug at frame"),
@@ -163,17 +167,26 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     uploadLayout->addLayout(faultButtons);
     uploadLayout->addWidget(lblUploadFault);
 
-    lblNotice = valueLabel(this);
+    lblNotice = valueLabel(content);
     lblNotice->setWordWrap(true);
     lblNotice->setStyleSheet(QStringLiteral("color: #a00000"));
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(content);
     layout->addWidget(state);
     layout->addWidget(reader);
     layout->addWidget(access);
     layout->addWidget(upload);
     layout->addWidget(lblNotice);
     layout->addStretch();
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scrControlPanel"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(content);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll_);
 
     cbxPluggedEntrance->setObjectName(QStringLiteral("cbxPluggedEntrance"));
     btnPlug->setObjectName(QStringLiteral("btnPlug"));
@@ -210,6 +223,16 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     connect(&building_, &DemoBuilding::changed, this, &ControlPanel::refresh);
 
     refresh();
+}
+
+QSize ControlPanel::sizeHint() const
+{
+    // The notice wraps, so the groups' height depends on their width.
+    const QWidget* groups = scroll_->widget();
+    QSize size = groups->sizeHint().expandedTo(groups->minimumSizeHint());
+    if (groups->hasHeightForWidth())
+        size.setHeight(qMax(size.height(), groups->heightForWidth(size.width())));
+    return size;
 }
 
 QString ControlPanel::readerKeyDescription(const QString& keyId) const

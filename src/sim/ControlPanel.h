@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace sim {
@@ -25,6 +26,9 @@ class ControlPanel : public QWidget
 
 public:
     explicit ControlPanel(DemoBuilding& building, QWidget* parent = nullptr);
+
+    // The size of the groups, which scroll in a smaller window.
+    QSize sizeHint() const override;
 
     // What the reader text names: a master, a key of the memory, or an unknown key.
     QString readerKeyDescription(const QString& keyId) const;
@@ -46,6 +50,7 @@ private:
     void fillReaderKeys();
 
     DemoBuilding& building_;
+    QScrollArea* scroll_;
     QComboBox* cbxPluggedEntrance;
     QLabel* lblPlugged;
     QLabel* lblAccess;
