@@ -102,6 +102,17 @@ class TestBuildingConnect : public QObject
     }
 
 private slots:
+    // The register's name in the status bar leaves the program's version its whole text.
+    void versionStaysWholeBesideTheRegister()
+    {
+        start("Ulaz A", {});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto* version = window->findChild<QLabel*>(QStringLiteral("StatusBar1Version"));
+        QTRY_VERIFY(version->width() >= version->sizeHint().width());
+        QVERIFY(building().statusPanel()->isVisible());
+    }
+
     void cleanup()
     {
         window.reset();

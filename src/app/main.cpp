@@ -594,6 +594,7 @@ void TmainForm::createStatusBar()
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
+    building_->statusPanel()->installEventFilter(this);
     // Taller where a large desktop font needs it.
     StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));
     StatusBar1->installEventFilter(this);
@@ -694,8 +695,11 @@ QString TmainForm::BackupFolder() const
 void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
-    // The version keeps its whole text also with a large desktop font.
-    const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width());
+    // The version keeps its whole text also with a large desktop font, and beside the open
+    // building register's name.
+    const QLabel* building = building_->statusPanel();
+    const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width()) +
+                       (building->text().isEmpty() ? 0 : building->sizeHint().width());
     hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
 }
 
@@ -715,7 +719,8 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     }
     // The widths follow the grid and the status bar, which follow every size change of the
     // window.
-    if (event->type() == QEvent::Resize && (watched == dbgrdKeysTable || watched == statusBar()))
+    if (event->type() == QEvent::Resize && (watched == dbgrdKeysTable || watched == statusBar() ||
+                                            watched == building_->statusPanel()))
         FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
