@@ -84,9 +84,10 @@ int main(int argc, char* argv[])
     std::unique_ptr<sim::ControlPanel> panel;
     return start.run(building.usb(), [&](TmainForm& mainForm) {
         panel = std::make_unique<sim::ControlPanel>(building);
-        // Shown first: the reader's list takes the width of its keys when first shown.
-        panel->show();
         fitToScreen(*panel);
         placeSideBySide(mainForm, *panel);
+        panel->show();
+        // Once more: the reader's list takes the width of its keys when first shown.
+        fitToScreen(*panel);
     });
 }
