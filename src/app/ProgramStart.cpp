@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/AfterFirstPaint.h"
 #include "app/DeferredIconStyle.h"
 #include "app/InstanceWindow.h"
 #include "app/Pictures.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QThreadPool>
-#include <QWindow>
 
 namespace {
 
@@ -25,45 +25,6 @@ void TranslateSystemDialogs(QTranslator& translator)
 {
     if (translator.load(QStringLiteral(":/translations/qtbase_sr.qm")))
         QCoreApplication::installTranslator(&translator);
-}
-
-// Runs a step once, after the window's first exposure has been drawn.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWindow& window, std::function<void()> step)
-        : QObject(&window), step_(std::move(step))
-    {
-        window.installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            // The exposure is drawn while it is handled; the step is queued behind it.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    step_();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> step_;
-};
-
-// A window that has no window-system window yet runs the step at once.
-void RunAfterFirstPaint(QWidget& window, std::function<void()> step)
-{
-    if (QWindow* handle = window.windowHandle())
-        new AfterFirstPaint(*handle, std::move(step));
-    else
-        step();
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/AfterFirstPaint.h"
+
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -13,7 +12,7 @@
 // Start-up measurement for the start-up benchmark. With ZELVO_STARTUP_PROBE=1 in the
 // environment, the first time the watched window has been exposed and painted the program
 // prints the wall-clock time in nanoseconds and its resident memory in kB, and quits.
-class StartupProbe : public QObject
+class StartupProbe
 {
 public:
     // Call after the window has been shown.
@@ -21,23 +20,11 @@ public:
     {
         if (qEnvironmentVariableIntValue("ZELVO_STARTUP_PROBE") != 1 || !window.windowHandle())
             return;
-        window.windowHandle()->installEventFilter(new StartupProbe(window.windowHandle()));
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            // Report once the exposure has been handled, that is after the first paint.
-            QTimer::singleShot(0, this, &StartupProbe::report);
-        }
-        return false;
+        RunAfterFirstPaint(window, report);
     }
 
 private:
-    using QObject::QObject;
-
-    void report()
+    static void report()
     {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::printf("startup shown_ns=%lld rss_kb=%ld\n",
