@@ -2,6 +2,7 @@
 #include "keys/iButton.h"
 #include "sim/Device.h"
 #include "sim/StateFile.h"
+#include "support/BuildingKeys.h"
 #include "support/CliRun.h"
 #include "support/SimulatedKeys.h"
 
@@ -20,10 +21,6 @@ using Run = CliRun;
 
 const QString Active = QStringLiteral("Aktivan");
 
-// Keys with correct check bytes.
-const QString Petar = QStringLiteral("AF-000000598E15-01");
-const QString Djurdja = QStringLiteral("4E-000012345678-01");
-const QString Cedomir = QStringLiteral("0A-000000000001-01");
 const QString Ana = QStringLiteral("F2-00000000000A-01");
 const QString Novi = KeyIdFromRom(RomWithCheckByte(0x01, 0x77));
 

@@ -7,6 +7,7 @@
 #include "device/mpusb.h"
 #include "keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
+#include "support/BuildingKeys.h"
 #include "support/RecordingFeedback.h"
 #include "support/SimulatedKeys.h"
 
@@ -25,11 +26,6 @@
 namespace {
 
 using enum EntranceState;
-
-const QString Petar = QStringLiteral("AF-000000598E15-01");
-const QString Djurdja = QStringLiteral("4E-000012345678-01");
-const QString Cedomir = QStringLiteral("0A-000000000001-01");
-const QString Extra = QStringLiteral("F2-00000000000A-01");
 
 KeyRecord row(const QString& keyId, const QString& owner, int apartment)
 {

@@ -3,6 +3,7 @@
 #include "building/RegisterEdits.h"
 #include "keys/KeyListCsv.h"
 #include "keys/iButton.h"
+#include "support/BuildingKeys.h"
 
 #include <QStringEncoder>
 #include <QTest>
@@ -17,11 +18,6 @@ const QByteArray Bom = "\xEF\xBB\xBF";
 const QString Header =
     QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Napomena\r\n");
 
-// Keys with correct check bytes.
-const QString Petar = QStringLiteral("AF-000000598E15-01");
-const QString Djurdja = QStringLiteral("4E-000012345678-01");
-const QString Cedomir = QStringLiteral("0A-000000000001-01");
-const QString Extra = QStringLiteral("F2-00000000000A-01");
 const QString Mila = QStringLiteral("20-000000000077-01");
 
 BuildingRegister sampleRegister()

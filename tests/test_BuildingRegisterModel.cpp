@@ -1,5 +1,6 @@
 #include "building/BuildingRegisterModel.h"
 #include "keys/iButton.h"
+#include "support/BuildingKeys.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -9,12 +10,6 @@
 namespace {
 
 using enum EntranceState;
-
-// Keys with correct check bytes.
-const QString Petar = QStringLiteral("AF-000000598E15-01");
-const QString Djurdja = QStringLiteral("4E-000012345678-01");
-const QString Cedomir = QStringLiteral("0A-000000000001-01");
-const QString Extra = QStringLiteral("F2-00000000000A-01");
 
 BuildingRegister smallRegister()
 {

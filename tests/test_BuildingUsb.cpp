@@ -1,5 +1,6 @@
 #include "keys/iButton.h"
 #include "sim/Device.h"
+#include "support/BuildingKeys.h"
 #include "support/SimulatedKeys.h"
 #include "support/UmockdevUsbDevice.h"
 
@@ -19,8 +20,6 @@
 namespace {
 
 const QString Active = QStringLiteral("Aktivan");
-const QString Petar = QStringLiteral("AF-000000598E15-01");
-const QString Cedomir = QStringLiteral("0A-000000000001-01");
 const QString Ana = QStringLiteral("F2-00000000000A-01");
 
 // One entrance: its device and where it is plugged in. A device that loses power at an upload
