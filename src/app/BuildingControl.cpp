@@ -1,5 +1,6 @@
 #include "app/BuildingControl.h"
 
+#include "app/BuildingKeyDialog.h"
 #include "app/BuildingWindow.h"
 #include "app/Printing.h"
 #include "app/main.h"
@@ -237,12 +238,9 @@ void BuildingControl::actBuildingAdoptEntranceExecute()
             return;
         takeOwners = EntranceConflictChoice(*choice) == EntranceConflictChoice::Entrance;
     }
-    const QString refusal =
-        model_.addEntrance(session.Identification, session.ConnectedKeys, takeOwners);
-    if (!refusal.isEmpty()) {
-        feedback_.show(Feedback::Box::Warning, refusal);
+    if (!RegisterAccepted(feedback_, model_.addEntrance(session.Identification,
+                                                        session.ConnectedKeys, takeOwners)))
         return;
-    }
     model_.setEntranceSeen(int(model_.reg().entrances.size()) - 1, session.ConnectedKeys,
                            QDate::currentDate());
     actBuildingShowExecute();
@@ -293,9 +291,6 @@ void BuildingControl::takeVerifiedTable(const QList<KeyRecord>& rows)
     model_.setEntranceSeen(entrance, rows, QDate::currentDate());
     if (CompareEntrance(model_.reg(), entrance, rows).inLine())
         return;
-    if (feedback_.confirm(Feedback::Box::Plain, EntranceUpdateQuestion)) {
-        const QString refusal = model_.setEntranceTable(entrance, rows);
-        if (!refusal.isEmpty())
-            feedback_.show(Feedback::Box::Warning, refusal);
-    }
+    if (feedback_.confirm(Feedback::Box::Plain, EntranceUpdateQuestion))
+        RegisterAccepted(feedback_, model_.setEntranceTable(entrance, rows));
 }
