@@ -67,12 +67,12 @@ int deviceInfo(Link& link)
     return 0;
 }
 
-int deviceDump(Link& link, const QString& path)
+int deviceDump(Link& link, const QString& path, const QString& format)
 {
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    return SaveKeyListFile(link.feedback(), path, device.table.records()) ? 0 : 1;
+    return SaveKeyListOutput(link.feedback(), path, device.table.records(), format) ? 0 : 1;
 }
 
 int deviceDiff(Link& link, const QString& path)
@@ -180,7 +180,7 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedbac
     case Command::DeviceInfo:
         return deviceInfo(link);
     case Command::DeviceDump:
-        return deviceDump(link, invocation.operands.at(0));
+        return deviceDump(link, invocation.operands.at(0), invocation.format);
     case Command::DeviceUpload:
         return deviceUpload(link, invocation);
     case Command::DeviceDiff:
@@ -344,7 +344,7 @@ int RunDeviceCommand(const Invocation& invocation)
 {
     if (!backupIsAnotherFile(invocation))
         return 2;
-    ConsoleFeedback feedback(invocation.passwordFromStdin);
+    ConsoleFeedback feedback(invocation.passwordFromStdin, DeviceName(invocation));
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
     LibusbBackend backend;
