@@ -295,7 +295,8 @@ private slots:
         const CliRun run = runCli({"device", "--usb", path, "info"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, "warning: Uređaj na USB putanji " + path + " nije priključen.\n");
+        QCOMPARE(run.err, "zelvo40dx-cli: uređaj " + path + ": Uređaj na USB putanji " + path +
+                              " nije priključen.\n");
     }
 
     void noDeviceIsListedAsNone()

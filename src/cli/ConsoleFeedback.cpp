@@ -1,5 +1,6 @@
 #include "cli/ConsoleFeedback.h"
 
+#include "app/ConnectSequence.h"
 #include "device/Access.h"
 
 #include <QStringDecoder>
@@ -44,11 +45,6 @@ std::optional<QString> readInputLine()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return TerminalCharset::current().decode(QByteArrayView(line.data(), qsizetype(line.size())));
-}
-
-bool endsWithPunctuation(QStringView line)
-{
-    return !line.isEmpty() && QStringView(u".!?:;").contains(line.back());
 }
 
 // Letters whose Latin form without diacritics is not their decomposition's first letter.
@@ -212,7 +208,7 @@ QString OneLine(const QString& boxText)
         if (trimmed.isEmpty())
             continue;
         if (!line.isEmpty())
-            line += endsWithPunctuation(line) ? QStringLiteral(" ") : QStringLiteral(": ");
+            line += u' ';
         line += trimmed;
     }
     return line;
@@ -228,8 +224,12 @@ void ConsoleFeedback::show(Box kind, const QString& text)
     QString line = OneLine(text);
     if (text == MasterKeyRequiredText)
         line += QStringLiteral(" (prislonite ga i ponovo pokrenite komandu)");
-    const bool failure = kind == Box::Error || kind == Box::Warning;
-    printFailure(failure ? subject_ : QString(), line);
+    // The connect goes on after the note on a missing identification.
+    if (text == MissingIdentificationText)
+        printWarning(subject_.isEmpty() ? line : subject_ + QStringLiteral(": ") + line);
+    // An information box tells what was done; every other box, why the command failed.
+    else
+        printFailure(kind == Box::Information ? QString() : subject_, line);
 }
 
 bool ConsoleFeedback::confirm(Box kind, const QString& text)

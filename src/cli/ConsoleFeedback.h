@@ -33,8 +33,8 @@ void printWarning(const QString& text);
 // "zelvo40dx-cli: <reason> (pogledajte zelvo40dx-cli --help)".
 void printUsageError(const QString& reason);
 
-// A box text on one line: its lines one after the other, a ": " after a line that ends without
-// punctuation ("Greška pri učitavanju: X: Nemoguće je ..."), a blank after one that ends with it.
+// A box text on one line: its lines one after the other, a blank between them (box texts break
+// their lines within sentences).
 QString OneLine(const QString& boxText);
 
 // The character set of the terminal, from the locale (LC_CTYPE): UTF-8 for a UTF-8 locale and
@@ -61,8 +61,8 @@ private:
 };
 
 // The feedback port of the command-line tool. Every box becomes one line on standard error
-// (OneLine): an error or a warning box is a failure of the subject given (the device the
-// command works on), the others say what was done, after the tool's name alone. Nobody is
+// (OneLine): an information box says what was done, after the tool's name alone; every other
+// box is a failure of the subject given (the device the command works on). Nobody is
 // there to answer: confirmations answer No, choices and file dialogs cancel. The password
 // prompt is answered once with one line of standard input when the caller allows it, and
 // cancelled otherwise; a prompt that gets no password at all adds a warning that says how to
