@@ -187,7 +187,8 @@ void appendListLine(QByteArray& out, const KeyRecord& row)
     out += '\n';
 }
 
-// Tests compare the rows written through the general path, line by line, with the usual ones.
+// Tests compare the rows checked by the general checks and written through the general path, line
+// by line, with the usual ones.
 bool generalPathAsked()
 {
     return qEnvironmentVariableIntValue("ZELVO_LIST_GENERAL_PATH") == 1;
@@ -240,7 +241,7 @@ int RunList(const QString& path)
     QByteArray out;
     const QList<KeyRecord>& rows = input->file.rows;
     for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QString fault = RowFault(rows[row]);
+        const QString fault = general ? GeneralRowFault(rows[row]) : RowFault(rows[row]);
         if (!fault.isEmpty()) {
             // The rows before it come first where both streams reach one terminal.
             writeOut(std::exchange(out, {}));

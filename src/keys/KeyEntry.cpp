@@ -174,8 +174,11 @@ bool isPlainSoundRow(const KeyRecord& row)
 
 QString RowFault(const KeyRecord& row)
 {
-    if (isPlainSoundRow(row))
-        return {};
+    return isPlainSoundRow(row) ? QString() : GeneralRowFault(row);
+}
+
+QString GeneralRowFault(const KeyRecord& row)
+{
     if (!KeyIdIsValid(row.KeyID) && !keyIdHiddenByInactiveMark(row))
         return QStringLiteral("neispravan ID ključa: „%1“").arg(row.KeyID);
     if (row.Group && !ApartmentInRange(*row.Group))
