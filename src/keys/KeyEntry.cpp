@@ -123,6 +123,10 @@ QString SerbianLatin(const QString& text)
         }
         return letters;
     }();
+    // Most names hold no Cyrillic letter at all; they are kept as they are.
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x530; }))
+        return text;
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
