@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# `zelvo40dx-cli list` of a 100,000-row CSV table beside Python's csv module streaming the same
-# file (each record read and written out as a line of tab-separated fields, as list prints its
-# rows), whole processes side by side: the best wall time of several runs and the largest
-# resident memory of each, and both ratios. Targets: time at most 1.0x, memory at most 2x.
+# `zelvo40dx-cli list` of a 100,000-row CSV table (read, checked and printed) beside Python's csv
+# module streaming the same file (each record read, nothing printed), whole processes side by
+# side: the best wall time of several runs and the largest resident memory of each, and both
+# ratios. Targets: time at most 1.0x, memory at most 2x.
 # Usage: bench/keylist_csv_vs_python.sh [build folder] [runs]   (default: build, 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +22,8 @@ file="$dir/keys.csv"
 cat > "$dir/stream.py" <<'PY'
 import csv, sys
 with open(sys.argv[1], newline='', encoding='utf-8-sig') as table:
-    out = sys.stdout
     for record in csv.reader(table, delimiter=';'):
-        out.write('\t'.join(record) + '\n')
+        pass
 PY
 [[ $("$cli" list "$file" | wc -l) -eq $rows ]] # list must print every row
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,15 @@ struct KeyListInput
 {
     KeyListReadResult file;
     bool csv = false;
+};
+
+// The bytes of a key list as read, and whether they are a CSV table; or why they could not be
+// read.
+struct InputBytes
+{
+    QByteArray bytes;
+    bool csv = false;
+    QString refusal;
 };
 
 // The name under which an input or output is named on standard error.
@@ -71,32 +81,23 @@ bool looksLikeKeyListFile(QByteArrayView bytes)
 }
 
 // Standard input or a pipe, read to its end up to the files' size cap, and told by its content.
-KeyListInput readStream(QFile& stream)
+InputBytes readStream(QFile& stream)
 {
-    QByteArray bytes;
+    InputBytes input;
     QByteArray piece(64 * 1024, Qt::Uninitialized);
     qint64 count = 0;
     while ((count = stream.read(piece.data(), piece.size())) > 0) {
-        bytes.append(piece.constData(), count);
-        if (bytes.size() > MaxKeyListSize) {
-            KeyListInput refused;
-            refused.file.error = KeyListError::CannotRead;
-            refused.file.detail = LargerThanText(MaxKeyListSize);
-            return refused;
-        }
+        input.bytes.append(piece.constData(), count);
+        if (input.bytes.size() > MaxKeyListSize)
+            return {{}, false, LargerThanText(MaxKeyListSize)};
     }
-    if (count < 0) {
-        KeyListInput refused;
-        refused.file.error = KeyListError::CannotRead;
-        refused.file.detail = stream.errorString();
-        return refused;
-    }
-    if (looksLikeKeyListFile(bytes))
-        return {ParseKeyList(bytes), false};
-    return {KeyListCsvReader::parse(bytes), true};
+    if (count < 0)
+        return {{}, false, stream.errorString()};
+    input.csv = !looksLikeKeyListFile(input.bytes);
+    return input;
 }
 
-KeyListInput readInput(const QString& name)
+InputBytes readInput(const QString& name)
 {
     QFile stream;
     if (name == u"-") {
@@ -109,21 +110,41 @@ KeyListInput readInput(const QString& name)
         if (stream.open(QIODevice::ReadOnly))
             return readStream(stream);
     }
-    const bool csv = IsCsvPath(name);
-    return {csv ? KeyListCsvReader::read(path) : ReadKeyList(path), csv};
+    InputBytes input;
+    input.csv = IsCsvPath(name);
+    if (!ReadRegularFile(path, MaxKeyListSize, input.bytes, &input.refusal))
+        return {{}, false, input.refusal};
+    return input;
 }
 
-// The key list as the import reads it; on a refusal its one line is written and there is no
-// value.
+// A key list that cannot be loaded: its one line on standard error.
+void printLoadFailure(const QString& path, const KeyListReadResult& file)
+{
+    QString reason = LoadFailedText;
+    if (!file.detail.isEmpty())
+        reason += QStringLiteral(" (%1)").arg(file.detail);
+    printFailure(shownName(path, StandardInputName), reason);
+}
+
+KeyListReadResult cannotRead(const QString& reason)
+{
+    KeyListReadResult file;
+    file.error = KeyListError::CannotRead;
+    file.detail = reason;
+    return file;
+}
+
+// The key list as the import reads it, and whether it came as a CSV table; on a refusal its
+// one line is written and there is no value.
 std::optional<KeyListInput> loadInput(const QString& path)
 {
-    KeyListInput input = readInput(path);
-    if (input.file.ok())
-        return input;
-    QString reason = LoadFailedText;
-    if (!input.file.detail.isEmpty())
-        reason += QStringLiteral(" (%1)").arg(input.file.detail);
-    printFailure(shownName(path, StandardInputName), reason);
+    const InputBytes input = readInput(path);
+    KeyListReadResult file = !input.refusal.isEmpty() ? cannotRead(input.refusal)
+                             : input.csv              ? KeyListCsvReader::parse(input.bytes)
+                                                      : ParseKeyList(input.bytes);
+    if (file.ok())
+        return KeyListInput{std::move(file), input.csv};
+    printLoadFailure(path, file);
     return std::nullopt;
 }
 
@@ -202,6 +223,45 @@ bool writeOutput(const QString& path, const QByteArray& bytes, QString& reason)
     return flushOut(&reason);
 }
 
+// The lines of list: the rows' lines in the terminal's character set, and the rows refused, each
+// after the lines before it. They are written once the whole list is read, and only when it
+// could be.
+class ListLines
+{
+public:
+    explicit ListLines(const QString& path) : name(shownName(path, StandardInputName)) {}
+
+    void add(const KeyRecord& row, const QString& place)
+    {
+        const QString fault = general ? GeneralRowFault(row) : RowFault(row);
+        if (!fault.isEmpty())
+            faults.push_back({out.size(), place + QStringLiteral(": ") + fault});
+        else if (general)
+            out += TerminalCharset::current().encode(listLine(row)) + '\n';
+        else
+            appendListLine(out, row);
+    }
+
+    // Writes the lines; true when no row was refused.
+    bool write() const
+    {
+        qsizetype written = 0;
+        for (const auto& [at, fault] : faults) {
+            writeOut(QByteArrayView(out).sliced(written, at - written));
+            printFailure(name, fault);
+            written = at;
+        }
+        writeOut(QByteArrayView(out).sliced(written));
+        return faults.empty();
+    }
+
+private:
+    const QString name;
+    const bool general = generalPathAsked();
+    QByteArray out;
+    std::vector<std::pair<qsizetype, QString>> faults; // where in out each stands, and why
+};
+
 } // namespace
 
 int RunCheckId(const QStringList& keyIds)
@@ -233,33 +293,26 @@ std::optional<QList<KeyRecord>> LoadStorableKeyList(Feedback&, const QString& pa
 
 int RunList(const QString& path)
 {
-    const std::optional<KeyListInput> input = loadInput(path);
-    if (!input)
-        return 1;
-    const bool general = generalPathAsked();
-    bool storable = true;
-    QByteArray out;
-    const QList<KeyRecord>& rows = input->file.rows;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QString fault = general ? GeneralRowFault(rows[row]) : RowFault(rows[row]);
-        if (!fault.isEmpty()) {
-            // The rows before it come first where both streams reach one terminal.
-            writeOut(std::exchange(out, {}));
-            printFailure(shownName(path, StandardInputName),
-                         input->file.placeOfRow(row) + QStringLiteral(": ") + fault);
-            storable = false;
-        } else if (general) {
-            printOut(listLine(rows[row]));
-        } else {
-            appendListLine(out, rows[row]);
-            if (out.size() >= 64 * 1024) {
-                writeOut(out);
-                out.clear();
-            }
-        }
+    const InputBytes input = readInput(path);
+    ListLines lines(path);
+    KeyListReadResult file;
+    if (!input.refusal.isEmpty()) {
+        file = cannotRead(input.refusal);
+    } else if (input.csv) {
+        // A table's rows are not kept: each becomes its line as it is read.
+        file = KeyListCsvReader::parseEach(input.bytes, [&](KeyRecord&& row, int line) {
+            lines.add(row, QStringLiteral("red %1").arg(line));
+        });
+    } else {
+        file = ParseKeyList(input.bytes);
+        for (qsizetype row = 0; row < file.rows.size(); ++row)
+            lines.add(file.rows[row], file.placeOfRow(row));
     }
-    writeOut(out);
-    return storable ? 0 : 1;
+    if (!file.ok()) {
+        printLoadFailure(path, file);
+        return 1;
+    }
+    return lines.write() ? 0 : 1;
 }
 
 bool SaveOutput(Feedback& feedback, const QString& path, const QByteArray& bytes)
