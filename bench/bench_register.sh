@@ -19,17 +19,32 @@ trap 'rm -rf "$work"' EXIT
 # names with Serbian letters, every fiftieth of 31 characters (which breaks into two lines).
 # Its 300,000 rows stay below the key lists' size cap.
 sample() { # rows file
-  awk -v rows="$1" 'BEGIN {
-    printf "ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
-    split("Petar Petrović|Ana Šćekić|Marko Đorđević|Jelena Čolić|Ivan Žunić", names, "|")
-    long = "Aleksandra Stanković-Radovanović"
-    apartment = 1; left = 1
-    for (i = 0; i < rows; i++) {
-      if (--left == 0) { apartment = apartment % 250 + 1; left = apartment % 12 + 1 }
-      printf "01-%012X-00;%s;%s;%s\r\n", i, i % 50 ? names[i % 5 + 1] : long,
-             i % 10 ? apartment : "", i % 3 ? "Aktivan" : ""
-    }
-  }' > "$2"
+  python3 - "$1" > "$2" <<'PY'
+import sys
+
+def check_byte(rom):  # the keys' CRC-8 over family code and serial number
+    crc = 0
+    for byte in rom:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8C if crc & 1 else crc >> 1
+    return crc
+
+names = ["Petar Petrović", "Ana Šćekić", "Marko Đorđević", "Jelena Čolić", "Ivan Žunić"]
+long = "Aleksandra Stanković-Radovanović"
+out = sys.stdout
+out.write("ID ključa;Vlasnik ključa;Stan br.;Status\r\n")
+apartment, left = 1, 1
+for i in range(int(sys.argv[1])):
+    left -= 1
+    if left == 0:
+        apartment = apartment % 250 + 1
+        left = apartment % 12 + 1
+    rom = bytes([0x01]) + i.to_bytes(6, "little")
+    key = "%02X-%012X-01" % (check_byte(rom), i)
+    out.write("%s;%s;%s;%s\r\n" % (key, names[i % 5] if i % 50 else long,
+                                   apartment if i % 10 else "", "Aktivan" if i % 3 else ""))
+PY
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
