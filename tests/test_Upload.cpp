@@ -1161,6 +1161,14 @@ private slots:
                                                 << "'=HYPERLINK(1)";
         QTest::newRow("a sign is kept text") << "-2+3"
                                              << "'-2+3";
+        QTest::newRow("a plus is kept text") << "+381"
+                                             << "'+381";
+        QTest::newRow("an at sign is kept text") << "@SUM(1)"
+                                                 << "'@SUM(1)";
+        QTest::newRow("a tab first") << "\tA"
+                                     << "'\tA";
+        QTest::newRow("a line break first") << "\rA"
+                                            << "\"'\rA\"";
         QTest::newRow("Serbian letters") << "Ulaz Č"
                                          << "Ulaz Č";
         QTest::newRow("an apostrophe first") << "'=A"
@@ -1184,6 +1192,24 @@ private slots:
     }
 
     void journalReadsBack_data() { journalFields_data(); }
+
+    // The key history's fields are written by the journal's rules: here the owner, which the
+    // operator typed.
+    void keyHistoryFields_data() { journalFields_data(); }
+
+    void keyHistoryFields()
+    {
+        QFETCH(QString, identification);
+        QFETCH(QString, field);
+        const KeyRecord key{"AF-000000598E15-01", identification, 12, ActiveStatus};
+        const QList<QByteArray> lines =
+            KeyHistoryLines(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), QTimeZone(3600)),
+                            "Ulaz A", {{KeyDifference::Kind::OnlyInFile, {}, key}}, "uspešno");
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(QString::fromUtf8(lines[0]),
+                 "2026-03-05T14:07:09+01:00;Ulaz A;AF-000000598E15-01;" + field +
+                     ";12;dodat;uspešno\r\n");
+    }
 
     // What the journal writes comes back field for field, whatever the identification holds.
     void journalReadsBack()
