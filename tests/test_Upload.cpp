@@ -822,20 +822,25 @@ private slots:
 
     void unfinishedTableOfferedBack_data()
     {
-        QTest::addColumn<bool>("unsent"); // kept by Oslobodi rather than a failed upload
+        // How the table was left, as the journal's line says: an upload that failed, one whose
+        // read-back found a slot stored wrongly, or kept by Oslobodi.
+        QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("restore");
-        QTest::newRow("failed upload, Yes") << false << true;
-        QTest::newRow("failed upload, No") << false << false;
-        QTest::newRow("unsent changes, Yes") << true << true;
-        QTest::newRow("unsent changes, No") << true << false;
+        QTest::newRow("failed upload, Yes") << JournalResult::Failed << true;
+        QTest::newRow("failed upload, No") << JournalResult::Failed << false;
+        QTest::newRow("read-back failed, Yes") << JournalResult::NotVerified << true;
+        QTest::newRow("read-back failed, No") << JournalResult::NotVerified << false;
+        QTest::newRow("unsent changes, Yes") << JournalResult::Unsent << true;
+        QTest::newRow("unsent changes, No") << JournalResult::Unsent << false;
     }
 
     // The table that did not reach the device comes back exactly at the next connect, once;
     // the table as read otherwise.
     void unfinishedTableOfferedBack()
     {
-        QFETCH(bool, unsent);
+        QFETCH(QString, result);
         QFETCH(bool, restore);
+        const bool unsent = result == JournalResult::Unsent;
         device = InstalledDevice();
         device.authorised = true;
         connectLink();
@@ -850,18 +855,25 @@ private slots:
             window->actDisconnectExecute();
             kept = snapshot("Neupisano");
         } else {
-            device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            if (result == JournalResult::Failed)
+                device.armedUploadFault =
+                    Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            else
+                device.corruptSlotOnWrite = 5;
             QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            device.corruptSlotOnWrite.reset();
             kept = snapshot("Upis");
         }
         QVERIFY(!kept.isEmpty());
+        QCOMPARE(journal().last().value(2), result);
         const QString question = offerQuestion(unsent);
 
         feedback.confirmations << restore;
         reconnect();
         QCOMPARE(feedback.lines, (QStringList{"beep", question}));
         const QList<KeyRecord> read = window->deviceSession().ConnectedKeys;
-        if (!unsent) { // the mixture: a key twice, keys with the owner of the next slot
+        // What the failed upload left: a key twice, keys with the owner of the next slot.
+        if (result == JournalResult::Failed) {
             QCOMPARE(read.size(), 400);
             QCOMPARE(read[253].KeyID, typed[253].KeyID);
             QCOMPARE(read[254].KeyID, typed[254].KeyID);
