@@ -240,6 +240,56 @@ private slots:
         QCOMPARE(EntranceUploadRows(sampleRegister(), 0, device, keepUnknown), expected);
     }
 
+    // An upload may take at most half of what a device holds; a device of fewer than 4 keys may
+    // lose them all; an empty register may take none.
+    void removalGuard_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("emptyRegister");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("nothing removed") << 142 << 142 << false << 0 << false;
+        QTest::newRow("half exactly") << 4 << 2 << false << 2 << false;
+        QTest::newRow("more than half") << 4 << 1 << false << 3 << true;
+        QTest::newRow("almost all") << 142 << 2 << false << 140 << true;
+        QTest::newRow("3 keys, all removed") << 3 << 0 << false << 3 << false;
+        QTest::newRow("empty register, 2 keys") << 2 << 0 << true << 2 << true;
+        QTest::newRow("empty register, empty device") << 0 << 0 << true << 0 << false;
+    }
+
+    void removalGuard()
+    {
+        QFETCH(int, held);
+        QFETCH(int, kept);
+        QFETCH(bool, emptyRegister);
+        BuildingRegister reg = sampleRegister();
+        if (emptyRegister)
+            reg.keys.clear();
+        QList<KeyRecord> device;
+        for (int key = 0; key < held; ++key)
+            device.append({KeyIdFromRom(RomWithCheckByte(0x01, std::uint64_t(key + 1))),
+                           {},
+                           0,
+                           ActiveStatus});
+        // A key held twice, in the other letter case, is one key.
+        if (held > 0)
+            device.append({device.first().KeyID.toLower(), {}, 0, ActiveStatus});
+        const QList<KeyRecord> upload = device.mid(0, kept);
+        const EntranceRemoval removal = CheckEntranceRemoval(reg, device, upload);
+        QCOMPARE(removal.held, held);
+        QTEST(removal.removed, "removed");
+        QTEST(removal.refused, "refused");
+    }
+
+    void removalText()
+    {
+        QCOMPARE(EntranceRemovalText({140, 142, true}),
+                 QStringLiteral("registar bi uklonio 140 od 142 ključa"));
+        QCOMPARE(EntranceRemovalText({5, 5, true}),
+                 QStringLiteral("registar bi uklonio 5 od 5 ključeva"));
+    }
+
     void setEntranceTable_data()
     {
         QTest::addColumn<bool>("takeOwners");
