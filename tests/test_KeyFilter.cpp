@@ -145,8 +145,20 @@ private slots:
                                                  << "đorđe" << true;
         QTest::newRow("dj in the name, d typed") << "Djordje"
                                                  << "dorde" << true;
-        QTest::newRow("dj typed is not a plain d") << "Dorde"
-                                                   << "djordje" << false;
+        QTest::newRow("dj typed, a plain d in the name") << "Dorde"
+                                                         << "djordje" << true;
+        QTest::newRow("Đurđa typed durda") << "Đurđa Šćekić"
+                                           << "durda" << true;
+        QTest::newRow("Đurđa typed djurdja") << "Đurđa Šćekić"
+                                             << "djurdja" << true;
+        QTest::newRow("Đurđa typed in Cyrillic") << "Đurđa Šćekić"
+                                                 << "Ђурђа" << true;
+        QTest::newRow("Čedomir typed in Cyrillic") << "Čedomir Ilić"
+                                                   << "Чедомир" << true;
+        QTest::newRow("a Cyrillic name typed in Latin") << "Љубица Ћосић"
+                                                        << "ljubica cosic" << true;
+        QTest::newRow("ć typed as c") << "Ćosić"
+                                      << "cosic" << true;
         QTest::newRow("other diacritics") << "Renée Müller"
                                           << "renee muller" << true;
         QTest::newRow("c is not s") << "Šarić"

@@ -1,5 +1,7 @@
 #include "building/EntranceTable.h"
 
+#include "common/Counted.h"
+
 #include <QSet>
 
 namespace {
@@ -89,6 +91,37 @@ QString EntranceSummaryLine(const QString& name, const EntranceComparison& compa
         .arg(counts.added)
         .arg(counts.deleted)
         .arg(counts.changed);
+}
+
+EntranceRemoval CheckEntranceRemoval(const BuildingRegister& reg, const QList<KeyRecord>& device,
+                                     const QList<KeyRecord>& upload)
+{
+    QSet<QString> kept;
+    for (const KeyRecord& row : upload)
+        kept.insert(row.KeyID.toUpper());
+    QSet<QString> held;
+    EntranceRemoval removal;
+    for (const KeyRecord& row : device) {
+        const QString keyId = row.KeyID.toUpper();
+        if (held.contains(keyId))
+            continue;
+        held.insert(keyId);
+        if (!kept.contains(keyId))
+            ++removal.removed;
+    }
+    removal.held = int(held.size());
+    constexpr int FewestGuarded = 4;
+    removal.refused = removal.removed > 0 &&
+                      (reg.keys.isEmpty() ||
+                       (removal.held >= FewestGuarded && 2 * removal.removed > removal.held));
+    return removal;
+}
+
+QString EntranceRemovalText(const EntranceRemoval& removal)
+{
+    return QStringLiteral("registar bi uklonio %1 od %2")
+        .arg(removal.removed)
+        .arg(Counted(removal.held, CountedNoun::Key, CountCase::Genitive));
 }
 
 void SetEntranceTable(BuildingRegister& reg, int entrance, const QList<KeyRecord>& rows,

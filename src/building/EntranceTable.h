@@ -39,6 +39,25 @@ EntranceComparison CompareEntrance(const BuildingRegister& reg, int entrance,
 // "Ulaz A: isto 140, novih 2, obrisanih 1, izmenjenih 1", or "Ulaz A: usklađen".
 QString EntranceSummaryLine(const QString& name, const EntranceComparison& comparison);
 
+// What an upload of `upload` would take off a device that holds `device`: the keys it holds now
+// (each counted once) that the upload leaves out, whether the register took them off this
+// entrance or does not know them at all ("višak").
+struct EntranceRemoval
+{
+    int removed = 0;
+    int held = 0;
+    // Refused without the operator's explicit word: more than half of what the device holds
+    // (a device of fewer than 4 keys may lose them), or any key when the register has none at
+    // all, as a spreadsheet saved half-way or the wrong file would have.
+    bool refused = false;
+};
+
+EntranceRemoval CheckEntranceRemoval(const BuildingRegister& reg, const QList<KeyRecord>& device,
+                                     const QList<KeyRecord>& upload);
+
+// "registar bi uklonio 140 od 142 ključa"
+QString EntranceRemovalText(const EntranceRemoval& removal);
+
 // Makes the entrance's column what the table holds: its keys stored there, active or not as
 // there, the others not stored; keys new to the register are added with the table's owner and
 // apartment. With takeOwners the table's owners and apartments replace the register's for the

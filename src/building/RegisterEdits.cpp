@@ -177,27 +177,3 @@ QStringList OpenedEntrances(const BuildingRegister& reg, const RegisterKey& key)
     }
     return opened;
 }
-
-namespace {
-
-// Lower case without diacritics; "đ", which has no decomposition, as "dj".
-QString searchForm(const QString& text)
-{
-    QString plain;
-    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c == u'đ' || c == u'Đ')
-            plain += QStringLiteral("dj");
-        else
-            plain += c.toLower();
-    }
-    return plain;
-}
-
-} // namespace
-
-bool OwnerMatches(const QString& owner, const QString& text)
-{
-    return searchForm(owner).contains(searchForm(text));
-}

@@ -70,6 +70,3 @@ struct PrintedRegisterRows
     QStringList opened;
 };
 PrintedRegisterRows RegisterPrintRows(const BuildingRegister& reg);
-
-// True when the owner contains the text, letter case and diacritics ignored ("dj" finds "Đ").
-bool OwnerMatches(const QString& owner, const QString& text);

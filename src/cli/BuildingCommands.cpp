@@ -11,6 +11,7 @@
 #include "device/LibusbBackend.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
+#include "keys/KeyFilter.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyRegister.h"
@@ -641,7 +642,7 @@ bool shown(const Invocation& invocation, const RegisterKey& key)
         return key.keyId.compare(invocation.operands.at(1), Qt::CaseInsensitive) == 0;
     if (invocation.apartment)
         return key.apartment == *invocation.apartment;
-    return invocation.owner.isEmpty() || OwnerMatches(key.owner, invocation.owner);
+    return invocation.owner.isEmpty() || SearchTextMatches(key.owner, invocation.owner);
 }
 
 int show(const Invocation& invocation)

@@ -1,44 +1,24 @@
 #include "keys/KeyFilter.h"
 
-#include <algorithm>
+#include "keys/KeyEntry.h"
 
-namespace {
-
-constexpr QChar SmallDj(0x0111); // đ
-
-// Small letters without their diacritics; "dj" becomes đ, the letter it stands for.
-QString foldedForSearch(const QString& text)
+QString FoldedForSearch(const QString& text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    const QString decomposed = SerbianLatin(text).normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c.toCaseFolded());
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        // đ has no decomposition; it is typed as d or dj, and dj then becomes d.
+        folded.append(c == u'đ' || c == u'Đ' ? QChar(u'd') : c.toCaseFolded());
     }
-    return folded.replace(QLatin1String("dj"), QString(SmallDj));
+    return folded.replace(QLatin1String("dj"), QLatin1String("d"));
 }
-
-// A typed d stands for d and for đ; every other letter for itself.
-bool sameLetter(QChar typed, QChar shown)
-{
-    return typed == shown || (typed == QLatin1Char('d') && shown == SmallDj);
-}
-
-bool containsFolded(const QString& text, const QString& search)
-{
-    for (qsizetype start = 0; start + search.size() <= text.size(); ++start) {
-        if (std::equal(search.begin(), search.end(), text.begin() + start, sameLetter))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool SearchTextMatches(const QString& text, const QString& search)
 {
-    return containsFolded(foldedForSearch(text), foldedForSearch(search));
+    return FoldedForSearch(text).contains(FoldedForSearch(search));
 }
 
 KeyFilter::KeyFilter(KeyTable& table, QObject* parent)
@@ -59,7 +39,7 @@ void KeyFilter::setSearchText(const QString& text)
     if (trimmed == text_)
         return;
     text_ = trimmed;
-    foldedText_ = foldedForSearch(trimmed);
+    foldedText_ = FoldedForSearch(trimmed);
     bool isNumber = false;
     const int number = text_.toInt(&isNumber);
     number_ = isNumber ? std::optional(number) : std::nullopt;
@@ -86,9 +66,8 @@ bool KeyFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     if (text_.isEmpty())
         return true;
     const KeyRecord& row = table_.record(sourceRow);
-    return containsFolded(foldedForSearch(row.KeyID), foldedText_) ||
-           containsFolded(foldedForSearch(row.Owner), foldedText_) ||
-           (number_ && row.Group == number_);
+    return FoldedForSearch(row.KeyID).contains(foldedText_) ||
+           FoldedForSearch(row.Owner).contains(foldedText_) || (number_ && row.Group == number_);
 }
 
 QString KeyFilter::resultText() const

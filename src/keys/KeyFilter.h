@@ -6,9 +6,13 @@
 
 #include <optional>
 
-// Whether `text` contains `search` as a Serbian operator types it: letter case and diacritics
-// ignored (č and ć are c, š is s, ž is z), and đ typed as d or dj, so that "saric" finds "Šarić"
-// and "djordje" finds "Đorđe". An empty search is in every text.
+// The one form in which searches compare texts: lower case, Serbian Cyrillic in Serbian Latin,
+// without diacritics (č and ć are c, š is s, ž is z, đ is d), then "dj" as "d". So "durda",
+// "djurdja", "Đurđa" and "Ђурђа" all have the form "durda", and "Чедомир" is "cedomir".
+QString FoldedForSearch(const QString& text);
+
+// Whether `text` contains `search`, both in FoldedForSearch's form. An empty search is in
+// every text.
 bool SearchTextMatches(const QString& text, const QString& search);
 
 // The key table as the key grid shows it: only the rows that match a search text, in the

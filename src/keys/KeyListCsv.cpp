@@ -437,6 +437,13 @@ std::optional<ColumnPlaces> headerPlaces(const Fields& fields)
     return any ? std::optional(places) : std::nullopt;
 }
 
+// The identifier as the table stores it: trimmed, cut to its width, and trimmed again where the
+// cut ends in blanks, which a second read would trim, so that what the save writes reads back.
+QString storedKeyId(QStringView field)
+{
+    return storedText(field.trimmed().toString(), KeyIdWidth).trimmed();
+}
+
 QStringView fieldAt(const Fields& fields, int place)
 {
     return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
@@ -535,10 +542,9 @@ private:
                                                 .trimmed()
                                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
         watchEntranceCells(fields);
-        KeyRecord row{
-            storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
-            EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()), apartment,
-            active ? ActiveStatus : QString()};
+        KeyRecord row{storedKeyId(fieldAt(fields, places[KeyIdColumn])),
+                      EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
+                      apartment, active ? ActiveStatus : QString()};
         ++rowCount;
         if (handler) {
             handler(std::move(row), records.line());
