@@ -264,6 +264,12 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("%PDF-"));
         QCOMPARE(r.err, QByteArray());
+        // Kept for debugging when asked for.
+        const Run kept = run({"register", "-", "-"}, KeyListBytes(threeKeyRows()),
+                             {{QStringLiteral("XDG_RUNTIME_DIR"), {}},
+                              {QStringLiteral("ZELVO_CLI_QT_MESSAGES"), QStringLiteral("1")}});
+        QCOMPARE(kept.exitCode, 0);
+        QVERIFY2(kept.err.contains("XDG_RUNTIME_DIR"), kept.err.constData());
     }
 
     // A pipe is read as standard input is, up to the same cap, and told by its content.
