@@ -168,6 +168,8 @@ void printErr(const QString& line)
 
 void writeOut(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return;
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), output());
 }
 
