@@ -109,7 +109,9 @@ private slots:
             << csv(good + Cedomir + ";x;1;A;da;\r\n")
             << "red 3, kolona 5: „da“ nije A, N ni prazno polje (ulaz „Ulaz B“)";
         QTest::newRow("field past the header")
-            << csv(Petar + ";Petar;12;A;;;višak\r\n") << "red 2, kolona 7: polje van zaglavlja";
+            << csv(Petar + ";Petar;12;A;;;višak\r\n") << "red 2: 7 polja, zaglavlje ima 6";
+        QTest::newRow("field short of the header")
+            << csv(Petar + ";Petar;12;A;\r\n") << "red 2: 5 polja, zaglavlje ima 6";
         QTest::newRow("empty entrance name")
             << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Ulaz A; ;Napomena\r\n")
             << "red 1, kolona 5: prazan naziv ulaza";
@@ -118,7 +120,7 @@ private slots:
             << "red 2, kolona 5: ulaz „Ulaz A“ se ponavlja";
         QTest::newRow("entrance name too long")
             << ("ID ključa;Vlasnik ključa;Stan br.;" + QString(32, u'U')).toUtf8()
-            << "red 1, kolona 4: naziv ulaza „" + QString(32, u'U') + "“ je duži od 31 znakova";
+            << "red 1, kolona 4: naziv ulaza „" + QString(32, u'U') + "“ je duži od 31 znaka";
         QTest::newRow("entrance name above U+00FF")
             << QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Garaža").toUtf8()
             << "red 1, kolona 4: naziv ulaza „Garaža“ ima znak „ž“ koji uređaj ne može da sačuva";
@@ -133,6 +135,10 @@ private slots:
         QTest::newRow("blank lines only") << QByteArray("\r\n;;\r\n") << "datoteka nema zaglavlje";
         QTest::newRow("key list") << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Status\r\n")
                                   << "Datoteka je lista ključeva, a ne registar zgrade.";
+        QTest::newRow("key-list file")
+            << QByteArray(
+                   "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">")
+            << "Datoteka je lista ključeva (.zvk), a ne registar zgrade.";
         QTest::newRow("key list without header")
             << (Petar + ";Petar;12;Aktivan\r\n").toUtf8()
             << "Datoteka je lista ključeva, a ne registar zgrade.";

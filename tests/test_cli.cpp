@@ -607,8 +607,7 @@ private slots:
         }
         const Run r = run(device(statePath, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: "
-                                       "%2\n")
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2\n")
                             .arg(statePath, reason));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
@@ -673,9 +672,8 @@ private slots:
             waited.start();
             const Run r = run(device(state, {"info"}));
             QCOMPARE(r.exitCode, 1);
-            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: "
-                                           "another run (process %2) is using it; its lock "
-                                           "file is %1.lock\n")
+            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: Simulirani uređaj %1 koristi drugi "
+                                           "proces (%2); pokušajte ponovo.\n")
                                 .arg(state)
                                 .arg(QCoreApplication::applicationPid()));
             QVERIFY(waited.elapsed() >= sim::StateFileLock::WaitMs);
@@ -745,9 +743,9 @@ private slots:
         QVERIFY(QDir().mkdir(state + ".lock"));
         const Run r = run(device(state, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
-                            ": cannot make its lock file " + state +
-                            ".lock: " + qt_error_string(EISDIR) + "\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: Simulirani uređaj " + state +
+                            " nije dostupan: datoteka zaključavanja " + state +
+                            ".lock nije napravljena: " + qt_error_string(EISDIR) + "\n");
         QDir().rmdir(state + ".lock");
     }
 
@@ -792,8 +790,8 @@ private slots:
         QCOMPARE(r.outLines(), QStringList{"verified: 512 slots"});
         QCOMPARE(r.errLines().size(), 2);
         QCOMPARE(r.errLines().at(0), "information: Lista ključeva uspešno upisana u uređaj!");
-        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: the upload reached the simulated "
-                                               "device, but its state could not be saved to " +
+        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: simulirani uređaj je izmenjen, ali "
+                                               "njegovo stanje nije sačuvano u " +
                                                state + ": "),
                  qPrintable(r.err));
         QCOMPARE(readFile(state), before);
@@ -811,16 +809,17 @@ private slots:
         const QList<KeyRecord> file{row("AF-000000598E15-01", QStringLiteral("Ana"), 1, Active)};
         const Run r = run(device(state, {"diff", writeKeyList("escape.zvk", file)}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), (QStringList{"~ AF-000000598E15-01: owner \"?[2JAna\" -> \"Ana\"",
-                                            "- 0A-000000000001-01 owner \"Ivan?\" group 2 active",
-                                            "0 only in file, 1 only on device, 1 different"}));
+        QCOMPARE(r.outLines(),
+                 (QStringList{"~ AF-000000598E15-01: vlasnik \"?[2JAna\" → \"Ana\"",
+                              "- 0A-000000000001-01 vlasnik \"Ivan?\" stan 2 aktivan",
+                              "samo u datoteci: 0, samo na uređaju: 1, različitih: 1"}));
     }
 
     void missingStateFile()
     {
         const Run r = run(device(path("absent.json"), {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QVERIFY(r.err.contains("cannot load the simulated device"));
+        QVERIFY(r.err.contains("nije učitan"));
         QVERIFY(!QFile::exists(path("absent.json")));
     }
 
@@ -977,14 +976,16 @@ private slots:
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
             << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
-            << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
-                           "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << QStringList{"slot 1: poslato 4E-000012345678-01 vlasnik \"\" stan 0 neaktivan, "
+                           "pročitano "
+                           "4E-000012345679-01 vlasnik \"\" stan 0 neaktivan"}
             << 1;
         const QString last = numberedRows(512).last().KeyID; // serial ...11FF
         QTest::newRow("the last slot of a full table stored wrongly")
             << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 511})") << 512
-            << QStringList{"slot 511: sent " + last + " owner \"\" group 11 active, read " +
-                           QString(last).replace(14, 1, u'E') + " owner \"\" group 11 active"}
+            << QStringList{"slot 511: poslato " + last +
+                           " vlasnik \"\" stan 11 aktivan, pročitano " +
+                           QString(last).replace(14, 1, u'E') + " vlasnik \"\" stan 11 aktivan"}
             << 1;
     }
 
@@ -1157,11 +1158,11 @@ private slots:
         const Run r = run(device(state, {"diff", writeKeyList("diff.zvk", file)}));
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.outLines(),
-                 (QStringList{"~ 4E-000012345678-01: owner \"\" -> \"Novi\", group 0 -> 5, status "
-                              "inactive -> active",
-                              "+ 53-000000000002-01 owner \"Marko\" group 0 inactive",
-                              "- 0A-000000000001-01 owner \"Ana\" group 3 active",
-                              "1 only in file, 1 only on device, 1 different"}));
+                 (QStringList{"~ 4E-000012345678-01: vlasnik \"\" → \"Novi\", stan 0 → 5, "
+                              "neaktivan → aktivan",
+                              "+ 53-000000000002-01 vlasnik \"Marko\" stan 0 neaktivan",
+                              "- 0A-000000000001-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "samo u datoteci: 1, samo na uređaju: 1, različitih: 1"}));
     }
 
     void diffOfTheSameKeys()
@@ -1169,7 +1170,7 @@ private slots:
         const QString state = writeFile("same.json", ThreeKeyState);
         const Run r = run(device(state, {"diff", writeKeyList("same.zvk", threeKeyRows())}));
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, "0 only in file, 0 only on device, 0 different\n");
+        QCOMPARE(r.out, "samo u datoteci: 0, samo na uređaju: 0, različitih: 0\n");
     }
 
     void diffFindsTheKeyStoredWrongly()
@@ -1180,9 +1181,10 @@ private slots:
         QCOMPARE(run(device(state, {"upload", list, "--yes"})).exitCode, 0);
         const Run r = run(device(state, {"diff", list}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), (QStringList{"+ 0A-000000000001-01 owner \"Ana\" group 3 active",
-                                            "- 0A-000000000000-01 owner \"Ana\" group 3 active",
-                                            "1 only in file, 1 only on device, 0 different"}));
+        QCOMPARE(r.outLines(),
+                 (QStringList{"+ 0A-000000000001-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "- 0A-000000000000-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "samo u datoteci: 1, samo na uređaju: 1, različitih: 0"}));
     }
 
     void settingsCommands_data()

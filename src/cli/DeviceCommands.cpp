@@ -306,14 +306,13 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     // Anything but a regular file is refused by the load, without a lock file beside it.
     sim::StateFileLock lock(path);
     if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
-                     .arg(path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: ") + error);
         return 1;
     }
     sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
-                     .arg(path, error));
+        printErr(
+            QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2").arg(path, error));
         return 1;
     }
     sim::SimulatedBackend backend(device);
@@ -321,11 +320,11 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
-                                "state could not be saved to %2: %3")
-                     .arg(write, path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: simulirani uređaj je izmenjen, ali njegovo stanje "
+                                "nije sačuvano u %1: %2")
+                     .arg(path, error));
     else
-        printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
+        printErr(QStringLiteral("zelvo40dx-cli: stanje simuliranog uređaja nije sačuvano u %1: %2")
                      .arg(path, error));
     return 1;
 }
