@@ -331,7 +331,7 @@ public:
     {
         process_.start(QCoreApplication::applicationFilePath(), arguments);
         if (password)
-            process_.write(*password);
+            send(*password);
     }
 
     // The worker's read; a failed one when it ended without one.
@@ -349,7 +349,7 @@ public:
     void answer(bool upload)
     {
         if (upload)
-            process_.write((UploadWord + u'\n').toLatin1());
+            send((UploadWord + u'\n').toLatin1());
         process_.closeWriteChannel();
     }
 
@@ -368,6 +368,14 @@ public:
     }
 
 private:
+    // Without an event loop a write leaves only in a wait on this process: the worker gets it
+    // now, not when its end is waited for.
+    void send(const QByteArray& bytes)
+    {
+        process_.write(bytes);
+        process_.waitForBytesWritten(-1);
+    }
+
     QProcess process_;
 };
 
