@@ -787,7 +787,7 @@ private slots:
                               setrlimit(RLIMIT_FSIZE, &limit);
                           });
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), QStringList{"verified: 512 slots"});
+        QCOMPARE(r.outLines(), QStringList{"provereno slotova: 512"});
         QCOMPARE(r.errLines().size(), 2);
         QCOMPARE(r.errLines().at(0), "information: Lista ključeva uspešno upisana u uređaj!");
         QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: simulirani uređaj je izmenjen, ali "
@@ -972,7 +972,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("stored as sent") << QByteArray(R"({"authorised": true})") << 0
-                                        << QStringList{"verified: 512 slots"} << 0;
+                                        << QStringList{"provereno slotova: 512"} << 0;
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
             << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
@@ -1139,8 +1139,8 @@ private slots:
         const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
         QCOMPARE(r.exitCode, 2);
         const QString used = backup == "state" ? state : list;
-        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
-                            "; name another file\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " je ista datoteka kao " + used +
+                            "; navedite drugu datoteku\n");
         QCOMPARE(readFile(list), KeyListBytes(rows));
         QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
         QFile::remove(path("mine-link.zvk"));
@@ -1228,26 +1228,26 @@ private slots:
             << "12960000";
         QTest::newRow("settings: lock-on time below its bound")
             << three << QStringList{"settings", "--lock-time", "0.1", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--lock-time takes seconds from 0.2 to 1296000"
+            << QStringList{} << "--lock-time traži sekunde od 0.2 do 1296000"
             << "settings.lockOnTime"
             << "25";
         QTest::newRow("settings: pause above its bound")
             << three << QStringList{"settings", "--pause", "1296000.1", "--yes"} << QByteArray()
-            << 2 << QStringList{} << "--pause takes seconds from 1 to 1296000"
+            << 2 << QStringList{} << "--pause traži sekunde od 1 do 1296000"
             << "settings.protectivePause"
             << "10";
         QTest::newRow("settings: two decimals")
             << three << QStringList{"settings", "--pause", "2.55", "--yes"} << QByteArray() << 2
-            << QStringList{} << "at most one decimal"
+            << QStringList{} << "sa najviše jednom decimalom"
             << "settings.protectivePause"
             << "10";
         QTest::newRow("settings: no --yes") << three << QStringList{"settings", "--mode", "impulse"}
-                                            << QByteArray() << 2 << QStringList{} << "give --yes"
+                                            << QByteArray() << 2 << QStringList{} << "dodajte --yes"
                                             << "settings.mode"
                                             << "1";
         QTest::newRow("settings: unknown mode")
             << three << QStringList{"settings", "--mode", "pulse", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--mode takes on-off"
+            << QStringList{} << "--mode traži on-off"
             << "settings.mode"
             << "1";
         QTest::newRow("identification read") << three << QStringList{"identification"}
@@ -1265,7 +1265,7 @@ private slots:
             << "Ulaz A";
         QTest::newRow("identification too long")
             << three << QStringList{"identification", QString(32, u'x'), "--yes"} << QByteArray()
-            << 2 << QStringList{} << "at most 31 characters"
+            << 2 << QStringList{} << "najviše 31 znak"
             << "identification"
             << "Ulaz A";
         QTest::newRow("masters read")
@@ -1293,7 +1293,7 @@ private slots:
                                   << QStringList{"masters", "--set", "1", "AF-000000598E15-01",
                                                  "--yes"}
                                   << QByteArray() << 2 << QStringList{}
-                                  << "master 1 cannot be changed"
+                                  << "master 1 ne može da se menja"
                                   << "masters.0"
                                   << "A2-00000001B81C-02";
         QTest::newRow("master not an identifier")
@@ -1337,12 +1337,12 @@ private slots:
             << "tajna1";
         QTest::newRow("password without a choice")
             << three << QStringList{"password", "--yes"} << QByteArray() << 2 << QStringList{}
-            << "give --new-stdin or --clear"
+            << "dajte --new-stdin ili --clear"
             << "password"
             << "";
         QTest::newRow("option of another subcommand")
             << three << QStringList{"masters", "--mode", "impulse", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--mode does not belong to masters"
+            << QStringList{} << "--mode ne ide uz masters"
             << "settings.mode"
             << "1";
     }
