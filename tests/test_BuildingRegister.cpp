@@ -294,6 +294,19 @@ private slots:
                  QStringLiteral("registar bi uklonio 5 od 5 ključeva"));
     }
 
+    // Entrance names hold commas, so the printed column separates them otherwise.
+    void printedRowsNameTheEntrancesOpened()
+    {
+        BuildingRegister reg;
+        reg.entrances = {"Ulaz A, Bulevar 12", "Ulaz B, Bulevar 12", "Garaza"};
+        reg.keys = {{Petar, "Petar", 12, {Active, Active, Inactive}, {}},
+                    {Cedomir, "Čedomir", 7, {NotStored, Inactive, NotStored}, {}}};
+        const PrintedRegisterRows printed = RegisterPrintRows(reg);
+        QCOMPARE(printed.opened, (QStringList{"Ulaz A, Bulevar 12; Ulaz B, Bulevar 12", ""}));
+        QCOMPARE(printed.rows.at(0).Status, ActiveStatus);
+        QCOMPARE(printed.rows.at(1).Status, QString());
+    }
+
     void setEntranceTable_data()
     {
         QTest::addColumn<bool>("takeOwners");

@@ -912,10 +912,14 @@ private slots:
         const Run converted = run({"convert", in, out});
         const Run uploaded = run(device(state, {"--trace", "upload", in, "--yes"}));
         const Run compared = run(device(state, {"--trace", "diff", in}));
+        const QString pdf = path("rows.pdf");
+        QFile::remove(pdf);
+        const Run printed = run({"register", in, pdf});
         if (sound) {
             QCOMPARE(listed.exitCode, 0);
             QCOMPARE(listed.outLines().size(), 2);
             QCOMPARE(converted.exitCode, 0);
+            QCOMPARE(printed.exitCode, 0);
             QCOMPARE(uploaded.exitCode, 0);
             return;
         }
@@ -926,6 +930,9 @@ private slots:
         QCOMPARE(converted.exitCode, 1);
         QCOMPARE(converted.err, fault);
         QVERIFY(!QFile::exists(out));
+        QCOMPARE(printed.exitCode, 1);
+        QVERIFY2(printed.err.endsWith(fault), qPrintable(printed.err)); // after Qt's warnings
+        QVERIFY(!QFile::exists(pdf));
         QCOMPARE(uploaded.exitCode, 1);
         QVERIFY2(uploaded.err.contains("Tabela sadrži neispravan red 2: " + RowFault(row)),
                  qPrintable(uploaded.err));
