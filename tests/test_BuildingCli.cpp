@@ -288,12 +288,13 @@ private slots:
              {";Ulaz A;uspešno;2;1;1;0;", ";Ulaz B;greška;", ";Garaza;uspešno;1;0;0;1;"})
             QVERIFY2(journal.count(QString::fromUtf8(line)) == 1, line);
 
-        // Plugged in again and applied again, Ulaz B comes in line as well.
+        // Plugged in again and applied again, Ulaz B comes in line as well; no password is
+        // asked for, and none is given.
         sim::Device replugged = entrance("Ulaz B");
         QVERIFY(!replugged.plugged);
         replugged.plugged = true;
         QVERIFY(sim::saveDeviceState(statePath("Ulaz B"), replugged, nullptr));
-        const Run again = run(building(all, {"apply", reg, "--yes"}));
+        const Run again = run(building(all, {"apply", reg, "--yes", "--password-stdin"}));
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.outLines(),
                  (QStringList{"Ulaz A: upisano i provereno", "Ulaz B: upisano i provereno",

@@ -294,7 +294,7 @@ std::optional<QByteArray> passwordLine(bool fromStdin)
 
 // The arguments of a worker of one entrance: the command given, on that entrance alone.
 QStringList workerArguments(const Invocation& invocation, const QString& name,
-                            const EntranceDevice& device)
+                            const EntranceDevice& device, bool password)
 {
     const bool applies = invocation.command == Command::BuildingApply;
     QStringList arguments = {
@@ -313,7 +313,8 @@ QStringList workerArguments(const Invocation& invocation, const QString& name,
         arguments << QStringLiteral("--keep-unknown");
     if (device.latencyMs > 0)
         arguments << QStringLiteral("--simulated-latency") << QString::number(device.latencyMs);
-    if (invocation.passwordFromStdin)
+    // Only with a line to give: a worker told to expect one would take the word to upload.
+    if (password)
         arguments << QStringLiteral("--password-stdin");
     return arguments;
 }
@@ -391,9 +392,10 @@ std::vector<std::unique_ptr<EntranceWorker>> startWorkers(const Invocation& invo
     for (const int entrance : chosen) {
         const QString& name = reg.entrances[entrance];
         const EntranceDevice* device = deviceOf(devices, name);
-        workers.push_back(device ? std::make_unique<EntranceWorker>(
-                                       workerArguments(invocation, name, *device), password)
-                                 : nullptr);
+        workers.push_back(
+            device ? std::make_unique<EntranceWorker>(
+                         workerArguments(invocation, name, *device, password.has_value()), password)
+                   : nullptr);
     }
     return workers;
 }
@@ -425,15 +427,23 @@ bool replacesFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
+// Without --force a file is never replaced; true after saying so.
+bool replacementRefused(const Invocation& invocation, const QString& out)
+{
+    if (invocation.force || !replacesFile(out))
+        return false;
+    printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
+                            "zamenili, dodajte --force.")
+                 .arg(out));
+    return true;
+}
+
 int adopt(const Invocation& invocation, Feedback& feedback)
 {
     const QString& out = invocation.operands.at(0);
-    if (replacesFile(out) && !invocation.force) {
-        printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
-                                "zamenili, dodajte --force.")
-                     .arg(out));
+    // Asked before the devices are read, and again before the file is written.
+    if (replacementRefused(invocation, out))
         return 1;
-    }
     const std::optional<QList<EntranceDevice>> devices = attachedDevices(invocation, feedback);
     if (!devices)
         return 1;
@@ -474,6 +484,8 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
+    if (replacementRefused(invocation, out))
+        return 1;
     QString kept;
     if (replacesFile(out)) {
         QString reason;
