@@ -6,7 +6,6 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
-#include "cli/SettingsCommands.h"
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
