@@ -1,3 +1,4 @@
+#include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
@@ -733,6 +734,16 @@ private slots:
         QFile pdf(path("print.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
+
+        // A row that list refuses is refused with list's reason, and nothing is printed.
+        const QString wrong = QStringLiteral("AE-000000598E15-01");
+        const QString bad = writeFile("bad.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + wrong +
+                                                     ";Neko;3;A;;;\r\n");
+        const Run refused = run(building({}, {"register", bad, path("bad.pdf")}));
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.errLines().last(), "Registar " + bad + " nije učitan: red 3: " +
+                                                RowFault({wrong, "Neko", 3, Active}));
+        QVERIFY(!QFile::exists(path("bad.pdf")));
     }
 
     void refusesUsage_data()

@@ -89,22 +89,23 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString good = Petar + QStringLiteral(";Petar;12;A;;\r\n");
         QTest::newRow("malformed key") << csv(good + "AF-00000598E15-01;x;1;A;;\r\n")
-                                       << "red 3, kolona 1: „AF-00000598E15-01“ nije ID ključa";
-        QTest::newRow("wrong check byte")
-            << csv(good + "AE-000000598E15-01;x;1;A;;\r\n")
-            << "red 3, kolona 1: ID ključa AE-000000598E15-01 ima pogrešan kontrolni bajt";
+                                       << "red 3: neispravan ID ključa: „AF-00000598E15-01“";
+        QTest::newRow("wrong check byte") << csv(good + "AE-000000598E15-01;x;1;A;;\r\n")
+                                          << "red 3: neispravan ID ključa: „AE-000000598E15-01“";
         QTest::newRow("key twice") << csv(good + "\r\n" + good.toLower())
                                    << "red 4, kolona 1: ključ " + Petar + " je već u redu 2";
-        QTest::newRow("apartment over 250") << csv(Petar + ";Petar;251;A;;\r\n")
-                                            << "red 2, kolona 3: stan „251“ nije broj od 0 do 250";
+        QTest::newRow("apartment over 250")
+            << csv(Petar + ";Petar;251;A;;\r\n") << "red 2: broj stana nije od 0 do 250: 251";
+        QTest::newRow("apartment below 0")
+            << csv(Petar + ";Petar;-1;A;;\r\n") << "red 2: broj stana nije od 0 do 250: -1";
         QTest::newRow("apartment not a number")
-            << csv(Petar + ";Petar;-1;A;;\r\n")
-            << "red 2, kolona 3: stan „-1“ nije broj od 0 do 250";
+            << csv(Petar + ";Petar;12a;A;;\r\n")
+            << "red 2, kolona 3: stan „12a“ nije broj od 0 do 250";
         QTest::newRow("owner over 30") << csv(Petar + ";" + QString(31, u'x') + ";1;A;;\r\n")
                                        << "red 2, kolona 2: vlasnik je duži od 30 znakova";
         QTest::newRow("owner not storable")
             << csv(Petar + ";Ωmega;1;A;;\r\n")
-            << "red 2, kolona 2: vlasnik „Ωmega“ ima znakove koje uređaj ne može da sačuva";
+            << "red 2: ime vlasnika sadrži znakove koje uređaj ne može da sačuva: „Ωmega“";
         QTest::newRow("bad cell")
             << csv(good + Cedomir + ";x;1;A;da;\r\n")
             << "red 3, kolona 5: „da“ nije A, N ni prazno polje (ulaz „Ulaz B“)";

@@ -146,18 +146,24 @@ private:
             return column >= 0 && column < int(fields.size()) ? fields[column] : QStringView();
         };
         RegisterKey key;
-        QString why = readKeyId(field(0).trimmed().toString(), key.keyId);
+        key.keyId = field(0).trimmed().toString().toUpper();
+        // Serbian Cyrillic comes in Serbian Latin, as from key lists.
+        key.owner = cutText(SerbianLatin(field(1).toString()), int(field(1).size()) * 2);
+        QString why = readApartment(field(2).trimmed(), key.apartment);
         if (!why.isEmpty())
-            return fault(line, 1, why);
+            return fault(line, 3, why);
+        // What a key list's row is refused for, in the same words.
+        if (const QString rowFault = RowFault({key.keyId, key.owner, key.apartment, ActiveStatus});
+            !rowFault.isEmpty())
+            return QStringLiteral("red %1: %2").arg(line).arg(rowFault);
         if (const int first = firstLines.value(key.keyId); first > 0)
             return fault(line, 1,
                          QStringLiteral("ključ %1 je već u redu %2").arg(key.keyId).arg(first));
-        why = readOwner(field(1).toString(), key.owner);
-        if (!why.isEmpty())
-            return fault(line, 2, why);
-        why = readApartment(field(2).trimmed(), key.apartment);
-        if (!why.isEmpty())
-            return fault(line, 3, why);
+        if (key.owner.size() > MaxOwnerLength)
+            return fault(
+                line, 2,
+                QStringLiteral("vlasnik je duži od %1")
+                    .arg(Counted(MaxOwnerLength, CountedNoun::Character, CountCase::Genitive)));
         for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
             const int column = EntranceColumnsStart + entrance;
             const QStringView cell = field(column).trimmed();
@@ -174,35 +180,16 @@ private:
         return {};
     }
 
-    static QString readKeyId(const QString& text, QString& keyId)
-    {
-        keyId = text.toUpper();
-        if (!KeyIdHasForm(keyId))
-            return QStringLiteral("„%1“ nije ID ključa").arg(text);
-        if (!KeyIdIsValid(keyId))
-            return QStringLiteral("ID ključa %1 ima pogrešan kontrolni bajt").arg(keyId);
-        return {};
-    }
-
-    // Serbian Cyrillic comes in Serbian Latin, as from key lists.
-    static QString readOwner(const QString& text, QString& owner)
-    {
-        owner = cutText(SerbianLatin(text), int(text.size()) * 2);
-        if (!FitsCodePage(owner))
-            return QStringLiteral("vlasnik „%1“ ima znakove koje uređaj ne može da sačuva")
-                .arg(owner);
-        if (owner.size() > MaxOwnerLength)
-            return QStringLiteral("vlasnik je duži od %1")
-                .arg(Counted(MaxOwnerLength, CountedNoun::Character, CountCase::Genitive));
-        return {};
-    }
-
+    // A number at all; its range is the row check's.
     static QString readApartment(QStringView text, int& apartment)
     {
         bool number = true;
         apartment = text.isEmpty() ? 0 : text.toInt(&number);
-        if (!number || !ApartmentInRange(apartment))
-            return QStringLiteral("stan „%1“ nije broj od 0 do %2").arg(text).arg(MaxApartment);
+        if (!number)
+            return QStringLiteral("stan „%1“ nije broj od %2 do %3")
+                .arg(text)
+                .arg(MinApartment)
+                .arg(MaxApartment);
         return {};
     }
 
