@@ -772,7 +772,7 @@ QString failureText(const UploadRun& run)
     case UploadResult::ReadBackFailed:
         return QStringLiteral("upisano, ali provera nije pročitana");
     case UploadResult::ReadBackDiffers:
-        return QStringLiteral("provera se razlikuje u %1 slotova").arg(run.differences.size());
+        return QStringLiteral("provera se razlikuje (slotova: %1)").arg(run.differences.size());
     case UploadResult::NotPrepared:
         return QStringLiteral("zapis o upisu nije sačuvan, ništa nije poslato");
     case UploadResult::BadKeyId:
