@@ -17,34 +17,40 @@ trap 'rm -rf "$work"' EXIT
 
 # A CSV key list: apartments of 1 to 12 keys in turn, every tenth key without one, owner
 # names with Serbian letters, every fiftieth of 31 characters (which breaks into two lines).
-# Its 300,000 rows stay below the key lists' size cap.
+# Its 300,000 rows stay below the key lists' size cap. Each key of family 01 and serial number
+# i has its right check byte (the 1-Wire CRC-8 of the family and the serial's six bytes, least
+# significant first), so that no row is refused.
 sample() { # rows file
-  python3 - "$1" > "$2" <<'PY'
-import sys
-
-def check_byte(rom):  # the keys' CRC-8 over family code and serial number
-    crc = 0
-    for byte in rom:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0x8C if crc & 1 else crc >> 1
+  awk -v rows="$1" '
+  function xor(a, b,   r, bit) {
+    r = 0
+    for (bit = 1; bit < 256; bit *= 2)
+      if (int(a / bit) % 2 != int(b / bit) % 2) r += bit
+    return r
+  }
+  function crc8(family, serial,   crc, k) {
+    crc = table[family]
+    for (k = 0; k < 6; k++) { crc = table[x[crc, serial % 256]]; serial = int(serial / 256) }
     return crc
-
-names = ["Petar Petrović", "Ana Šćekić", "Marko Đorđević", "Jelena Čolić", "Ivan Žunić"]
-long = "Aleksandra Stanković-Radovanović"
-out = sys.stdout
-out.write("ID ključa;Vlasnik ključa;Stan br.;Status\r\n")
-apartment, left = 1, 1
-for i in range(int(sys.argv[1])):
-    left -= 1
-    if left == 0:
-        apartment = apartment % 250 + 1
-        left = apartment % 12 + 1
-    rom = bytes([0x01]) + i.to_bytes(6, "little")
-    key = "%02X-%012X-01" % (check_byte(rom), i)
-    out.write("%s;%s;%s;%s\r\n" % (key, names[i % 5] if i % 50 else long,
-                                   apartment if i % 10 else "", "Aktivan" if i % 3 else ""))
-PY
+  }
+  BEGIN {
+    # Reflected polynomial 0x8C, and every xor of two bytes, which mawk cannot compute fast.
+    for (a = 0; a < 256; a++) for (b = 0; b < 256; b++) x[a, b] = xor(a, b)
+    for (n = 0; n < 256; n++) {
+      c = n
+      for (bit = 0; bit < 8; bit++) c = c % 2 ? x[int(c / 2), 140] : int(c / 2)
+      table[n] = c
+    }
+    printf "ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
+    split("Petar Petrović|Ana Šćekić|Marko Đorđević|Jelena Čolić|Ivan Žunić", names, "|")
+    long = "Aleksandra Stanković-Radovanović"
+    apartment = 1; left = 1
+    for (i = 0; i < rows; i++) {
+      if (--left == 0) { apartment = apartment % 250 + 1; left = apartment % 12 + 1 }
+      printf "%02X-%012X-01;%s;%s;%s\r\n", crc8(1, i), i, i % 50 ? names[i % 5 + 1] : long,
+             i % 10 ? apartment : "", i % 3 ? "Aktivan" : ""
+    }
+  }' > "$2"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
