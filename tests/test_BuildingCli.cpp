@@ -460,7 +460,7 @@ private slots:
             (QStringList{"Ulaz A: uklanja se višak: " + Cedomir + " Čedomir",
                          "Ulaz B: uklanja se višak: " + Ana + " Ana", "Ulaz A: upisano i provereno",
                          "Ulaz B: upisano i provereno", "Garaza: greška — uređaj nije pročitan"}));
-        QVERIFY2(r.err.contains("Garaza: zelvo40dx-cli: Ucitavanje obustavljeno! Prislonite na "
+        QVERIFY2(r.err.contains("zelvo40dx-cli: Garaza: Ucitavanje obustavljeno! Prislonite na "
                                 "citac MASTER kljuc"),
                  qPrintable(r.err));
         QCOMPARE(slotKey("Ulaz B", 0), Petar);

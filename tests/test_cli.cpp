@@ -296,10 +296,10 @@ private slots:
             arguments = device(state, {"--trace", "diff", in});
         const Run r = run(arguments);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith(
-                     QStringLiteral("zelvo40dx-cli: %1: Nemoguće je učitati listu ključeva! (")
-                         .arg(in)),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("zelvo40dx-cli: %1: Nemoguće je učitati listu ključeva! (").arg(in)),
+            qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(out));
         QVERIFY(r.traceLines(">").isEmpty()); // the device is not touched
@@ -399,7 +399,8 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &limit);
         });
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.endsWith("zelvo40dx-cli: " + out + ": " + reason + u'\n'), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith("zelvo40dx-cli: " + out + ": " + reason + u'\n'),
+                 qPrintable(r.err));
         if (target == "limited")
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
@@ -519,7 +520,8 @@ private slots:
                "ZELVO-40DX i ne moze se primenjivati na drugim uredjajima !!!\n"
             << 1;
         QTest::newRow("wrong password") << QByteArray(PasswordState) << QByteArray("tajna2\n")
-                                        << true << "zelvo40dx-cli: %1: Netacna lozinka!\n" << 1;
+                                        << true << "zelvo40dx-cli: %1: Netacna lozinka!\n"
+                                        << 1;
         // The connect goes on: a warning, not a failure.
         QTest::newRow("no identification")
             << QByteArray(R"({"authorised": true})") << QByteArray() << false
@@ -625,7 +627,7 @@ private slots:
         }
         const Run r = run(device(statePath, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2\n")
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: %1: simulirani uređaj nije učitan: %2\n")
                             .arg(statePath, reason));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
@@ -808,9 +810,9 @@ private slots:
         QCOMPARE(r.outLines(), QStringList{"provereno slotova: 512"});
         QCOMPARE(r.errLines().size(), 2);
         QCOMPARE(r.errLines().at(0), "zelvo40dx-cli: Lista ključeva uspešno upisana u uređaj!");
-        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: simulirani uređaj je izmenjen, ali "
-                                               "njegovo stanje nije sačuvano u " +
-                                               state + ": "),
+        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: " + state +
+                                               ": simulirani uređaj je izmenjen, ali njegovo "
+                                               "stanje nije sačuvano: "),
                  qPrintable(r.err));
         QCOMPARE(readFile(state), before);
     }
@@ -1071,7 +1073,7 @@ private slots:
             QStringLiteral("zelvo40dx-cli: Lista ključeva uspešno upisana u uređaj!\n");
         QTest::newRow("600 rows refused")
             << 600 << QStringList{} << 1 << QString()
-            << QString("lista ima 600 redova; uređaj prima najviše 512\n") << 0;
+            << QString("zelvo40dx-cli: lista ima 600 redova; uređaj prima najviše 512\n") << 0;
         QTest::newRow("600 rows, --first-512")
             << 600 << QStringList{"--first-512"} << 0
             << QString("upisuje se prvih 512 redova; izostavljeno je 88\n") << written << 512;
@@ -1166,7 +1168,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         const QString used = backup == "state" ? state : list;
         QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " je ista datoteka kao " + used +
-                            "; navedite drugu datoteku\n");
+                            "; navedite drugu datoteku (pogledajte zelvo40dx-cli --help)\n");
         QCOMPARE(readFile(list), KeyListBytes(rows));
         QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
         QFile::remove(path("mine-link.zvk"));

@@ -288,7 +288,11 @@ std::optional<QByteArray> passwordLine(bool fromStdin)
     std::string line;
     if (!fromStdin || !std::getline(std::cin, line))
         return std::nullopt;
-    return QByteArray::fromStdString(line) + '\n';
+    // In the terminal's character set, for a worker that reads UTF-8.
+    return TerminalCharset::current()
+               .decode(QByteArrayView(line.data(), qsizetype(line.size())))
+               .toUtf8() +
+           '\n';
 }
 
 // The arguments of a worker of one entrance: the command given, on that entrance alone.
@@ -329,6 +333,11 @@ class EntranceWorker
 public:
     EntranceWorker(const QStringList& arguments, const std::optional<QByteArray>& password)
     {
+        // A worker speaks UTF-8 with the tool, as QProcess gives it its arguments, whatever
+        // the terminal's character set; the tool writes what it says in that one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(), arguments);
         if (password)
             send(*password);
@@ -353,8 +362,8 @@ public:
         process_.closeWriteChannel();
     }
 
-    // Waits for the end; its lines of output after the read, its errors each after the
-    // entrance's name on standard error; true when it succeeded.
+    // Waits for the end; its lines of output after the read, its failures on standard error as
+    // the entrance's; true when it succeeded.
     bool finish(const QString& name, QStringList& lines)
     {
         process_.closeWriteChannel();
@@ -362,8 +371,17 @@ public:
         lines =
             QString::fromUtf8(process_.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QString errors = QString::fromUtf8(process_.readAllStandardError());
-        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
-            printErr(name + QStringLiteral(": ") + line);
+        // The worker's failures and warnings are the entrance's; its frame trace keeps its lines.
+        const QString own = ToolName + QStringLiteral(": ");
+        const QString warning = own + QStringLiteral("upozorenje: ");
+        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(warning))
+                printWarning(name + QStringLiteral(": ") + line.mid(warning.size()));
+            else if (line.startsWith(own))
+                printFailure(name, line.mid(own.size()));
+            else
+                printErr(name + QStringLiteral(": ") + line);
+        }
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
