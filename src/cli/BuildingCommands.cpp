@@ -128,12 +128,12 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
         QString error;
         const std::optional<QString> identification = simulatedIdentification(path, error);
         if (!identification) {
-            printErr(
-                QStringLiteral("%1: simulirani uređaj %2 nije učitan: %3").arg(name, path, error));
+            printFailure(name,
+                         QStringLiteral("simulirani uređaj %1 nije učitan: %2").arg(path, error));
             refused = true;
         } else if (*identification != name) {
-            printErr(QStringLiteral("%1: simulirani uređaj %2 ima identifikaciju „%3“")
-                         .arg(name, path, printableText(*identification)));
+            printFailure(name, QStringLiteral("simulirani uređaj %1 ima identifikaciju „%2“")
+                                   .arg(path, printableText(*identification)));
             refused = true;
         }
         devices.append({name, path, {}, invocation.simulatedLatencyMs});
@@ -145,7 +145,7 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
             const QString usbPath = QString::fromStdString(path);
             const QString name = ReadDeviceIdentification(backend, feedback).value_or(QString());
             if (name.isEmpty()) {
-                printErr(QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
+                printFailure({}, QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
                 refused = true;
             }
             devices.append({name, {}, usbPath});
@@ -157,9 +157,9 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
                 const auto where = [](const EntranceDevice& device) {
                     return device.usbPath.isEmpty() ? device.statePath : device.usbPath;
                 };
-                printErr(
-                    QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
-                        .arg(printableText(devices[i].name), where(devices[i]), where(devices[j])));
+                printFailure({}, QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
+                                     .arg(printableText(devices[i].name), where(devices[i]),
+                                          where(devices[j])));
                 refused = true;
             }
         }
@@ -449,9 +449,8 @@ bool replacementRefused(const Invocation& invocation, const QString& out)
 {
     if (invocation.force || !replacesFile(out))
         return false;
-    printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
-                            "zamenili, dodajte --force.")
-                 .arg(out));
+    printFailure(out, QStringLiteral("Datoteka već postoji; registar nije upisan. Da biste je "
+                                     "zamenili, dodajte --force."));
     return true;
 }
 
@@ -468,7 +467,7 @@ int adopt(const Invocation& invocation, Feedback& feedback)
     for (const EntranceDevice& device : *devices) {
         const std::optional<DeviceTable> table = readDevice(device, feedback);
         if (!table) {
-            printErr(QStringLiteral("%1: uređaj nije pročitan").arg(device.name));
+            printFailure(device.name, QStringLiteral("uređaj nije pročitan"));
             return 1;
         }
         tables.append({device.name, table->rows});
@@ -488,17 +487,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
                      [&](const auto& a, const auto& b) { return place(a) < place(b); });
     const AdoptedRegister adopted = AdoptRegister(tables, invocation.prefer);
     for (const QString& conflict : adopted.conflicts)
-        printErr(conflict);
+        printFailure({}, conflict);
     if (!adopted.conflicts.isEmpty()) {
-        printErr(QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
-                                "--prefer ULAZ."));
+        printFailure({}, QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
+                                        "--prefer ULAZ."));
         return 1;
     }
     // What is written must read back: a list standing for an entrance may hold what a register
     // refuses.
     const QByteArray bytes = BuildingRegisterBytes(adopted.reg);
     if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok()) {
-        printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
+        printFailure({}, QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
     if (replacementRefused(invocation, out))
@@ -509,8 +508,9 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         kept = KeepReplacedRegister(out, BackupFolderOf(invocation.dataFolder),
                                     QDateTime::currentDateTime(), &reason);
         if (kept.isEmpty()) {
-            printErr(QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
-                         .arg(out, reason));
+            printFailure(
+                {}, QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
+                        .arg(out, reason));
             return 1;
         }
     }
@@ -532,7 +532,7 @@ std::optional<BuildingRegister> loadRegister(const QString& path)
     BuildingRegisterReadResult read = ReadBuildingRegister(path);
     if (read.ok())
         return std::move(read.reg);
-    printErr(QStringLiteral("Registar %1 nije učitan: %2").arg(path, read.error));
+    printFailure(path, QStringLiteral("Registar nije učitan: %1").arg(read.error));
     return std::nullopt;
 }
 
@@ -544,7 +544,7 @@ std::optional<QList<int>> chosenEntrances(const BuildingRegister& reg, const QSt
     for (const QString& name : names) {
         const int entrance = reg.entranceIndex(name);
         if (entrance < 0) {
-            printErr(QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
+            printFailure({}, QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
             return std::nullopt;
         }
         chosen.append(entrance);
@@ -978,7 +978,7 @@ bool keyIdGiven(const QString& text)
 {
     if (KeyIdIsValid(text))
         return true;
-    printErr(KeyIdFaultText(text));
+    printUsageError(KeyIdFaultText(text));
     return false;
 }
 
@@ -993,7 +993,7 @@ int lost(const Invocation& invocation, Feedback& feedback)
         return 1;
     const LostKey lost = MarkKeyLost(*reg, keyId, QDate::currentDate(), invocation.replacement);
     if (!lost.error.isEmpty()) {
-        printErr(lost.error);
+        printFailure({}, lost.error);
         return 1;
     }
     if (!lost.alreadyLost.isEmpty()) {
@@ -1052,7 +1052,8 @@ int show(const Invocation& invocation)
     }
     if (!any) {
         const QString query = showQuery(invocation);
-        printErr(
+        printFailure(
+            {},
             query.isEmpty()
                 ? QStringLiteral("Registar nema nijedan ključ.")
                 : QStringLiteral("Nema ključeva koji odgovaraju: %1").arg(printableText(query)));
@@ -1084,11 +1085,12 @@ int history(const Invocation& invocation)
     QString reason;
     const std::optional<QList<QStringList>> lines = ReadKeyHistory(path, keyId, &reason);
     if (!lines) {
-        printErr(QStringLiteral("Dnevnik promena %1 nije pročitan: %2").arg(path, reason));
+        printFailure(path, QStringLiteral("Dnevnik promena nije pročitan: %1").arg(reason));
         return 1;
     }
     if (lines->isEmpty()) {
-        printErr(QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
+        printFailure(
+            {}, QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
         return 1;
     }
     for (const QStringList& fields : *lines) {
