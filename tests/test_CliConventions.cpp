@@ -255,6 +255,27 @@ private slots:
         QCOMPARE(diff.exitCode, 0);
     }
 
+    // A building register read from standard input where it is only read; a command that writes
+    // it back or hands its name on to the entrances refuses "-".
+    void buildingRegisterFromStandardInput()
+    {
+        const QByteArray reg = "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Napomena\r\n" +
+                               threeKeyRows().at(0).KeyID.toLatin1() + ";Petar;12;A;\r\n";
+        const Run shown = run({"building", "show", "-"}, reg);
+        QCOMPARE(shown.err, QByteArray());
+        QCOMPARE(shown.out, threeKeyRows().at(0).KeyID.toLatin1() + "\tPetar\tstan 12\tUlaz A\n");
+        const Run printed = run({"building", "register", "-", "-"}, reg);
+        QCOMPARE(printed.exitCode, 0);
+        QVERIFY(printed.out.startsWith("%PDF-"));
+        for (const QStringList& arguments :
+             {QStringList{"building", "status", "-"},
+              QStringList{"building", "lost", threeKeyRows().at(0).KeyID, "-"}}) {
+            const Run refused = run(arguments, reg);
+            QCOMPARE(refused.exitCode, 2);
+            QVERIFY2(refused.err.contains("samo uz show i register"), refused.err.constData());
+        }
+    }
+
     // The register from standard input to standard output, with Qt's own notes (here on the
     // missing runtime folder, as under cron) kept off standard error.
     void registerThroughStandardStreams()

@@ -81,6 +81,14 @@ QString misplacedOption(const Invocation& invocation, bool yes)
         command != Command::BuildingApply)
         return QStringLiteral("--yes, --dry-run, --keep-unknown i --allow-removal idu samo uz "
                               "apply");
+    // The other commands write the register back, or hand its name on to the entrances' workers.
+    const QString registerName = command == Command::BuildingLost ? invocation.operands.value(1)
+                                 : command == Command::BuildingHistory
+                                     ? QString()
+                                     : invocation.operands.value(0);
+    if (registerName == u"-" && command != Command::BuildingShow &&
+        command != Command::BuildingRegister)
+        return QStringLiteral("„-“ (standardni ulaz) ide kao registar samo uz show i register");
     if (!invocation.replacement.isEmpty() && command != Command::BuildingLost)
         return QStringLiteral("--replace ide samo uz lost");
     if ((invocation.apartment || !invocation.owner.isEmpty()) && command != Command::BuildingShow)
@@ -527,12 +535,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
 
 // --- status ---
 
+// The register as the key lists are read: also from standard input ("-") or a pipe.
 std::optional<BuildingRegister> loadRegister(const QString& path)
 {
-    BuildingRegisterReadResult read = ReadBuildingRegister(path);
+    QByteArray bytes;
+    QString reason;
+    BuildingRegisterReadResult read = ReadCommandLineInput(path, bytes, reason)
+                                          ? ParseBuildingRegister(bytes)
+                                          : BuildingRegisterReadResult{{}, reason};
     if (read.ok())
         return std::move(read.reg);
-    printFailure(path, QStringLiteral("Registar nije učitan: %1").arg(read.error));
+    printFailure(InputName(path), QStringLiteral("Registar nije učitan: %1").arg(read.error));
     return std::nullopt;
 }
 

@@ -264,6 +264,19 @@ private:
 
 } // namespace
 
+bool ReadCommandLineInput(const QString& name, QByteArray& bytes, QString& reason)
+{
+    InputBytes input = readInput(name);
+    reason = input.refusal;
+    bytes = std::move(input.bytes);
+    return reason.isEmpty();
+}
+
+QString InputName(const QString& name)
+{
+    return shownName(name, StandardInputName);
+}
+
 int RunCheckId(const QStringList& keyIds)
 {
     bool allValid = true;

@@ -45,6 +45,12 @@ bool SaveOutput(Feedback& feedback, const QString& path, const QByteArray& bytes
 bool SaveKeyListOutput(Feedback& feedback, const QString& path, const QList<KeyRecord>& rows,
                        const QString& format = {});
 
+// The bytes of an input named on the command line, read as the key lists are: standard input
+// for "-", a pipe, or a regular file, up to the key lists' size cap; false with the reason.
+bool ReadCommandLineInput(const QString& name, QByteArray& bytes, QString& reason);
+// The name of an input as failures name it ("standardni ulaz" for "-").
+QString InputName(const QString& name);
+
 // The rows of a key list as the import reads them; on a refusal the failure is named on
 // standard error with the reader's reason and there is no value.
 std::optional<QList<KeyRecord>> LoadKeyList(Feedback& feedback, const QString& path);
