@@ -677,8 +677,10 @@ private:
         if (end < 0 || end - pos > MaxPlainValueLength)
             return false;
         const QByteArrayView plain = bytes.sliced(pos, end - pos);
-        if (std::all_of(plain.begin(), plain.end(),
-                        [](char byte) { return byte >= 0x20 && byte != '&' && byte != '<'; })) {
+        if (std::all_of(plain.begin(), plain.end(), [](char byte) {
+                const auto code = static_cast<unsigned char>(byte);
+                return code >= 0x20 && code < 0x80 && byte != '&' && byte != '<';
+            })) {
             value = QString::fromLatin1(plain);
             pos = end + 1;
             return true;
