@@ -1,4 +1,5 @@
 #include "app/BuildingWindow.h"
+#include "app/RegisterHistory.h"
 #include "device/mpusb.h"
 #include "keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
@@ -60,6 +61,7 @@ struct KeyDialogBench
     RecordingFeedback feedback;
     Link link{backend, feedback};
     BuildingRegisterModel model;
+    RegisterHistory history{model};
     QWidget mainWindow;
     BuildingWindow* window;
     bool connected = true;
@@ -75,7 +77,7 @@ struct KeyDialogBench
                          {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
                          {}});
         model.reset(reg, QStringLiteral("/nonexistent/reg.csv"));
-        window = new BuildingWindow(model, feedback, &mainWindow);
+        window = new BuildingWindow(model, history, feedback, &mainWindow);
         window->setKeyDevice({link, &mainWindow, [] { return nullptr; },
                               [this]() -> std::optional<QStringList> {
                                   if (!connected)
@@ -151,7 +153,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(tenEntrances(), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         QList<QKeySequence> shortcuts;
         for (QAction* command :
              {window.actBuildingAddKey, window.actBuildingEditKey, window.actBuildingRemoveKey,
@@ -174,7 +177,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(tenEntrances(), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.frameGeometry().width() <= 1366);
@@ -209,7 +213,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(building(entrances, 40), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* fixed = window.findChild<QTableView*>("tvBuildingKeys");
@@ -402,9 +407,10 @@ private slots:
         QVERIFY(bench.feedback.lines.isEmpty());
     }
 
-    // An edit shows the key with its identifier locked and changes only owner, apartment and
-    // note; the entrance cells stay as the grid has them.
-    void editKeepsTheIdentifierAndTheCells()
+    // An edit shows the key with its identifier locked and its entrance cells as checks; owner,
+    // apartment, note and the checks change, each check stepped by Space or a click in the
+    // cells' order.
+    void editKeepsTheIdentifierAndStepsTheChecks()
     {
         KeyDialogBench bench;
         bench.window->findChild<QTableView*>("tvBuildingKeys")->selectRow(0);
@@ -414,7 +420,11 @@ private slots:
         QCOMPARE(shownKeyId(dialog), (QStringList{"AF", "000000598E15", "01"}));
         for (const char* locked : {"ledtCRC", "ledtSerial", "ledtFW", "btnDeleteID"})
             QVERIFY2(!control(dialog, locked)->isEnabled(), locked);
-        QVERIFY(!dialog->findChild<QCheckBox*>());
+        const QList<Qt::CheckState> shown = {
+            control<QCheckBox>(dialog, "chkEntrance0")->checkState(),
+            control<QCheckBox>(dialog, "chkEntrance1")->checkState(),
+            control<QCheckBox>(dialog, "chkEntrance2")->checkState()};
+        QCOMPARE(shown, QList<Qt::CheckState>({Qt::Checked, Qt::Checked, Qt::Unchecked}));
         QCOMPARE(control<QSpinBox>(dialog, "sedtGrupa")->value(), 12);
 
         control<QLineEdit>(dialog, "ledtVlasnik")->clear();
@@ -426,12 +436,18 @@ private slots:
         control<QLineEdit>(dialog, "ledtVlasnik")->setText(QStringLiteral("Јован Јовић"));
         control<QSpinBox>(dialog, "sedtGrupa")->setValue(14);
         control<QLineEdit>(dialog, "edtNote")->setText(QStringLiteral("preselio se"));
+        // Active → inactive by Space; not stored → active → inactive → not stored → active by
+        // clicks.
+        QTest::keyClick(control(dialog, "chkEntrance1"), Qt::Key_Space);
+        auto* garage = control<QCheckBox>(dialog, "chkEntrance2");
+        for (int click = 0; click < 4; ++click)
+            QTest::mouseClick(garage, Qt::LeftButton, {}, QPoint(4, garage->height() / 2));
         accept(dialog);
         const RegisterKey expected{
             RegisterKeyId,
             QStringLiteral("Jovan Jović"),
             14,
-            {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
+            {EntranceState::Active, EntranceState::Inactive, EntranceState::Active},
             QStringLiteral("preselio se")};
         QCOMPARE(bench.model.reg().keys, QList<RegisterKey>{expected});
     }
@@ -451,7 +467,7 @@ private slots:
         QCOMPARE(name(control(dialog, "sedtGrupa")), "Stan br. (0-250):");
         QCOMPARE(name(control(dialog, "ledtVlasnik")), "Vlasnik kljuca:");
         QCOMPARE(name(control(dialog, "edtNote")), "Napomena:");
-        QCOMPARE(name(control(dialog, "chkEntrance2")), "Garaza");
+        QCOMPARE(name(control(dialog, "chkEntrance2")), "Ulazi: Garaza");
 
         QList<QWidget*> reached;
         QWidget* widget = control(dialog, "ledtCRC");

@@ -46,8 +46,19 @@ void QtFeedback::show(Box kind, const QString& text)
 
 bool QtFeedback::confirm(Box kind, const QString& text)
 {
+    return askYesNo(kind, text, QMessageBox::Yes);
+}
+
+bool QtFeedback::confirmDefaultNo(Box kind, const QString& text)
+{
+    return askYesNo(kind, text, QMessageBox::No);
+}
+
+bool QtFeedback::askYesNo(Box kind, const QString& text, QMessageBox::StandardButton byDefault)
+{
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, boxParent());
+    box.setDefaultButton(byDefault);
     KeepCaptionWhole(box, *box.layout());
     return box.exec() == QMessageBox::Yes;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Feedback.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QtFeedback : public Feedback
 public:
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
+    bool confirmDefaultNo(Box kind, const QString& text) override;
     std::optional<int> choose(Box kind, const QString& text, const QStringList& choices) override;
     void beep() override;
     std::optional<QString> askPassword() override;
@@ -35,6 +37,7 @@ public:
 
 private:
     QWidget* boxParent() const;
+    bool askYesNo(Box kind, const QString& text, QMessageBox::StandardButton byDefault);
 
     QPointer<QWidget> parent_;
     std::function<std::optional<QString>()> modalPrompt_;

@@ -497,6 +497,7 @@ void TmainForm::createContent()
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
     Gauge->setTextVisible(false);
+    Gauge->setAccessibleName(QStringLiteral("Napredak"));
     Gauge->setFixedSize(TreeView->width(), GaugeHeight);
 
     auto* lblSearch = new QLabel(QStringLiteral("Pretraga:"), content);
@@ -591,6 +592,8 @@ void TmainForm::createStatusBar()
     versionPanel_ = new QLabel(VersionPanelText, StatusBar1);
     versionPanel_->setObjectName(QStringLiteral("StatusBar1Version"));
     versionPanel_->setMinimumWidth(VersionPanelWidth);
+    hintPanel_->setAccessibleName(QStringLiteral("Opis i poruke"));
+    versionPanel_->setAccessibleName(QStringLiteral("Verzija programa"));
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
@@ -610,6 +613,8 @@ void TmainForm::setCommands(const QList<QAction*>& commands, bool enabled)
 
 void TmainForm::enterDisconnectedState()
 {
+    // What the status bar said of the device goes with it.
+    showSearchResult();
     actConnect->setEnabled(true);
     setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
                  actChangePassword, actKeysAddNew, actKeysEditOwner, actKeysDeleteOne,
@@ -621,7 +626,7 @@ void TmainForm::enterDisconnectedState()
 void TmainForm::enterConnectingState()
 {
     setEnabled(false);
-    enterDisconnectedState();
+    enterDisconnectedState(); // the device before's texts go
     actConnect->setEnabled(false);
 }
 
@@ -849,6 +854,19 @@ void TmainForm::showStatusText(const QString& text)
     hintPanel_->setText(text);
 }
 
+QString TmainForm::statusText() const
+{
+    return hintPanel_->text();
+}
+
+void TmainForm::loadTable(const QList<KeyRecord>& rows)
+{
+    cdsKeysTable.setSortOrder({});
+    cdsKeysTable.replaceAll(rows);
+    cdsKeysTable.first();
+    KeyTableChanged();
+}
+
 bool TmainForm::offerUnfinishedTable()
 {
     const QString folder = BackupFolder();
@@ -858,10 +876,7 @@ bool TmainForm::offerUnfinishedTable()
         return false;
     const bool restore = feedback_.confirm(Feedback::Box::Warning, UnfinishedTableQuestion(*table));
     if (restore) {
-        cdsKeysTable.setSortOrder({}); // the rows in the order they were to fill the slots
-        cdsKeysTable.replaceAll(table->rows);
-        cdsKeysTable.first();
-        KeyTableChanged();
+        loadTable(table->rows);
         hintPanel_->setText(UnfinishedTableRestoredText(table->path));
     }
     JournalUnfinishedTableAnswer(feedback_, folder, *table, restore, QDateTime::currentDateTime());

@@ -132,6 +132,12 @@ public:
     BuildingControl& building() override { return *building_; }
     // The first panel of the status bar, until the next hint.
     void showStatusText(const QString& text);
+    QString statusText() const;
+    // The rows, in the order they are to fill the slots, as the key table to upload.
+    void loadTable(const QList<KeyRecord>& rows);
+    // A table whose changes were not written to the device is kept in the backup folder before
+    // the table is emptied, replaced or the window closed.
+    void keepUnsentChanges();
 
     // After a connect: offers back the table that the journal names as not written to this
     // device, when the device holds another. True when the operator took it.
@@ -228,10 +234,6 @@ private:
     int absoluteIndex(const QTreeWidgetItem* node) const;
     void addTreeNode(int index);
     void showTreeNodeText(int index);
-
-    // A table whose changes were not written to the device is kept in the backup folder before
-    // the table is emptied or the window closed.
-    void keepUnsentChanges();
 
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
