@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -139,7 +140,11 @@ RomCode rom(const QString& keyId)
     return *KeyIdToRom(keyId);
 }
 
+using RegisterEdit = std::function<QString(BuildingRegisterModel&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(RegisterEdit)
 
 class TestBuildingWindow : public QObject
 {
@@ -483,6 +488,144 @@ private slots:
             QVERIFY2(reached.contains(child), qPrintable(child->objectName()));
             QVERIFY2(!name(child).isEmpty(), qPrintable(child->objectName()));
         }
+    }
+
+    // The grid by keys alone: arrows move by cell from one view into the other, Space steps
+    // an entrance cell empty → active → inactive → empty, F2 and Enter edit the key with its
+    // entrance checks, Delete asks and deletes.
+    void gridByKeys()
+    {
+        KeyDialogBench bench;
+        bench.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        auto* fixed = bench.window->findChild<QTableView*>("tvBuildingKeys");
+        auto* entrances = bench.window->findChild<QTableView*>("tvBuildingEntrances");
+        fixed->setFocus();
+        QCOMPARE(fixed->currentIndex().column(), int(BuildingRegisterModel::KeyIdColumn));
+        QTest::keyClick(fixed, Qt::Key_Right);
+        QTest::keyClick(fixed, Qt::Key_Right);
+        QVERIFY(entrances->hasFocus());
+        QCOMPARE(entrances->currentIndex().column(), int(BuildingRegisterModel::ApartmentColumn));
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(entrances, Qt::Key_Right);
+        const int garage = bench.model.entranceColumn(2);
+        QCOMPARE(entrances->currentIndex().column(), garage);
+        const auto cell = [&] { return bench.model.reg().keys[0].stateAt(2); };
+        QList<EntranceState> stepped;
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(entrances, Qt::Key_Space);
+            stepped << cell();
+        }
+        QCOMPARE(stepped, QList<EntranceState>({EntranceState::Active, EntranceState::Inactive,
+                                                EntranceState::NotStored}));
+        for (int step = 0; step < 4; ++step)
+            QTest::keyClick(entrances, Qt::Key_Left);
+        QVERIFY(fixed->hasFocus());
+        QCOMPARE(fixed->currentIndex().column(), int(BuildingRegisterModel::OwnerColumn));
+
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+            QTest::keyClick(fixed, key);
+            QPointer<BuildingKeyDialog> edit;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<BuildingKeyDialog*>(widget);
+                    shown && shown->isVisible() && shown->windowTitle() == "Izmeni ključ")
+                    edit = shown;
+            }
+            QVERIFY2(edit, qPrintable(QKeySequence(key).toString()));
+            QCOMPARE(control<QCheckBox>(edit, "chkEntrance1")->checkState(), Qt::Checked);
+            edit->reject();
+            QVERIFY(bench.window->isEnabled());
+            bench.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        }
+
+        bench.feedback.confirmations = {true};
+        QTest::keyClick(fixed, Qt::Key_Delete);
+        QVERIFY(bench.model.reg().keys.isEmpty());
+    }
+
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<RegisterEdit>("edit");
+        QTest::addColumn<QString>("step");
+        const QDate day(2026, 12, 1);
+        const RegisterKey marko{QStringLiteral("F2-00000000000A-01"),
+                                QStringLiteral("Marko"),
+                                9,
+                                QList<EntranceState>(3, EntranceState::Active),
+                                {}};
+        QTest::newRow("add") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.addKey(marko);
+        }) << "dodavanje ključa F2-00000000000A-01";
+        QTest::newRow("edit") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.editKey(0, QStringLiteral("Petar P."), 13, {}, m.reg().keys[0].states);
+        }) << "izmena ključa " + RegisterKeyId;
+        QTest::newRow("cell") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.stepEntranceCell(0, 2);
+        }) << "ulaz „Garaza“ za ključ " + RegisterKeyId;
+        QTest::newRow("delete") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.removeKey(0);
+        }) << "brisanje ključa " + RegisterKeyId;
+        QTest::newRow("lost") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.reportLost(0, day);
+        }) << "gubitak ključa " + RegisterKeyId;
+        QTest::newRow("replace") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.reportLost(0, day, marko.keyId);
+        }) << "zamena ključa " + RegisterKeyId;
+        QTest::newRow("new entrance") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.addEntrance(QStringLiteral("Ulaz C"),
+                                 {{marko.keyId, "Marko", 9, ActiveStatus}});
+        }) << "dodavanje ulaza „Ulaz C“";
+        QTest::newRow("load from an entrance") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.setEntranceTable(1, {{marko.keyId, "Marko", 9, {}}});
+        }) << "tabela ulaza „Ulaz B“";
+    }
+
+    // Every kind of change is undone and redone through the window's "Otkaži" and "Ponovi",
+    // their tool tips naming it; the saved register is the clean state.
+    void undoAndRedo()
+    {
+        QFETCH(RegisterEdit, edit);
+        QFETCH(QString, step);
+        KeyDialogBench bench;
+        bench.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        QTemporaryDir folder;
+        QString reason;
+        QVERIFY2(bench.model.save(&reason, folder.filePath("reg.csv")), qPrintable(reason));
+        QAction* undo = bench.window->actBuildingUndo;
+        QAction* redo = bench.window->actBuildingRedo;
+        QCOMPARE(undo->text(), QStringLiteral("Otkaži"));
+        QCOMPARE(redo->text(), QStringLiteral("Ponovi"));
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(redo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        QVERIFY(!undo->isEnabled());
+        const BuildingRegister before = bench.model.reg();
+        QCOMPARE(edit(bench.model), QString());
+        const BuildingRegister after = bench.model.reg();
+        QVERIFY(after != before);
+        QVERIFY(bench.model.isModified());
+        QCOMPARE(undo->toolTip(), "Otkaži: " + step);
+
+        QTest::keyClick(bench.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(bench.model.reg(), before);
+        QVERIFY(!bench.model.isModified()); // back at the saved register
+        QCOMPARE(redo->toolTip(), "Ponovi: " + step);
+        QCOMPARE(bench.window->windowTitle(), QStringLiteral("Registar zgrade — reg.csv"));
+        QTest::keyClick(bench.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(bench.model.reg(), after);
+        QVERIFY(bench.model.isModified());
+        undo->trigger();
+        QTest::keyClick(bench.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(bench.model.reg(), after);
+
+        // Saved here, this is the clean state; the undo makes it modified again.
+        QVERIFY(bench.model.save(&reason));
+        undo->trigger();
+        QVERIFY(bench.model.isModified());
+        QCOMPARE(bench.model.reg(), before);
     }
 };
 

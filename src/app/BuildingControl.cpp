@@ -8,8 +8,8 @@
 #include "building/RegisterEdits.h"
 #include "common/Feedback.h"
 #include "common/ScreenFit.h"
-#include "device/UploadBackup.h"
 #include "device/SummaryTree.h"
+#include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"
 
 #include <QAction>

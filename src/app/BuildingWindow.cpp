@@ -103,7 +103,8 @@ private:
         initStyleOption(&cell, index);
         const QWidget* view = option.widget;
         const QStyle* style = view ? view->style() : QApplication::style();
-        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, view);
+        const QRect check =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, view);
         return mouse->button() == Qt::LeftButton && check.contains(mouse->position().toPoint());
     }
 
@@ -208,8 +209,9 @@ void BuildingWindow::createViews()
     auto* cells = new EntranceCellDelegate(
         [this](const QModelIndex& cell) {
             const QModelIndex source = search_->mapToSource(cell);
-            RegisterAccepted(feedback_, model_.stepEntranceCell(
-                                            source.row(), model_.entranceOfColumn(source.column())));
+            RegisterAccepted(
+                feedback_,
+                model_.stepEntranceCell(source.row(), model_.entranceOfColumn(source.column())));
         },
         this);
     for (QTableView* view : {fixedView_, entranceView_}) {

@@ -95,8 +95,8 @@ QAction* RegisterHistory::newUndoAction(QObject* parent)
 
 QAction* RegisterHistory::newRedoAction(QObject* parent)
 {
-    return newStepAction(parent, RedoCaption,
-                         {QKeySequence(Qt::CTRL | Qt::Key_Y),
-                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-                         stack_, false);
+    return newStepAction(
+        parent, RedoCaption,
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        stack_, false);
 }

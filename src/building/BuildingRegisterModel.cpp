@@ -227,8 +227,8 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
     const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
     if (!lost.error.isEmpty())
         return lost.error;
-    return accept(candidate, keyChange(replacement.isEmpty() ? "gubitak ključa" : "zamena ključa",
-                                       row));
+    return accept(candidate,
+                  keyChange(replacement.isEmpty() ? "gubitak ključa" : "zamena ključa", row));
 }
 
 QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table,
