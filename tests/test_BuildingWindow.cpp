@@ -473,6 +473,7 @@ private slots:
         QCOMPARE(name(control(dialog, "ledtVlasnik")), "Vlasnik kljuca:");
         QCOMPARE(name(control(dialog, "edtNote")), "Napomena:");
         QCOMPARE(name(control(dialog, "chkEntrance2")), "Ulazi: Garaza");
+        QCOMPARE(name(control(dialog, "btnDeleteGroup")), "Izbrisi tekst za Stan br.");
 
         QList<QWidget*> reached;
         QWidget* widget = control(dialog, "ledtCRC");

@@ -763,6 +763,14 @@ private slots:
                                       << "Pretraga:";
         QTest::newRow("search clear button") << "search clear button"
                                              << "Obriši pretragu";
+        QTest::newRow("progress bar") << "Gauge"
+                                      << "Napredak";
+        QTest::newRow("hint panel") << "StatusBar1Hint"
+                                    << "Opis i poruke";
+        QTest::newRow("version panel") << "StatusBar1Version"
+                                       << "Verzija programa";
+        QTest::newRow("register panel") << "lblBuildingFile"
+                                        << "Registar zgrade";
     }
 
     void accessibleNames()
