@@ -1,7 +1,9 @@
 #include "app/QtFeedback.h"
 
+#include "app/LatinLocale.h"
 #include "common/WindowCaption.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,6 +28,10 @@ QMessageBox::Icon iconOf(Feedback::Box kind)
 }
 
 } // namespace
+
+QtFeedback::QtFeedback() : fileTypes_(NewLatinFileTypes()) {}
+
+QtFeedback::~QtFeedback() = default;
 
 // A box belongs to the window the operator works in, so that it stands in front of it: a
 // device dialog that keeps the main window disabled, or the password prompt that stays on top
@@ -96,7 +102,9 @@ void QtFeedback::offerPasswordPrompt()
 
 QString QtFeedback::openFileName(const QString& title, const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    QFileDialog dialog(parent_, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 QString QtFeedback::saveFileName(const QString& title, const QString& filter, const QString& folder,
@@ -106,6 +114,12 @@ QString QtFeedback::saveFileName(const QString& title, const QString& filter, co
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.selectFile(proposedName);
+    return chosenFile(dialog);
+}
+
+QString QtFeedback::chosenFile(QFileDialog& dialog) const
+{
+    dialog.setIconProvider(fileTypes_.get());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

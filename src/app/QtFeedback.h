@@ -7,6 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QAbstractFileIconProvider;
+class QFileDialog;
 
 inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menagement");
 
@@ -14,6 +18,9 @@ inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menage
 class QtFeedback : public Feedback
 {
 public:
+    QtFeedback();
+    ~QtFeedback() override;
+
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
     bool confirmDefaultNo(Box kind, const QString& text) override;
@@ -38,8 +45,11 @@ public:
 private:
     QWidget* boxParent() const;
     bool askYesNo(Box kind, const QString& text, QMessageBox::StandardButton byDefault);
+    // The chosen file, or an empty text when cancelled.
+    QString chosenFile(QFileDialog& dialog) const;
 
     QPointer<QWidget> parent_;
     std::function<std::optional<QString>()> modalPrompt_;
     std::function<void()> modelessPrompt_;
+    std::unique_ptr<QAbstractFileIconProvider> fileTypes_;
 };
