@@ -194,8 +194,14 @@ private slots:
         const QTableView* grid = mainForm().keysGrid();
         QVERIFY(grid->columnWidth(0) >
                 grid->fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
-        for (int column = 0; column < grid->model()->columnCount(); ++column)
+        int widths = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
             QVERIFY(grid->columnWidth(column) >= grid->horizontalHeader()->sectionSizeHint(column));
+            widths += grid->columnWidth(column);
+        }
+        // Every column in view, none cut at the grid's edge.
+        QVERIFY2(widths <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(widths).arg(grid->viewport()->width())));
         QStatusBar* status = mainForm().statusBar();
         for (const QWidget* panel : status->findChildren<QWidget*>()) {
             if (panel->isVisible())

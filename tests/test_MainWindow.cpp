@@ -462,7 +462,9 @@ private slots:
         QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
     }
 
-    void ownerColumnKeepsItsSmallestWidth()
+    // Where the room is short, the owner column narrows first, down to its title, and every
+    // column stays in view.
+    void ownerColumnNarrowsFirst()
     {
         QTableView grid;
         grid.setModel(&window->keysTable());
@@ -470,8 +472,16 @@ private slots:
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), 120);
+        // Room for the owner's title and 10 pixels more, less than its usual smallest width.
+        const int title = grid.horizontalHeader()->sectionSizeHint(KeyTable::OwnerColumn);
+        const int owner = title + 10;
+        QVERIFY(owner < 120);
+        grid.resize(grid.width() - grid.viewport()->width() + 320 + owner, 300);
+        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), owner);
         QCOMPARE(grid.columnWidth(KeyTable::StatusColumn), 80);
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        grid.resize(300, 300);
+        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), title);
     }
 
     // The longest summary a device can report: mode 2, times with two-digit days, three

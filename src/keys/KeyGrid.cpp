@@ -16,7 +16,6 @@ namespace {
 constexpr int KeyIdColumnWidth = 160;
 constexpr int GroupColumnWidth = 80;
 constexpr int StatusColumnWidth = 80;
-constexpr int OwnerColumnMinimumWidth = 120;
 // A key identifier as its cell needs room for it: digits, and two more for the wider letters
 // A to F that some hold.
 const QString WidestKeyId = QStringLiteral("00-000000000000-0000");
@@ -53,7 +52,10 @@ void FitKeyGridColumns(QTableView& grid)
     const int group = atLeast(GroupColumnWidth, 2, QStringLiteral("250"));
     const int status = atLeast(StatusColumnWidth, 3, ActiveStatus);
     const int owner = grid.viewport()->width() - keyId - group - status;
-    const int widths[] = {keyId, qMax(OwnerColumnMinimumWidth, owner), group, status};
+    // Where the room is short (a small screen at a large scale), the owner column narrows below
+    // its smallest width, down to its title, so that every column shows whole.
+    const int ownerTitle = atLeast(0, 1, {});
+    const int widths[] = {keyId, qMax(ownerTitle, owner), group, status};
     for (int position = 0; position < int(std::size(widths)); ++position) {
         const int column = header->logicalIndex(position);
         if (column >= 0)
