@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -373,6 +374,12 @@ private slots:
         QVERIFY(load->isEnabled());
         QCOMPARE(window->statusText(), BuildingControl::RegisterChangedText);
         QVERIFY(!window->actWriteKeysTable->isEnabled());
+        // A menu's hints pass over it; it stands again once they are gone.
+        for (const QString& tip : {QStringLiteral("Izlaz iz programa"), QString()}) {
+            QStatusTipEvent hint(tip);
+            QApplication::sendEvent(window.get(), &hint);
+        }
+        QCOMPARE(window->statusText(), BuildingControl::RegisterChangedText);
 
         load->trigger();
         const KeyRecord lostPetar = {Petar, PetarRow.Owner, 12, {}};

@@ -120,6 +120,8 @@ QString QtFeedback::saveFileName(const QString& title, const QString& filter, co
 QString QtFeedback::chosenFile(QFileDialog& dialog) const
 {
     dialog.setIconProvider(fileTypes_.get());
+    // Sizes, types and dates in view: which file is the one wanted is told by them too.
+    dialog.setViewMode(QFileDialog::Detail);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -614,6 +614,7 @@ void TmainForm::setCommands(const QList<QAction*>& commands, bool enabled)
 void TmainForm::enterDisconnectedState()
 {
     // What the status bar said of the device goes with it.
+    deviceText_.clear();
     showSearchResult();
     actConnect->setEnabled(true);
     setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
@@ -793,8 +794,8 @@ bool TmainForm::event(QEvent* event)
     // Long hints go to the first panel of the status bar.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        // Once the mouse leaves a hint, what the search found shows again.
-        hintPanel_->setText(tip.isEmpty() ? keyFilter_.resultText() : tip);
+        // Once the mouse leaves a hint, what the search found or the device's text shows again.
+        hintPanel_->setText(tip.isEmpty() ? restingText() : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -851,6 +852,7 @@ void TmainForm::actConnectExecute()
 
 void TmainForm::showStatusText(const QString& text)
 {
+    deviceText_ = text;
     hintPanel_->setText(text);
 }
 
@@ -877,7 +879,7 @@ bool TmainForm::offerUnfinishedTable()
     const bool restore = feedback_.confirm(Feedback::Box::Warning, UnfinishedTableQuestion(*table));
     if (restore) {
         loadTable(table->rows);
-        hintPanel_->setText(UnfinishedTableRestoredText(table->path));
+        showStatusText(UnfinishedTableRestoredText(table->path));
     }
     JournalUnfinishedTableAnswer(feedback_, folder, *table, restore, QDateTime::currentDateTime());
     return restore;
@@ -1091,9 +1093,15 @@ void TmainForm::selectCurrentKey(int row)
         dbgrdKeysTable->selectRow(shown.row());
 }
 
+QString TmainForm::restingText() const
+{
+    const QString found = keyFilter_.resultText();
+    return found.isEmpty() ? deviceText_ : found;
+}
+
 void TmainForm::showSearchResult()
 {
-    hintPanel_->setText(keyFilter_.resultText());
+    hintPanel_->setText(restingText());
 }
 
 void TmainForm::switchKeyFilterOff()

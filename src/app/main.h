@@ -130,7 +130,8 @@ public:
 
     // The building register: its menu, its window and what it learns at connect and upload.
     BuildingControl& building() override { return *building_; }
-    // The first panel of the status bar, until the next hint.
+    // The first panel of the status bar says this of the connected device, between hints and
+    // while no search is set, until the device's session ends.
     void showStatusText(const QString& text);
     QString statusText() const;
     // The rows, in the order they are to fill the slots, as the key table to upload.
@@ -244,6 +245,8 @@ private:
 
     // The first panel of the status bar says how many rows the search shows.
     void showSearchResult();
+    // What the first panel shows when no hint does: the search's result, or the device's text.
+    QString restingText() const;
 
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);
@@ -277,5 +280,6 @@ private:
     QTableView* dbgrdKeysTable;
     QMenu* PopupMenuKeys;
     QLabel* hintPanel_;
+    QString deviceText_;
     QLabel* versionPanel_;
 };
