@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 using namespace sim;
 using Dialog = TmainForm::DeviceDialog;
@@ -462,9 +463,10 @@ private slots:
         QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
     }
 
-    // Where the room is short, the owner column narrows first, down to its title, and every
+    // Where the room is short, the owner column narrows first, down to its title; then the
+    // others share what is still missing, each down to its title and longest cell, and every
     // column stays in view.
-    void ownerColumnNarrowsFirst()
+    void columnsShareAShortRoom()
     {
         QTableView grid;
         grid.setModel(&window->keysTable());
@@ -472,16 +474,33 @@ private slots:
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QHeaderView* header = grid.horizontalHeader();
+        const auto widths = [&grid] {
+            QList<int> shown;
+            for (int column = 0; column < grid.model()->columnCount(); ++column)
+                shown << grid.columnWidth(column);
+            return shown;
+        };
+        const auto room = [&grid](int viewport) {
+            return grid.width() - grid.viewport()->width() + viewport;
+        };
         // Room for the owner's title and 10 pixels more, less than its usual smallest width.
-        const int title = grid.horizontalHeader()->sectionSizeHint(KeyTable::OwnerColumn);
-        const int owner = title + 10;
-        QVERIFY(owner < 120);
-        grid.resize(grid.width() - grid.viewport()->width() + 320 + owner, 300);
-        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), owner);
-        QCOMPARE(grid.columnWidth(KeyTable::StatusColumn), 80);
-        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
-        grid.resize(300, 300);
+        const int title = header->sectionSizeHint(KeyTable::OwnerColumn);
+        QVERIFY(title + 10 < 120);
+        grid.resize(room(320 + title + 10), 300);
+        QTRY_COMPARE(widths(), (QList<int>{160, title + 10, 80, 80}));
+
+        // 30 pixels fewer than the usual widths and the owner's title: the key ID, apartment
+        // and status columns give them, none below what it shows.
+        grid.resize(room(320 + title - 30), 300);
         QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), title);
+        const QList<int> shared = widths();
+        QCOMPARE(std::accumulate(shared.begin(), shared.end(), 0), 320 + title - 30);
+        QVERIFY(shared[KeyTable::KeyIdColumn] >=
+                grid.fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
+        for (int column = 0; column < shared.size(); ++column)
+            QVERIFY(shared[column] >= header->sectionSizeHint(column));
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
     }
 
     // The longest summary a device can report: mode 2, times with two-digit days, three

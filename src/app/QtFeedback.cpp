@@ -1,16 +1,22 @@
 #include "app/QtFeedback.h"
 
 #include "app/LatinLocale.h"
+#include "common/ScreenFit.h"
 #include "common/WindowCaption.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTreeView>
 
 namespace {
+
+// The file dialog's width in characters: a long file name beside its size, type and date.
+constexpr int DetailedDialogCharacters = 100;
 
 QMessageBox::Icon iconOf(Feedback::Box kind)
 {
@@ -120,8 +126,16 @@ QString QtFeedback::saveFileName(const QString& title, const QString& filter, co
 QString QtFeedback::chosenFile(QFileDialog& dialog) const
 {
     dialog.setIconProvider(fileTypes_.get());
-    // Sizes, types and dates in view: which file is the one wanted is told by them too.
+    // Sizes, types and dates in view, whole: which file is the one wanted is told by them too.
     dialog.setViewMode(QFileDialog::Detail);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const int wide = DetailedDialogCharacters * dialog.fontMetrics().averageCharWidth();
+    dialog.resize(qMax(dialog.sizeHint().width(), wide), dialog.sizeHint().height());
+    FitToScreen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
