@@ -225,6 +225,8 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
 {
     BuildingRegister candidate = reg_;
     const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
+    if (!lost.alreadyLost.isEmpty())
+        return lost.alreadyLost; // nothing to change
     if (!lost.error.isEmpty())
         return lost.error;
     return accept(candidate,
