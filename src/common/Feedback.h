@@ -31,6 +31,8 @@ public:
     virtual void show(Box kind, const QString& text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(Box kind, const QString& text) = 0;
+    // The same box where Yes risks the operator's work: No is its default button.
+    virtual bool confirmDefaultNo(Box kind, const QString& text) { return confirm(kind, text); }
     // A box with a button for each choice, the first the default, and Cancel: the index of the
     // one chosen, no value when cancelled.
     virtual std::optional<int> choose(Box kind, const QString& text,
