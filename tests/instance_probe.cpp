@@ -4,9 +4,9 @@
 // asked it to come forward (after it came forward); "ended" after its exit step. It ends
 // normally on "quit" or at the end of its standard input. Argument "minimised" shows its
 // window minimised.
-#include "app/CheckPrevious.h"
+#include "common/CheckPrevious.h"
 #include "app/InstanceWindow.h"
-#include "app/QtFeedback.h"
+#include "gui/common/QtFeedback.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

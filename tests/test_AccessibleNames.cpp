@@ -3,7 +3,7 @@
 #include "app/BuildingControl.h"
 #include "app/BuildingWindow.h"
 #include "app/ProgramStart.h"
-#include "app/QtFeedback.h"
+#include "gui/common/QtFeedback.h"
 #include "app/about.h"
 #include "app/main.h"
 #include "building/BuildingRegister.h"

@@ -1,5 +1,5 @@
-#include "app/DeferredIconStyle.h"
-#include "app/Pictures.h"
+#include "gui/common/DeferredIconStyle.h"
+#include "gui/common/Pictures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +19,7 @@ static void registerKeyPicture()
 
 namespace {
 
-const QString IconSources = QStringLiteral(ZELVO_SOURCE_DIR "/src/app/icons");
+const QString IconSources = QStringLiteral(ZELVO_SOURCE_DIR "/src/gui/common/icons");
 const QString ProgramIconSource = QStringLiteral(ZELVO_SOURCE_DIR "/contrib/icons/zelvo40dx.svg");
 
 const QStringList Commands = {"actConnect",       "actDisconnect",      "actChangeIdentification",

@@ -2,11 +2,11 @@
 // window's gate, on the program's own windows and message boxes, over a simulated device. A new
 // connect then shows what they wrote.
 
-#include "app/CheckPrevious.h"
+#include "common/CheckPrevious.h"
 #include "app/InstanceWindow.h"
 #include "app/ProgramStart.h"
 #include "app/about.h"
-#include "common/SpinField.h"
+#include "gui/common/SpinField.h"
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
 #include "keys/KeyOwner.h"

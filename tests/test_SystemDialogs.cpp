@@ -1,6 +1,6 @@
-#include "app/LatinLocale.h"
+#include "gui/common/LatinLocale.h"
 #include "app/ProgramStart.h"
-#include "app/QtFeedback.h"
+#include "gui/common/QtFeedback.h"
 #include "support/NextMessageBox.h"
 
 #include <QAbstractButton>

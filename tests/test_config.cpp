@@ -1,6 +1,6 @@
 #include "settings/config.h"
 
-#include "common/SpinField.h"
+#include "gui/common/SpinField.h"
 #include "support/SettingsFixture.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
 #include "common/Feedback.h"
-#include "common/ScreenFit.h"
+#include "gui/common/ScreenFit.h"
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"

@@ -1,6 +1,6 @@
 #include "app/InstanceWindow.h"
 
-#include "app/CheckPrevious.h"
+#include "common/CheckPrevious.h"
 #include "device/DeviceDialog.h"
 #include "device/GetPassword.h"
 

@@ -1,9 +1,9 @@
 #include "app/ProgramStart.h"
 
 #include "app/AfterFirstPaint.h"
-#include "app/DeferredIconStyle.h"
+#include "gui/common/DeferredIconStyle.h"
 #include "app/InstanceWindow.h"
-#include "app/Pictures.h"
+#include "gui/common/Pictures.h"
 #include "app/StartupProbe.h"
 #include "app/about.h"
 #include "device/GetPassword.h"

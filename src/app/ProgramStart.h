@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CheckPrevious.h"
-#include "app/QtFeedback.h"
+#include "common/CheckPrevious.h"
+#include "gui/common/QtFeedback.h"
 #include "app/main.h"
 #include "device/mpusb.h"
 

@@ -1,6 +1,6 @@
 #include "app/about.h"
 
-#include "app/Pictures.h"
+#include "gui/common/Pictures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 // plays the part of the person at the device.
 
 #include "app/FontWarmUp.h"
-#include "app/LatinLocale.h"
+#include "gui/common/LatinLocale.h"
 #include "app/ProgramStart.h"
-#include "common/ScreenFit.h"
+#include "gui/common/ScreenFit.h"
 #include "sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
 

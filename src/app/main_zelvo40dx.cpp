@@ -1,7 +1,7 @@
 // The ZELVO-40DX administration program on the real device.
 
 #include "app/FontWarmUp.h"
-#include "app/LatinLocale.h"
+#include "gui/common/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "device/LibusbBackend.h"
 

@@ -1,7 +1,7 @@
 #include "device/DeviceDialog.h"
 
-#include "common/ScreenFit.h"
-#include "common/WindowCaption.h"
+#include "gui/common/ScreenFit.h"
+#include "gui/common/WindowCaption.h"
 #include "device/mpusb.h"
 
 #include <QApplication>

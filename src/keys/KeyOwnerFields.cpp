@@ -1,7 +1,7 @@
 #include "keys/KeyOwnerFields.h"
 
 #include "common/Feedback.h"
-#include "common/SpinField.h"
+#include "gui/common/SpinField.h"
 #include "keys/KeyIdField.h"
 #include "keys/iButtonExplane.h"
 

@@ -1,7 +1,7 @@
 #include "keys/ModalImportKeys.h"
 
 #include "common/Feedback.h"
-#include "common/ScreenFit.h"
+#include "gui/common/ScreenFit.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyGrid.h"

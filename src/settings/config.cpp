@@ -1,6 +1,6 @@
 #include "settings/config.h"
 
-#include "common/SpinField.h"
+#include "gui/common/SpinField.h"
 #include "device/DeviceSession.h"
 #include "device/SummaryTree.h"
 #include "settings/SettingsOperations.h"

@@ -1,6 +1,6 @@
-#include "app/Pictures.h"
+#include "gui/common/Pictures.h"
 
-#include "app/DeferredIconStyle.h"
+#include "gui/common/DeferredIconStyle.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "app/CheckPrevious.h"
+#include "common/CheckPrevious.h"
 
 #include "common/Feedback.h"
 

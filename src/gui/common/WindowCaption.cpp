@@ -1,4 +1,4 @@
-#include "common/WindowCaption.h"
+#include "gui/common/WindowCaption.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "common/ScreenFit.h"
+#include "gui/common/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QLayout>

@@ -1,8 +1,8 @@
-#include "app/QtFeedback.h"
+#include "gui/common/QtFeedback.h"
 
-#include "app/LatinLocale.h"
-#include "common/ScreenFit.h"
-#include "common/WindowCaption.h"
+#include "gui/common/LatinLocale.h"
+#include "gui/common/ScreenFit.h"
+#include "gui/common/WindowCaption.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "common/SpinField.h"
+#include "gui/common/SpinField.h"
 
 #include <QLineEdit>
 

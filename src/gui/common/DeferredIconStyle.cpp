@@ -1,4 +1,4 @@
-#include "app/DeferredIconStyle.h"
+#include "gui/common/DeferredIconStyle.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/InstancePlatform.h"
+#include "common/InstancePlatform.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "app/LatinLocale.h"
+#include "gui/common/LatinLocale.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InstancePlatform.h"
+#include "common/InstancePlatform.h"
 
 #include <QObject>
 #include <QString>
