@@ -9,9 +9,9 @@
 #include "building/BuildingRegister.h"
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
-#include "keys/ModalImportKeys.h"
+#include "gui/keys/ModalImportKeys.h"
 #include "keys/iButton.h"
-#include "keys/iButtonExplane.h"
+#include "gui/keys/iButtonExplane.h"
 #include "sim/Device.h"
 #include "sim/SimulatedBackend.h"
 

@@ -5,7 +5,7 @@
 #include "device/UploadBackup.h"
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
-#include "keys/KeyOwnerFields.h"
+#include "gui/keys/KeyOwnerFields.h"
 #include "keys/iButton.h"
 #include "settings/NewIdentification.h"
 #include "sim/SimulatedBackend.h"

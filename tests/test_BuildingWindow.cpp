@@ -1,7 +1,7 @@
 #include "app/BuildingWindow.h"
 #include "app/RegisterHistory.h"
 #include "device/mpusb.h"
-#include "keys/KeyOwnerFields.h"
+#include "gui/keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 

@@ -5,7 +5,7 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
-#include "keys/ModalImportKeys.h"
+#include "gui/keys/ModalImportKeys.h"
 #include "keys/iButton.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"

@@ -1,7 +1,7 @@
 #include "device/mpusb.h"
-#include "keys/KeyOwner.h"
+#include "gui/keys/KeyOwner.h"
 #include "keys/KeyTable.h"
-#include "keys/iButtonExplane.h"
+#include "gui/keys/iButtonExplane.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 

@@ -3,7 +3,7 @@
 #include "app/main.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
-#include "keys/KeyGrid.h"
+#include "gui/keys/KeyGrid.h"
 #include "keys/KeyListFile.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"

@@ -9,7 +9,7 @@
 #include "gui/common/SpinField.h"
 #include "device/GetPassword.h"
 #include "device/ModalGetPassword.h"
-#include "keys/KeyOwner.h"
+#include "gui/keys/KeyOwner.h"
 #include "settings/ChangeMaster.h"
 #include "settings/ChangePassword.h"
 #include "settings/NewIdentification.h"

@@ -7,7 +7,7 @@
 #include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
-#include "keys/ModalImportKeys.h"
+#include "gui/keys/ModalImportKeys.h"
 #include "sim/SimulatedBackend.h"
 #include "support/FileSizeLimit.h"
 #include "support/NonRegularFiles.h"

@@ -3,7 +3,7 @@
 #include "building/BuildingRegisterModel.h"
 #include "common/Feedback.h"
 #include "keys/KeyEntry.h"
-#include "keys/KeyOwnerFields.h"
+#include "gui/keys/KeyOwnerFields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -13,10 +13,10 @@
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/ImportRows.h"
-#include "keys/KeyGrid.h"
+#include "gui/keys/KeyGrid.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyRegister.h"
-#include "keys/ModalImportKeys.h"
+#include "gui/keys/ModalImportKeys.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

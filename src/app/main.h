@@ -7,7 +7,7 @@
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyFilter.h"
-#include "keys/KeyOwner.h"
+#include "gui/keys/KeyOwner.h"
 #include "keys/KeyTable.h"
 
 #include <QKeySequence>

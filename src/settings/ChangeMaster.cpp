@@ -2,7 +2,7 @@
 
 #include "common/Feedback.h"
 #include "device/SummaryTree.h"
-#include "keys/KeyIdField.h"
+#include "gui/keys/KeyIdField.h"
 #include "settings/SettingsOperations.h"
 
 #include <QGridLayout>

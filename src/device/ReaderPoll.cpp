@@ -1,4 +1,4 @@
-#include "keys/ReaderPoll.h"
+#include "device/ReaderPoll.h"
 
 #include "device/Commands.h"
 #include "device/mpusb.h"

@@ -1,7 +1,7 @@
-#include "keys/KeyOwner.h"
+#include "gui/keys/KeyOwner.h"
 
 #include "device/mpusb.h"
-#include "keys/KeyOwnerFields.h"
+#include "gui/keys/KeyOwnerFields.h"
 #include "keys/KeyTable.h"
 
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "keys/iButtonExplane.h"
+#include "gui/keys/iButtonExplane.h"
 
 #include <QImageReader>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "keys/KeyOwnerFields.h"
+#include "gui/keys/KeyOwnerFields.h"
 
 #include "common/Feedback.h"
 #include "gui/common/SpinField.h"
-#include "keys/KeyIdField.h"
-#include "keys/iButtonExplane.h"
+#include "gui/keys/KeyIdField.h"
+#include "gui/keys/iButtonExplane.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

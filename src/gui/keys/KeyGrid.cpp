@@ -1,4 +1,4 @@
-#include "keys/KeyGrid.h"
+#include "gui/keys/KeyGrid.h"
 
 #include "keys/KeyRecord.h"
 

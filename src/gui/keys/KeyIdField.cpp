@@ -1,4 +1,4 @@
-#include "keys/KeyIdField.h"
+#include "gui/keys/KeyIdField.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

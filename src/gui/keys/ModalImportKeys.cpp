@@ -1,10 +1,10 @@
-#include "keys/ModalImportKeys.h"
+#include "gui/keys/ModalImportKeys.h"
 
 #include "common/Feedback.h"
 #include "gui/common/ScreenFit.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyEntry.h"
-#include "keys/KeyGrid.h"
+#include "gui/keys/KeyGrid.h"
 #include "keys/KeyTable.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "keys/KeyEntry.h"
-#include "keys/ReaderPoll.h"
+#include "device/ReaderPoll.h"
 
 #include <QObject>
 #include <QPointer>
