@@ -1,7 +1,7 @@
 // A full connect to the simulated device holding 512 keys: the CPU cost of the sequence at
 // zero latency, including the key table model and the summary tree, and the wall time with
 // 1 ms per USB transfer as a ratio to the link's floor (transfers x 1 ms).
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 #include "device/DeviceSession.h"
 #include "device/SummaryTree.h"
 #include "device/mpusb.h"

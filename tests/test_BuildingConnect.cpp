@@ -3,7 +3,7 @@
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "device/UploadBackup.h"
-#include "device/WriteDevice.h"
+#include "gui/device/WriteDevice.h"
 #include "device/mpusb.h"
 #include "gui/keys/KeyOwnerFields.h"
 #include "keys/iButton.h"

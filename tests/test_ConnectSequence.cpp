@@ -1,4 +1,4 @@
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 #include "app/main.h"
 #include "device/Access.h"
 #include "device/DeviceSession.h"

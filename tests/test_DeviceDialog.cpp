@@ -1,4 +1,4 @@
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"

@@ -1,5 +1,5 @@
-#include "device/GetPassword.h"
-#include "device/ModalGetPassword.h"
+#include "gui/device/GetPassword.h"
+#include "gui/device/ModalGetPassword.h"
 #include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"

@@ -9,7 +9,7 @@
 #include "app/about.h"
 #include "app/main.h"
 #include "building/RegisterEdits.h"
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 #include "gui/keys/KeyOwner.h"
 #include "gui/keys/ModalImportKeys.h"
 #include "keys/iButton.h"

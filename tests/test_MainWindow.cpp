@@ -1,4 +1,4 @@
-#include "app/SummaryTreeFit.h"
+#include "gui/device/SummaryTreeFit.h"
 #include "app/about.h"
 #include "app/main.h"
 #include "device/UploadBackup.h"

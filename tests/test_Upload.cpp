@@ -2,7 +2,7 @@
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
 #include "device/UploadBackup.h"
-#include "device/WriteDevice.h"
+#include "gui/device/WriteDevice.h"
 #include "device/mpusb.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"

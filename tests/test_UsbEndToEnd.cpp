@@ -1,4 +1,4 @@
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 #include "device/Commands.h"
 #include "device/DeviceSession.h"
 #include "device/LibusbBackend.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "building/BuildingRegister.h"
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 
 #include <QList>
 #include <QStringList>

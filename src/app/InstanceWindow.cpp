@@ -1,8 +1,8 @@
 #include "app/InstanceWindow.h"
 
 #include "common/CheckPrevious.h"
-#include "device/DeviceDialog.h"
-#include "device/GetPassword.h"
+#include "gui/device/DeviceDialog.h"
+#include "gui/device/GetPassword.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 
 class MainFormParts;
 

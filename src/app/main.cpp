@@ -4,7 +4,7 @@
 #include "gui/common/Pictures.h"
 #include "app/Printing.h"
 #include "gui/common/QtFeedback.h"
-#include "app/SummaryTreeFit.h"
+#include "gui/device/SummaryTreeFit.h"
 #include "app/about.h"
 #include "common/Feedback.h"
 #include "gui/common/ScreenFit.h"

@@ -1,6 +1,6 @@
 #include "cli/ConsoleFeedback.h"
 
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 #include "device/Access.h"
 
 #include <QStringDecoder>

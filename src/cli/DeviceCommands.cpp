@@ -1,6 +1,6 @@
 #include "cli/DeviceCommands.h"
 
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/DeviceDialog.h"
-#include "settings/MasterKeys.h"
+#include "gui/device/DeviceDialog.h"
+#include "device/MasterKeys.h"
 
 #include <array>
 #include <optional>

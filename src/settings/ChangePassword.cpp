@@ -1,7 +1,7 @@
 #include "settings/ChangePassword.h"
 
 #include "common/Feedback.h"
-#include "device/PasswordPrompt.h"
+#include "gui/device/PasswordPrompt.h"
 #include "settings/SettingsOperations.h"
 
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 
 struct DeviceSession;
 class QLineEdit;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceSession.h"
-#include "settings/MasterKeys.h"
+#include "device/MasterKeys.h"
 #include "settings/NewPassword.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "device/WriteDevice.h"
+#include "gui/device/WriteDevice.h"
 
 #include "common/Feedback.h"
 #include "device/UploadBackup.h"

@@ -1,4 +1,4 @@
-#include "device/PasswordPrompt.h"
+#include "gui/device/PasswordPrompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "settings/MasterKeys.h"
+#include "device/MasterKeys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/PasswordPrompt.h"
+#include "gui/device/PasswordPrompt.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 
 #include "gui/common/ScreenFit.h"
 #include "gui/common/WindowCaption.h"

@@ -1,4 +1,4 @@
-#include "app/ConnectSequence.h"
+#include "device/ConnectSequence.h"
 
 #include "common/Feedback.h"
 #include "device/Access.h"
@@ -7,7 +7,7 @@
 #include "device/KeyMemory.h"
 #include "device/SummaryTree.h"
 #include "device/mpusb.h"
-#include "settings/MasterKeys.h"
+#include "device/MasterKeys.h"
 
 ConnectSequence::ConnectSequence(Link& link, SummaryTree& tree, DeviceSession& session,
                                  KeyTable& table, ConnectView& view)

@@ -1,8 +1,8 @@
-#include "device/GetPassword.h"
+#include "gui/device/GetPassword.h"
 
 #include "common/Feedback.h"
 #include "device/Access.h"
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 #include "device/mpusb.h"
 
 #include <QLayout>

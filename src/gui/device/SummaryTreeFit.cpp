@@ -1,4 +1,4 @@
-#include "app/SummaryTreeFit.h"
+#include "gui/device/SummaryTreeFit.h"
 
 #include "device/Commands.h"
 #include "device/SummaryTree.h"

@@ -1,4 +1,4 @@
-#include "device/ModalGetPassword.h"
+#include "gui/device/ModalGetPassword.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/DeviceDialog.h"
+#include "gui/device/DeviceDialog.h"
 #include "device/KeyComparison.h"
 #include "device/Upload.h"
 #include "keys/KeyTable.h"
