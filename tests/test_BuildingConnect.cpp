@@ -7,7 +7,7 @@
 #include "device/mpusb.h"
 #include "gui/keys/KeyOwnerFields.h"
 #include "keys/iButton.h"
-#include "settings/NewIdentification.h"
+#include "gui/settings/NewIdentification.h"
 #include "sim/SimulatedBackend.h"
 #include "support/BuildingKeys.h"
 #include "support/RecordingFeedback.h"

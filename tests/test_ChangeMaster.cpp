@@ -1,4 +1,4 @@
-#include "settings/ChangeMaster.h"
+#include "gui/settings/ChangeMaster.h"
 
 #include "device/Access.h"
 #include "support/SettingsFixture.h"

@@ -1,4 +1,4 @@
-#include "settings/ChangePassword.h"
+#include "gui/settings/ChangePassword.h"
 
 #include "device/Access.h"
 #include "support/SettingsFixture.h"

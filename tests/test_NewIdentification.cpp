@@ -1,4 +1,4 @@
-#include "settings/NewIdentification.h"
+#include "gui/settings/NewIdentification.h"
 
 #include "device/Access.h"
 #include "support/SettingsFixture.h"

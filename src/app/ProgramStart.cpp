@@ -11,10 +11,10 @@
 #include "gui/device/WriteDevice.h"
 #include "gui/keys/ModalImportKeys.h"
 #include "gui/keys/iButtonExplane.h"
-#include "settings/ChangeMaster.h"
-#include "settings/ChangePassword.h"
-#include "settings/NewIdentification.h"
-#include "settings/config.h"
+#include "gui/settings/ChangeMaster.h"
+#include "gui/settings/ChangePassword.h"
+#include "gui/settings/NewIdentification.h"
+#include "gui/settings/config.h"
 
 #include <QApplication>
 #include <QThreadPool>

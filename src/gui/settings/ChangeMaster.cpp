@@ -1,4 +1,4 @@
-#include "settings/ChangeMaster.h"
+#include "gui/settings/ChangeMaster.h"
 
 #include "common/Feedback.h"
 #include "device/SummaryTree.h"

@@ -1,4 +1,4 @@
-#include "settings/NewIdentification.h"
+#include "gui/settings/NewIdentification.h"
 
 #include "device/DeviceSession.h"
 #include "device/SummaryTree.h"

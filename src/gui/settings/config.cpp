@@ -1,4 +1,4 @@
-#include "settings/config.h"
+#include "gui/settings/config.h"
 
 #include "gui/common/SpinField.h"
 #include "device/DeviceSession.h"

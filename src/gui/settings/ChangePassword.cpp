@@ -1,4 +1,4 @@
-#include "settings/ChangePassword.h"
+#include "gui/settings/ChangePassword.h"
 
 #include "common/Feedback.h"
 #include "gui/device/PasswordPrompt.h"
