@@ -1,7 +1,7 @@
 // Every window and dialog of the program, walked as a screen reader meets it: each control
 // that takes the focus has a name, and no two of one window have the same.
-#include "app/BuildingControl.h"
-#include "app/BuildingWindow.h"
+#include "gui/building/BuildingControl.h"
+#include "gui/building/BuildingWindow.h"
 #include "app/ProgramStart.h"
 #include "gui/common/QtFeedback.h"
 #include "app/about.h"

@@ -1,5 +1,5 @@
-#include "app/BuildingControl.h"
-#include "app/BuildingWindow.h"
+#include "gui/building/BuildingControl.h"
+#include "gui/building/BuildingWindow.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "device/UploadBackup.h"

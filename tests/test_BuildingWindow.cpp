@@ -1,5 +1,5 @@
-#include "app/BuildingWindow.h"
-#include "app/RegisterHistory.h"
+#include "gui/building/BuildingWindow.h"
+#include "gui/building/RegisterHistory.h"
 #include "device/mpusb.h"
 #include "gui/keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"

@@ -1,9 +1,9 @@
 // The program's windows with the large fonts of a desktop at 120 and 144 DPI, on the screens of
 // a small laptop and of an office monitor, and on the laptop at 144 DPI. The screens are those of
 // the offscreen platform, configured in main() below.
-#include "app/BuildingControl.h"
-#include "app/BuildingKeyDialog.h"
-#include "app/BuildingWindow.h"
+#include "gui/building/BuildingControl.h"
+#include "gui/building/BuildingKeyDialog.h"
+#include "gui/building/BuildingWindow.h"
 #include "app/ProgramStart.h"
 #include "gui/common/QtFeedback.h"
 #include "app/about.h"

@@ -1,6 +1,6 @@
 #include "app/MainFormUploadHost.h"
 
-#include "app/BuildingControl.h"
+#include "gui/building/BuildingControl.h"
 #include "app/MainFormParts.h"
 #include "device/DeviceSession.h"
 

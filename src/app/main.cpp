@@ -1,6 +1,6 @@
 #include "app/main.h"
 
-#include "app/BuildingControl.h"
+#include "gui/building/BuildingControl.h"
 #include "gui/common/Pictures.h"
 #include "app/Printing.h"
 #include "gui/common/QtFeedback.h"

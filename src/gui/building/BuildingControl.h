@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RegisterHistory.h"
+#include "gui/building/RegisterHistory.h"
 #include "building/BuildingRegisterModel.h"
 #include "keys/KeyRecord.h"
 

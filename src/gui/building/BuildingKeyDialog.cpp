@@ -1,4 +1,4 @@
-#include "app/BuildingKeyDialog.h"
+#include "gui/building/BuildingKeyDialog.h"
 
 #include "building/BuildingRegisterModel.h"
 #include "common/Feedback.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BuildingKeyDialog.h"
+#include "gui/building/BuildingKeyDialog.h"
 #include "building/BuildingRegisterModel.h"
 
 #include <QMainWindow>

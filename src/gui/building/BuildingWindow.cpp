@@ -1,6 +1,6 @@
-#include "app/BuildingWindow.h"
+#include "gui/building/BuildingWindow.h"
 
-#include "app/RegisterHistory.h"
+#include "gui/building/RegisterHistory.h"
 #include "common/Feedback.h"
 #include "keys/KeyFilter.h"
 

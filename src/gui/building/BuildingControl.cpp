@@ -1,7 +1,7 @@
-#include "app/BuildingControl.h"
+#include "gui/building/BuildingControl.h"
 
-#include "app/BuildingKeyDialog.h"
-#include "app/BuildingWindow.h"
+#include "gui/building/BuildingKeyDialog.h"
+#include "gui/building/BuildingWindow.h"
 #include "app/Printing.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"

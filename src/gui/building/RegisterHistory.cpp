@@ -1,4 +1,4 @@
-#include "app/RegisterHistory.h"
+#include "gui/building/RegisterHistory.h"
 
 #include "building/BuildingRegisterModel.h"
 
