@@ -3,7 +3,7 @@
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
-#include "sim/ControlPanel.h"
+#include "gui/sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"

@@ -5,7 +5,7 @@
 #include "gui/common/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "gui/common/ScreenFit.h"
-#include "sim/ControlPanel.h"
+#include "gui/sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "sim/ControlPanel.h"
+#include "gui/sim/ControlPanel.h"
 
 #include "device/Commands.h"
 #include "sim/DemoDevice.h"
