@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-3}
 cmake --build "$build" -j2 --target zelvo40dx-cli >/dev/null
-cli=$build/src/cli/zelvo40dx-cli
+cli=$build/bin/zelvo40dx-cli
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -32,7 +32,7 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   median() { sort -n | awk "{ v[NR] = \$1 } END { print v[int((NR + 1) / 2)] }"; }
   minimal() { measure "$BUILD/bench/minimal_window" >> "$HOME/minimal"; }
   fair() { measure "$BUILD/bench/fair_window" >> "$HOME/fair"; }
-  program() { measure "$BUILD/src/app/zelvo40dx" >> "$HOME/program"; }
+  program() { measure "$BUILD/bin/zelvo40dx" >> "$HOME/program"; }
   for i in $(seq "$RUNS"); do
     minimal; program; fair; program; minimal; fair
   done

@@ -3,7 +3,7 @@
 // bar), with none of the program's own code, so that what a window with text costs is paid by
 // both sides.
 
-#include "app/StartupProbe.h"
+#include "gui/main/StartupProbe.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

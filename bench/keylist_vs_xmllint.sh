@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-7}
 load="$build/bench/bench_keylist_load"
-cli="$build/src/cli/zelvo40dx-cli"
+cli="$build/bin/zelvo40dx-cli"
 rows=100000
 
 source bench/release_build.sh

@@ -9,7 +9,7 @@
 #  - rounds of 16 parallel uploads on one state file: none may give up waiting.
 # Usage: bench/kill_probe.sh [zelvo40dx-cli] [kills of each kind] [parallel rounds]
 set -euo pipefail
-cli="$(realpath "${1:-build/src/cli/zelvo40dx-cli}")"
+cli="$(realpath "${1:-build/bin/zelvo40dx-cli}")"
 kills="${2:-200}"
 rounds="${3:-40}"
 work="$(mktemp -d)"

@@ -1,6 +1,6 @@
 // The yardstick of the start-up benchmark: a Qt Widgets program that shows one empty window.
 
-#include "app/StartupProbe.h"
+#include "gui/main/StartupProbe.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // normally on "quit" or at the end of its standard input. Argument "minimised" shows its
 // window minimised.
 #include "common/CheckPrevious.h"
-#include "app/InstanceWindow.h"
 #include "gui/common/QtFeedback.h"
+#include "gui/main/InstanceWindow.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

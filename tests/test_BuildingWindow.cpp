@@ -1,6 +1,6 @@
+#include "device/mpusb.h"
 #include "gui/building/BuildingWindow.h"
 #include "gui/building/RegisterHistory.h"
-#include "device/mpusb.h"
 #include "gui/keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"

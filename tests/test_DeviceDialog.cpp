@@ -1,5 +1,5 @@
-#include "gui/device/DeviceDialog.h"
 #include "device/mpusb.h"
+#include "gui/device/DeviceDialog.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 

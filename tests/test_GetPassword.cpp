@@ -1,6 +1,6 @@
+#include "device/mpusb.h"
 #include "gui/device/GetPassword.h"
 #include "gui/device/ModalGetPassword.h"
-#include "device/mpusb.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 #include "support/TypeText.h"

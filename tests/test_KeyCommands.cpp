@@ -1,6 +1,6 @@
-#include "app/main.h"
 #include "device/mpusb.h"
 #include "gui/keys/KeyOwner.h"
+#include "gui/main/MainWindow.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 

@@ -1,7 +1,7 @@
 #include "device/mpusb.h"
 #include "gui/keys/KeyOwner.h"
-#include "keys/KeyTable.h"
 #include "gui/keys/iButtonExplane.h"
+#include "keys/KeyTable.h"
 #include "sim/SimulatedBackend.h"
 #include "support/RecordingFeedback.h"
 

@@ -1,4 +1,4 @@
-#include "app/Printing.h"
+#include "gui/main/Printing.h"
 #include "keys/KeyRegister.h"
 #include "support/RecordingFeedback.h"
 

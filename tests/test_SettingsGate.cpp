@@ -3,13 +3,13 @@
 // connect then shows what they wrote.
 
 #include "common/CheckPrevious.h"
-#include "app/InstanceWindow.h"
-#include "app/ProgramStart.h"
-#include "app/about.h"
 #include "gui/common/SpinField.h"
 #include "gui/device/GetPassword.h"
 #include "gui/device/ModalGetPassword.h"
 #include "gui/keys/KeyOwner.h"
+#include "gui/main/InstanceWindow.h"
+#include "gui/main/ProgramStart.h"
+#include "gui/main/about.h"
 #include "gui/settings/ChangeMaster.h"
 #include "gui/settings/ChangePassword.h"
 #include "gui/settings/NewIdentification.h"

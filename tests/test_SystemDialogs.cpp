@@ -1,6 +1,6 @@
 #include "gui/common/LatinLocale.h"
-#include "app/ProgramStart.h"
 #include "gui/common/QtFeedback.h"
+#include "gui/main/ProgramStart.h"
 #include "support/NextMessageBox.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
-#include "device/ConnectSequence.h"
 #include "device/Commands.h"
+#include "device/ConnectSequence.h"
 #include "device/DeviceSession.h"
 #include "device/LibusbBackend.h"
 #include "device/SummaryTree.h"

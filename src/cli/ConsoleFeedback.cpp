@@ -1,7 +1,7 @@
 #include "cli/ConsoleFeedback.h"
 
-#include "device/ConnectSequence.h"
 #include "device/Access.h"
+#include "device/ConnectSequence.h"
 
 #include <QStringDecoder>
 #include <QThread>

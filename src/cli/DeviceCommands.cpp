@@ -1,6 +1,5 @@
 #include "cli/DeviceCommands.h"
 
-#include "device/ConnectSequence.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
@@ -9,6 +8,7 @@
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/Commands.h"
+#include "device/ConnectSequence.h"
 #include "device/DeviceSession.h"
 #include "device/KeyComparison.h"
 #include "device/KeyMemory.h"

@@ -5,9 +5,9 @@
 #include "device/Commands.h"
 #include "device/DeviceSession.h"
 #include "device/KeyMemory.h"
+#include "device/MasterKeys.h"
 #include "device/SummaryTree.h"
 #include "device/mpusb.h"
-#include "device/MasterKeys.h"
 
 ConnectSequence::ConnectSequence(Link& link, SummaryTree& tree, DeviceSession& session,
                                  KeyTable& table, ConnectView& view)

@@ -2,8 +2,8 @@
 
 #include "building/BuildingRegisterModel.h"
 #include "common/Feedback.h"
-#include "keys/KeyEntry.h"
 #include "gui/keys/KeyOwnerFields.h"
+#include "keys/KeyEntry.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "gui/building/BuildingWindow.h"
 
-#include "gui/building/RegisterHistory.h"
 #include "common/Feedback.h"
+#include "gui/building/RegisterHistory.h"
 #include "keys/KeyFilter.h"
 
 #include <QAction>

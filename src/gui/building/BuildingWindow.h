@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/building/BuildingKeyDialog.h"
 #include "building/BuildingRegisterModel.h"
+#include "gui/building/BuildingKeyDialog.h"
 
 #include <QMainWindow>
 

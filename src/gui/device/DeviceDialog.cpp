@@ -1,8 +1,8 @@
 #include "gui/device/DeviceDialog.h"
 
+#include "device/mpusb.h"
 #include "gui/common/ScreenFit.h"
 #include "gui/common/WindowCaption.h"
-#include "device/mpusb.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "common/Feedback.h"
 #include "device/Access.h"
-#include "gui/device/DeviceDialog.h"
 #include "device/mpusb.h"
+#include "gui/device/DeviceDialog.h"
 
 #include <QLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/device/DeviceDialog.h"
 #include "device/KeyComparison.h"
 #include "device/Upload.h"
+#include "gui/device/DeviceDialog.h"
 #include "keys/KeyTable.h"
 
 #include <optional>

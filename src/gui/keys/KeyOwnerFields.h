@@ -1,7 +1,7 @@
 #pragma once
 
-#include "keys/KeyEntry.h"
 #include "device/ReaderPoll.h"
+#include "keys/KeyEntry.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "common/Feedback.h"
 #include "gui/common/ScreenFit.h"
+#include "gui/keys/KeyGrid.h"
 #include "keys/ImportRows.h"
 #include "keys/KeyEntry.h"
-#include "gui/keys/KeyGrid.h"
 #include "keys/KeyTable.h"
 
 #include <QBoxLayout>

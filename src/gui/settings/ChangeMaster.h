@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/device/DeviceDialog.h"
 #include "device/MasterKeys.h"
+#include "gui/device/DeviceDialog.h"
 
 #include <array>
 #include <optional>

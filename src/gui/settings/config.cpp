@@ -1,8 +1,8 @@
 #include "gui/settings/config.h"
 
-#include "gui/common/SpinField.h"
 #include "device/DeviceSession.h"
 #include "device/SummaryTree.h"
+#include "gui/common/SpinField.h"
 #include "settings/SettingsOperations.h"
 
 #include <QButtonGroup>

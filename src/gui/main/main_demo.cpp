@@ -1,10 +1,10 @@
 // The ZELVO-40DX administration program on a simulated device, with a control panel that
 // plays the part of the person at the device.
 
-#include "app/FontWarmUp.h"
 #include "gui/common/LatinLocale.h"
-#include "app/ProgramStart.h"
 #include "gui/common/ScreenFit.h"
+#include "gui/main/FontWarmUp.h"
+#include "gui/main/ProgramStart.h"
 #include "gui/sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
 

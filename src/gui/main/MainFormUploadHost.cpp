@@ -1,8 +1,8 @@
-#include "app/MainFormUploadHost.h"
+#include "gui/main/MainFormUploadHost.h"
 
-#include "gui/building/BuildingControl.h"
-#include "app/MainFormParts.h"
 #include "device/DeviceSession.h"
+#include "gui/main/BuildingControl.h"
+#include "gui/main/MainFormParts.h"
 
 #include <QAction>
 #include <QFileInfo>

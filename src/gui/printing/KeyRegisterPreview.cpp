@@ -1,4 +1,4 @@
-#include "app/KeyRegisterPreview.h"
+#include "gui/printing/KeyRegisterPreview.h"
 
 #include "common/Feedback.h"
 #include "keys/KeyRegister.h"

@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "gui/main/about.h"
 
 #include "gui/common/Pictures.h"
 

@@ -1,4 +1,4 @@
-#include "app/FontWarmUp.h"
+#include "gui/main/FontWarmUp.h"
 
 #include <fontconfig/fontconfig.h>
 

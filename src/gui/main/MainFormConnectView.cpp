@@ -1,6 +1,6 @@
-#include "app/MainFormConnectView.h"
+#include "gui/main/MainFormConnectView.h"
 
-#include "app/MainFormParts.h"
+#include "gui/main/MainFormParts.h"
 #include "keys/KeyTable.h"
 
 #include <QLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/building/RegisterHistory.h"
 #include "building/BuildingRegisterModel.h"
+#include "gui/building/RegisterHistory.h"
 #include "keys/KeyRecord.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/InstanceWindow.h"
+#include "gui/main/InstanceWindow.h"
 
 #include "common/CheckPrevious.h"
 #include "gui/device/DeviceDialog.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/CheckPrevious.h"
-#include "gui/common/QtFeedback.h"
-#include "app/main.h"
 #include "device/mpusb.h"
+#include "gui/common/QtFeedback.h"
+#include "gui/main/MainWindow.h"
 
 #include <QTranslator>
 

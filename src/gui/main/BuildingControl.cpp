@@ -1,15 +1,15 @@
-#include "gui/building/BuildingControl.h"
+#include "gui/main/BuildingControl.h"
 
-#include "gui/building/BuildingKeyDialog.h"
-#include "gui/building/BuildingWindow.h"
-#include "app/Printing.h"
-#include "app/main.h"
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
 #include "common/Feedback.h"
-#include "gui/common/ScreenFit.h"
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
+#include "gui/building/BuildingKeyDialog.h"
+#include "gui/building/BuildingWindow.h"
+#include "gui/common/ScreenFit.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/Printing.h"
 #include "keys/KeyRegister.h"
 
 #include <QAction>

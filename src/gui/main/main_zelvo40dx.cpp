@@ -1,9 +1,9 @@
 // The ZELVO-40DX administration program on the real device.
 
-#include "app/FontWarmUp.h"
-#include "gui/common/LatinLocale.h"
-#include "app/ProgramStart.h"
 #include "device/LibusbBackend.h"
+#include "gui/common/LatinLocale.h"
+#include "gui/main/FontWarmUp.h"
+#include "gui/main/ProgramStart.h"
 
 #include <QApplication>
 

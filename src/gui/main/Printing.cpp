@@ -1,4 +1,4 @@
-#include "app/Printing.h"
+#include "gui/main/Printing.h"
 
 #include "common/Feedback.h"
 

@@ -1,6 +1,6 @@
 // The printing library's one entry, looked up by name when the program first prints.
 
-#include "app/KeyRegisterPreview.h"
+#include "gui/printing/KeyRegisterPreview.h"
 
 #include <QtGlobal>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/MainFormConnectView.h"
-#include "app/MainFormParts.h"
-#include "app/MainFormUploadHost.h"
 #include "device/DeviceSession.h"
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
-#include "keys/KeyFilter.h"
 #include "gui/keys/KeyOwner.h"
+#include "gui/main/MainFormConnectView.h"
+#include "gui/main/MainFormParts.h"
+#include "gui/main/MainFormUploadHost.h"
+#include "keys/KeyFilter.h"
 #include "keys/KeyTable.h"
 
 #include <QKeySequence>

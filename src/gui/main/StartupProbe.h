@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AfterFirstPaint.h"
+#include "gui/main/AfterFirstPaint.h"
 
 #include <QCoreApplication>
 #include <QFile>
