@@ -24,31 +24,9 @@ const QString UnsentPrefix = QStringLiteral("Neupisano");
 const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-// A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
-// keeps it text (the identification comes from the device). A field that starts with an
-// apostrophe gets one too, so that the reader can take exactly one off.
-bool needsTextMark(QStringView field)
-{
-    return !field.isEmpty() && QStringLiteral("=+-@\t\r'").contains(field.front());
-}
-
-QString asText(const QString& field)
-{
-    return needsTextMark(field) ? u'\'' + field : field;
-}
-
-QString fromText(const QString& field)
-{
-    return field.startsWith(u'\'') && needsTextMark(QStringView(field).sliced(1)) ? field.mid(1)
-                                                                                  : field;
-}
-
 QByteArray csvLine(const QStringList& fields)
 {
-    QStringList texts;
-    for (const QString& field : fields)
-        texts.append(asText(field));
-    return CsvLine(texts).toUtf8();
+    return CsvLine(fields).toUtf8();
 }
 
 // The local time with its offset from UTC, so that a line stays unambiguous across a clock
@@ -165,10 +143,10 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
     if (!entry.at.isValid() ||
         !std::all_of(std::begin(numbers), std::end(numbers), [](bool number) { return number; }))
         return std::nullopt;
-    entry.identification = fromText(fields[1]);
-    entry.result = fromText(fields[2]);
-    entry.beforeFile = fromText(fields[7]);
-    entry.writtenFile = fromText(fields[8]);
+    entry.identification = fields[1];
+    entry.result = fields[2];
+    entry.beforeFile = fields[7];
+    entry.writtenFile = fields[8];
     return entry;
 }
 
@@ -435,10 +413,6 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
             return fields.size() != KeyHistoryFieldCount ||
                    fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
         });
-        for (QStringList& fields : *records) {
-            for (QString& field : fields)
-                field = fromText(field);
-        }
     }
     return records;
 }

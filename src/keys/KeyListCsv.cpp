@@ -47,21 +47,23 @@ void appendField(QString& line, const QString& field)
 }
 
 // A spreadsheet program takes a cell that begins with one of these as a formula (or, for the
-// apostrophe, as the mark of a text cell), so an owner beginning with one is written after an
-// apostrophe, which the spreadsheet keeps as a text mark and the reader removes.
-bool needsTextMark(QStringView owner)
+// apostrophe, as the mark of a text cell; a tab or a line break first hides a formula from a
+// glance), so a text beginning with one is written after an apostrophe, which the spreadsheet
+// keeps as a text mark and the reader removes.
+bool startsLikeAFormula(QStringView field)
 {
-    return !owner.isEmpty() && QStringView(u"=+-@'").contains(owner.front());
+    return !field.isEmpty() && QStringView(u"=+-@'\t\r").contains(field.front());
 }
 
-QString markedOwner(const QString& owner)
+// A whole number as QString::number writes it ("-1") is a number to a spreadsheet too, and comes
+// back the same without the mark.
+bool needsTextMark(QStringView field)
 {
-    return needsTextMark(owner) ? u'\'' + owner : owner;
-}
-
-QStringView unmarkedOwner(QStringView field)
-{
-    return field.startsWith(u'\'') && needsTextMark(field.sliced(1)) ? field.sliced(1) : field;
+    if (!startsLikeAFormula(field))
+        return false;
+    bool number = false;
+    const qlonglong value = field.toLongLong(&number);
+    return !number || QString::number(value) != field;
 }
 
 void appendLine(QString& out, std::span<const QString> fields)
@@ -69,7 +71,7 @@ void appendLine(QString& out, std::span<const QString> fields)
     for (std::size_t column = 0; column < fields.size(); ++column) {
         if (column > 0)
             out += WrittenSeparator;
-        appendField(out, fields[column]);
+        appendField(out, needsTextMark(fields[column]) ? u'\'' + fields[column] : fields[column]);
     }
     out += LineEnd;
 }
@@ -426,8 +428,8 @@ private:
         watchEntranceCells(fields);
         rows.append(
             {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
-             EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
-             apartment, active ? ActiveStatus : QString()});
+             EnteredOwner(CsvText(fieldAt(fields, places[OwnerColumn])).toString()), apartment,
+             active ? ActiveStatus : QString()});
         lines.append(records.line());
         return true;
     }
@@ -476,6 +478,11 @@ private:
 
 } // namespace
 
+QStringView CsvText(QStringView field)
+{
+    return field.startsWith(u'\'') && startsLikeAFormula(field.sliced(1)) ? field.sliced(1) : field;
+}
+
 QString CsvLine(const QStringList& fields)
 {
     QString line;
@@ -490,7 +497,7 @@ std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
     for (Fields fields; records.next(fields);) {
         QStringList& record = all.emplace_back();
         for (const QStringView field : fields)
-            record.append(field.toString());
+            record.append(CsvText(field).toString());
     }
     if (records.fault().isEmpty())
         return all;
@@ -518,7 +525,10 @@ QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handle
     CsvRecords records(text);
     Fields fields;
     while (records.next(fields)) {
-        if (!isBlank(fields) && !handler(records.line(), fields))
+        if (isBlank(fields))
+            continue;
+        std::transform(fields.begin(), fields.end(), fields.begin(), CsvText);
+        if (!handler(records.line(), fields))
             return {};
     }
     return records.fault();
@@ -531,8 +541,8 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, KeyTable::ColumnCount>{
-                             row.KeyID, markedOwner(row.Owner), group, row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
+                                                                    row.Status});
     }
     return CsvFileBytes(text);
 }
