@@ -9,6 +9,7 @@
 #include "cli/SettingsCommands.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
+#include "device/RecordedUpload.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/KeyFilter.h"
@@ -291,6 +292,7 @@ struct KnownTable
     // Known only of a device read now.
     std::optional<OperatingSettings> settings = std::nullopt;
     int activeMasters = 0;
+    QString interrupted = {}; // of a device read now whose last upload was cut off
 };
 
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
@@ -307,14 +309,17 @@ KnownTable lastUpload(const QString& backupFolder, const QString& name)
 KnownTable knownTable(const QList<EntranceDevice>& devices, const QString& name,
                       const QString& backupFolder, Feedback& feedback)
 {
+    // The journal's record of a cut off upload outweighs its last successful one.
+    const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name);
+    const QString interrupted = cutOff ? InterruptedAttemptText(*cutOff) : QString();
     if (const EntranceDevice* device = deviceOf(devices, name)) {
         const std::optional<DeviceTable> table = readDevice(*device, feedback);
         if (!table)
             return {std::nullopt, QStringLiteral("povezan, ali nije pročitan")};
         return {table->rows, QStringLiteral("povezan"), table->settings,
-                int(table->activeMasters.size())};
+                int(table->activeMasters.size()), interrupted};
     }
-    return lastUpload(backupFolder, name);
+    return cutOff ? KnownTable{std::nullopt, interrupted} : lastUpload(backupFolder, name);
 }
 
 // What each entrance's settings are compared with, as they are shown: a lock-on time that the
@@ -377,6 +382,8 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
     const EntranceComparison comparison = CompareEntrance(reg, entrance, *known.rows);
     printOut(EntranceSummaryLine(name, comparison));
     printOut(QStringLiteral("  ") + known.state);
+    if (!known.interrupted.isEmpty())
+        printOut(QStringLiteral("  ") + known.interrupted);
     printEntranceSettings(known, reference);
     if (!comparison.differences.isEmpty()) {
         QStringList lines = KeyDifferenceLines(comparison.differences);
@@ -390,7 +397,7 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
                      .arg(unknown.Group.value_or(0)));
     for (const QString& keyId : comparison.lostStillActive)
         lostActive[keyId].append(name);
-    return comparison.inLine();
+    return comparison.inLine() && known.interrupted.isEmpty();
 }
 
 void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStringList>& lostActive)
@@ -478,16 +485,24 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
                               unknown.KeyID, printableText(unknown.Owner)));
         const QList<KeyRecord> rows =
             EntranceUploadRows(reg, entrance, table->rows, invocation.keepUnknown);
-        QString snapshot;
-        const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *table,
-                                             rows, true, &snapshot);
+        UploadSteps steps;
+        steps.readBack = true;
+        const RecordedRun recorded = RecordedUpload(
+            link, feedback,
+            {BackupFolderOf(invocation.dataFolder), table->identification, table->rows, rows},
+            steps);
+        const UploadRun& run = recorded.run;
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
-        if (run.result == UploadResult::Written)
-            return 0;
+        if (run.result == UploadResult::Written) {
+            if (recorded.recorded)
+                return 0;
+            result = QStringLiteral("upisano i provereno, ali zapis o upisu nije potpun");
+            return 1;
+        }
         result = failureText(run);
-        if (QFileInfo::exists(snapshot))
-            result += QStringLiteral("; tabela sačuvana u ") + snapshot;
+        if (QFileInfo::exists(recorded.writtenSnapshot))
+            result += QStringLiteral("; tabela sačuvana u ") + recorded.writtenSnapshot;
         return 1;
     });
     if (status == 0)
