@@ -600,6 +600,14 @@ private slots:
                 "Uređaj i dalje sadrži staru listu ključeva."));
         }
 
+        // Not attached, an entrance is known only by its record: cut off, not in line.
+        const Run absent = run(building(all.mid(0, 3), {"status", reg}));
+        QCOMPARE(absent.exitCode, 1);
+        const auto lastEntrance = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e.identification == "Ulaz D";
+        });
+        QVERIFY(absent.outLines().contains("Ulaz D: " + InterruptedAttemptText(*lastEntrance)));
+
         // Applied again to the end, every entrance is in line and nothing is cut off.
         QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
         const Run again = run(building(all, {"status", reg}));
