@@ -73,6 +73,7 @@ private slots:
             {"minus", {"-Minus", "-5 (stari)"}}, {"at", {"@kuca", "@dom"}},
             {"apostrophe", {"'navodnik", "'"}},  {"marked apostrophe", {"''dva", "'=A"}},
             {"a number", {"-1", "-250"}},
+            {"a number of more digits than a spreadsheet keeps", {"-1234567890123456789", "-0"}},
         };
         for (const auto& [name, pair] : texts) {
             for (const bool libreOffice : {false, true})

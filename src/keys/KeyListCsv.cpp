@@ -56,14 +56,15 @@ bool startsLikeAFormula(QStringView field)
 }
 
 // A whole number as QString::number writes it ("-1") is a number to a spreadsheet too, and comes
-// back the same without the mark.
+// back the same without the mark, as long as the spreadsheet's double holds all of its digits.
 bool needsTextMark(QStringView field)
 {
+    constexpr qsizetype ExactDigits = 15;
     if (!startsLikeAFormula(field))
         return false;
     bool number = false;
     const qlonglong value = field.toLongLong(&number);
-    return !number || QString::number(value) != field;
+    return !number || field.size() > ExactDigits + 1 || QString::number(value) != field;
 }
 
 void appendLine(QString& out, std::span<const QString> fields)
