@@ -1445,6 +1445,33 @@ private slots:
         QCOMPARE(QDir(folder).entryList({"*.zvk"}), QStringList());
     }
 
+    // What the device holds after a verified upload is known until a later attempt is cut off;
+    // another attempt that ends makes it known again.
+    void aCutOffAttemptHidesTheLastVerifiedOne()
+    {
+        const QString folder = documents->filePath("Rezervne kopije");
+        const QDateTime at(QDate(2027, 1, 5), QTime(10, 0));
+        UploadBackup attempts[3];
+        const auto attempt = [&](int i, bool ends) {
+            return attempts[i].begin(feedback, folder, "Ulaz A", at.addSecs(i), generatedRows(i),
+                                     generatedRows(i + 1)) &&
+                   (!ends || attempts[i].finish(feedback, UploadRun{UploadResult::Written}));
+        };
+        QVERIFY(attempt(0, true));
+        QCOMPARE(LastVerifiedUpload(folder, "Ulaz A").rows, StoredRows(generatedRows(1)));
+        QVERIFY(attempt(1, false));
+        const LastUpload hidden = LastVerifiedUpload(folder, "Ulaz A");
+        QVERIFY(!hidden.rows);
+        const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(folder, "Ulaz A");
+        QVERIFY(cutOff);
+        QCOMPARE(cutOff->writtenFile, QFileInfo(attempts[1].writtenPath()).fileName());
+        QCOMPARE(hidden.detail, InterruptedAttemptText(*cutOff));
+        QVERIFY(!InterruptedAttempt(folder, "Ulaz B"));
+        QVERIFY(attempt(2, true));
+        QCOMPARE(LastVerifiedUpload(folder, "Ulaz A").rows, StoredRows(generatedRows(3)));
+        QVERIFY(!InterruptedAttempt(folder, "Ulaz A"));
+    }
+
     void recordAfterTheUploadCutOff_data()
     {
         QTest::addColumn<QString>("full"); // the file that cannot take the attempt's lines

@@ -482,6 +482,10 @@ LastUpload LastVerifiedUpload(const QString& folder, const QString& identificati
                 : std::nullopt;
     if (!entry)
         return {};
+    // A later attempt cut off left the device holding what nobody knows.
+    if (const std::optional<UploadJournalEntry> cutOff =
+            InterruptedAttempt(*journal, identification))
+        return {std::nullopt, cutOff->at, InterruptedAttemptText(*cutOff)};
     const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
     if (!snapshot.ok())
         return {std::nullopt, entry->at,

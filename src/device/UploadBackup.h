@@ -111,7 +111,8 @@ QString InterruptedAttemptText(const UploadJournalEntry& started);
 
 // What the device of an identification holds by its last verified upload: the rows of that
 // upload's snapshot, as the device stores them, and when. No rows, with the reason in detail,
-// when the journal names no such upload or its snapshot cannot be read.
+// when the journal names no such upload, its snapshot cannot be read, or a later attempt was
+// cut off (InterruptedAttemptText).
 struct LastUpload
 {
     std::optional<QList<KeyRecord>> rows;
