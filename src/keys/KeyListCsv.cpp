@@ -344,9 +344,10 @@ QString storedKeyId(QStringView field)
     return storedText(field.trimmed().toString(), KeyIdWidth).trimmed();
 }
 
+// The field as the writer had it (CsvText), empty for one that the line lacks.
 QStringView fieldAt(const Fields& fields, int place)
 {
-    return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
+    return place >= 0 && place < int(fields.size()) ? CsvText(fields[place]) : QStringView();
 }
 
 class CsvTableReader
@@ -435,7 +436,7 @@ private:
                                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
         watchEntranceCells(fields);
         rows.append({storedKeyId(fieldAt(fields, places[KeyIdColumn])),
-                     EnteredOwner(CsvText(fieldAt(fields, places[OwnerColumn])).toString()),
+                     EnteredOwner(fieldAt(fields, places[OwnerColumn]).toString()),
                      apartment, active ? ActiveStatus : QString()});
         lines.append(records.line());
         return true;
