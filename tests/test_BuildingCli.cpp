@@ -170,7 +170,7 @@ private slots:
         const Run refused = run(building(sources, {"adopt", out, "--from", "Podrum=" + list}));
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.errLines().value(0),
-                 "Sukob: " + Ana + " — Ulaz B: Ana, stan 3; Podrum: Ana, stan 4");
+                 "zelvo40dx-cli: Sukob: " + Ana + " — Ulaz B: Ana, stan 3; Podrum: Ana, stan 4");
         QVERIFY(!QFile::exists(out));
 
         const Run adopted = run(
@@ -201,8 +201,8 @@ private slots:
             run({"building", "--simulated", "Ulaz A=" + statePath("Ulaz A"), "--simulated",
                  "Ulaz B=" + path("twin.json"), "adopt", path("never.csv")});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.errLines().value(0),
-                 "Ulaz B: simulirani uređaj " + path("twin.json") + " ima identifikaciju „Ulaz A“");
+        QCOMPARE(r.errLines().value(0), "zelvo40dx-cli: Ulaz B: simulirani uređaj " +
+                                            path("twin.json") + " ima identifikaciju „Ulaz A“");
         QVERIFY(!QFile::exists(path("never.csv")));
 
         const QString armed = writeFile(
@@ -210,7 +210,7 @@ private slots:
         const Run bad =
             run({"building", "--simulated", "Ulaz C=" + armed, "adopt", path("never.csv")});
         QCOMPARE(bad.exitCode, 1);
-        QVERIFY2(bad.err.startsWith("Ulaz C: simulirani uređaj " + armed +
+        QVERIFY2(bad.err.startsWith("zelvo40dx-cli: Ulaz C: simulirani uređaj " + armed +
                                     " nije učitan: "
                                     "armedUploadFault: "),
                  qPrintable(bad.err));
@@ -464,7 +464,8 @@ private slots:
             (QStringList{"Ulaz A: uklanja se višak: " + Cedomir + " Čedomir",
                          "Ulaz B: uklanja se višak: " + Ana + " Ana", "Ulaz A: upisano i provereno",
                          "Ulaz B: upisano i provereno", "Garaza: greška — uređaj nije pročitan"}));
-        QVERIFY2(r.err.contains("Garaza: zelvo40dx-cli: uređaj traži MASTER ključ"),
+        QVERIFY2(r.err.contains("zelvo40dx-cli: Garaza: Ucitavanje obustavljeno! Prislonite na "
+                                "citac MASTER kljuc"),
                  qPrintable(r.err));
         QCOMPARE(slotKey("Ulaz B", 0), Petar);
         QVERIFY(slotKey("Garaza", 0) != Petar);
@@ -501,7 +502,7 @@ private slots:
                               "8|uspešno"}));
         const Run none = run(building({}, {"history", Petar}));
         QCOMPARE(none.exitCode, 1);
-        QCOMPARE(none.err, "Ključ " + Petar + " nema zapisa u dnevniku promena.\n");
+        QCOMPARE(none.err, "zelvo40dx-cli: Ključ " + Petar + " nema zapisa u dnevniku promena.\n");
     }
 
     void showsWhichEntrancesAKeyOpens_data()
@@ -532,7 +533,8 @@ private slots:
         QCOMPARE(r.outLines(), lines);
         QCOMPARE(r.exitCode, lines.isEmpty() ? 1 : 0);
         if (lines.isEmpty())
-            QCOMPARE(r.err, "Nema ključeva koji odgovaraju: " + arguments.last() + "\n");
+            QCOMPARE(r.err,
+                     "zelvo40dx-cli: Nema ključeva koji odgovaraju: " + arguments.last() + "\n");
     }
 
     // adopt never replaces a file: without --force it says so and leaves it be; with --force
@@ -546,9 +548,9 @@ private slots:
 
         const Run refused = run(building(sources, {"adopt", out}));
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.err, "Datoteka " + out +
-                                  " već postoji; registar nije upisan. Da biste je zamenili, "
-                                  "dodajte --force.\n");
+        QCOMPARE(refused.err, "zelvo40dx-cli: " + out +
+                                  ": Datoteka već postoji; registar nije upisan. Da biste je "
+                                  "zamenili, dodajte --force.\n");
         QCOMPARE(fileBytes(out), before);
         QVERIFY(!QFileInfo::exists(backups()));
 
@@ -711,7 +713,8 @@ private slots:
         arguments.replaceInStrings(QRegularExpression("^r\\.csv$"), reg);
         const Run r = run(building({}, arguments));
         QCOMPARE(r.exitCode, 2);
-        QCOMPARE(r.err, key + " nije ispravan ID ključa\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: " + key +
+                            " nije ispravan ID ključa (pogledajte zelvo40dx-cli --help)\n");
         QCOMPARE(fileBytes(reg), before);
     }
 
@@ -722,12 +725,13 @@ private slots:
         QVERIFY(WriteKeyList(list, {{Petar, "Petar", 12, Active}}));
         const Run zvk = run(building({}, {"show", list}));
         QCOMPARE(zvk.exitCode, 1);
-        QCOMPARE(zvk.err, "Registar " + list +
-                              " nije učitan: Datoteka je lista ključeva (.zvk), a ne registar "
-                              "zgrade.\n");
+        QCOMPARE(zvk.err, "zelvo40dx-cli: " + list +
+                              ": Registar nije učitan: Datoteka je lista ključeva (.zvk), a ne "
+                              "registar zgrade.\n");
         const QString shortRow = writeFile("short.csv", Header + Petar + ";Petar;12;A;A\r\n");
         QCOMPARE(run(building({}, {"show", shortRow})).err,
-                 "Registar " + shortRow + " nije učitan: red 2: 5 polja, zaglavlje ima 7\n");
+                 "zelvo40dx-cli: " + shortRow +
+                     ": Registar nije učitan: red 2: 5 polja, zaglavlje ima 7\n");
     }
 
     void printsTheRegister()
@@ -745,8 +749,9 @@ private slots:
                                                      ";Neko;3;A;;;\r\n");
         const Run refused = run(building({}, {"register", bad, path("bad.pdf")}));
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.errLines().last(), "Registar " + bad + " nije učitan: red 3: " +
-                                                RowFault({wrong, "Neko", 3, Active}));
+        QCOMPARE(refused.errLines().last(),
+                 "zelvo40dx-cli: " + bad +
+                     ": Registar nije učitan: red 3: " + RowFault({wrong, "Neko", 3, Active}));
         QVERIFY(!QFile::exists(path("bad.pdf")));
     }
 

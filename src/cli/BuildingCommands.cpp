@@ -82,6 +82,14 @@ QString misplacedOption(const Invocation& invocation, bool yes)
         command != Command::BuildingApply)
         return QStringLiteral("--yes, --dry-run, --keep-unknown i --allow-removal idu samo uz "
                               "apply");
+    // The other commands write the register back, or hand its name on to the entrances' workers.
+    const QString registerName = command == Command::BuildingLost ? invocation.operands.value(1)
+                                 : command == Command::BuildingHistory
+                                     ? QString()
+                                     : invocation.operands.value(0);
+    if (registerName == u"-" && command != Command::BuildingShow &&
+        command != Command::BuildingRegister)
+        return QStringLiteral("„-“ (standardni ulaz) ide kao registar samo uz show i register");
     if (!invocation.replacement.isEmpty() && command != Command::BuildingLost)
         return QStringLiteral("--replace ide samo uz lost");
     if ((invocation.apartment || !invocation.owner.isEmpty()) && command != Command::BuildingShow)
@@ -129,12 +137,12 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
         QString error;
         const std::optional<QString> identification = simulatedIdentification(path, error);
         if (!identification) {
-            printErr(
-                QStringLiteral("%1: simulirani uređaj %2 nije učitan: %3").arg(name, path, error));
+            printFailure(name,
+                         QStringLiteral("simulirani uređaj %1 nije učitan: %2").arg(path, error));
             refused = true;
         } else if (*identification != name) {
-            printErr(QStringLiteral("%1: simulirani uređaj %2 ima identifikaciju „%3“")
-                         .arg(name, path, printableText(*identification)));
+            printFailure(name, QStringLiteral("simulirani uređaj %1 ima identifikaciju „%2“")
+                                   .arg(path, printableText(*identification)));
             refused = true;
         }
         devices.append({name, path, {}, invocation.simulatedLatencyMs});
@@ -146,7 +154,7 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
             const QString usbPath = QString::fromStdString(path);
             const QString name = ReadDeviceIdentification(backend, feedback).value_or(QString());
             if (name.isEmpty()) {
-                printErr(QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
+                printFailure({}, QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
                 refused = true;
             }
             devices.append({name, {}, usbPath});
@@ -158,9 +166,9 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
                 const auto where = [](const EntranceDevice& device) {
                     return device.usbPath.isEmpty() ? device.statePath : device.usbPath;
                 };
-                printErr(
-                    QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
-                        .arg(printableText(devices[i].name), where(devices[i]), where(devices[j])));
+                printFailure({}, QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
+                                     .arg(printableText(devices[i].name), where(devices[i]),
+                                          where(devices[j])));
                 refused = true;
             }
         }
@@ -289,7 +297,11 @@ std::optional<QByteArray> passwordLine(bool fromStdin)
     std::string line;
     if (!fromStdin || !std::getline(std::cin, line))
         return std::nullopt;
-    return QByteArray::fromStdString(line) + '\n';
+    // In the terminal's character set, for a worker that reads UTF-8.
+    return TerminalCharset::current()
+               .decode(QByteArrayView(line.data(), qsizetype(line.size())))
+               .toUtf8() +
+           '\n';
 }
 
 // The arguments of a worker of one entrance: the command given, on that entrance alone.
@@ -330,6 +342,11 @@ class EntranceWorker
 public:
     EntranceWorker(const QStringList& arguments, const std::optional<QByteArray>& password)
     {
+        // A worker speaks UTF-8 with the tool, as QProcess gives it its arguments, whatever
+        // the terminal's character set; the tool writes what it says in that one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(), arguments);
         if (password)
             send(*password);
@@ -354,8 +371,8 @@ public:
         process_.closeWriteChannel();
     }
 
-    // Waits for the end; its lines of output after the read, its errors each after the
-    // entrance's name on standard error; true when it succeeded.
+    // Waits for the end; its lines of output after the read, its failures on standard error as
+    // the entrance's; true when it succeeded.
     bool finish(const QString& name, QStringList& lines)
     {
         process_.closeWriteChannel();
@@ -363,8 +380,17 @@ public:
         lines =
             QString::fromUtf8(process_.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QString errors = QString::fromUtf8(process_.readAllStandardError());
-        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
-            printErr(name + QStringLiteral(": ") + line);
+        // The worker's failures and warnings are the entrance's; its frame trace keeps its lines.
+        const QString own = ToolName + QStringLiteral(": ");
+        const QString warning = own + QStringLiteral("upozorenje: ");
+        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(warning))
+                printWarning(name + QStringLiteral(": ") + line.mid(warning.size()));
+            else if (line.startsWith(own))
+                printFailure(name, line.mid(own.size()));
+            else
+                printErr(name + QStringLiteral(": ") + line);
+        }
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
@@ -432,9 +458,8 @@ bool replacementRefused(const Invocation& invocation, const QString& out)
 {
     if (invocation.force || !replacesFile(out))
         return false;
-    printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
-                            "zamenili, dodajte --force.")
-                 .arg(out));
+    printFailure(out, QStringLiteral("Datoteka već postoji; registar nije upisan. Da biste je "
+                                     "zamenili, dodajte --force."));
     return true;
 }
 
@@ -451,7 +476,7 @@ int adopt(const Invocation& invocation, Feedback& feedback)
     for (const EntranceDevice& device : *devices) {
         const std::optional<DeviceTable> table = readDevice(device, feedback);
         if (!table) {
-            printErr(QStringLiteral("%1: uređaj nije pročitan").arg(device.name));
+            printFailure(device.name, QStringLiteral("uređaj nije pročitan"));
             return 1;
         }
         tables.append({device.name, table->rows});
@@ -471,17 +496,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
                      [&](const auto& a, const auto& b) { return place(a) < place(b); });
     const AdoptedRegister adopted = AdoptRegister(tables, invocation.prefer);
     for (const QString& conflict : adopted.conflicts)
-        printErr(conflict);
+        printFailure({}, conflict);
     if (!adopted.conflicts.isEmpty()) {
-        printErr(QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
-                                "--prefer ULAZ."));
+        printFailure({}, QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
+                                        "--prefer ULAZ."));
         return 1;
     }
     // What is written must read back: a list standing for an entrance may hold what a register
     // refuses.
     const QByteArray bytes = BuildingRegisterBytes(adopted.reg);
     if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok()) {
-        printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
+        printFailure({}, QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
     if (replacementRefused(invocation, out))
@@ -492,8 +517,9 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         kept = KeepReplacedRegister(out, BackupFolderOf(invocation.dataFolder),
                                     QDateTime::currentDateTime(), &reason);
         if (kept.isEmpty()) {
-            printErr(QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
-                         .arg(out, reason));
+            printFailure(
+                {}, QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
+                        .arg(out, reason));
             return 1;
         }
     }
@@ -510,12 +536,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
 
 // --- status ---
 
+// The register as the key lists are read: also from standard input ("-") or a pipe.
 std::optional<BuildingRegister> loadRegister(const QString& path)
 {
-    BuildingRegisterReadResult read = ReadBuildingRegister(path);
+    QByteArray bytes;
+    QString reason;
+    BuildingRegisterReadResult read = ReadCommandLineInput(path, bytes, reason)
+                                          ? ParseBuildingRegister(bytes)
+                                          : BuildingRegisterReadResult{{}, reason};
     if (read.ok())
         return std::move(read.reg);
-    printErr(QStringLiteral("Registar %1 nije učitan: %2").arg(path, read.error));
+    printFailure(InputName(path), QStringLiteral("Registar nije učitan: %1").arg(read.error));
     return std::nullopt;
 }
 
@@ -527,7 +558,7 @@ std::optional<QList<int>> chosenEntrances(const BuildingRegister& reg, const QSt
     for (const QString& name : names) {
         const int entrance = reg.entranceIndex(name);
         if (entrance < 0) {
-            printErr(QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
+            printFailure({}, QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
             return std::nullopt;
         }
         chosen.append(entrance);
@@ -980,7 +1011,7 @@ bool keyIdGiven(const QString& text)
 {
     if (KeyIdIsValid(text))
         return true;
-    printErr(KeyIdFaultText(text));
+    printUsageError(KeyIdFaultText(text));
     return false;
 }
 
@@ -995,7 +1026,7 @@ int lost(const Invocation& invocation, Feedback& feedback)
         return 1;
     const LostKey lost = MarkKeyLost(*reg, keyId, QDate::currentDate(), invocation.replacement);
     if (!lost.error.isEmpty()) {
-        printErr(lost.error);
+        printFailure({}, lost.error);
         return 1;
     }
     if (!lost.alreadyLost.isEmpty()) {
@@ -1054,7 +1085,8 @@ int show(const Invocation& invocation)
     }
     if (!any) {
         const QString query = showQuery(invocation);
-        printErr(
+        printFailure(
+            {},
             query.isEmpty()
                 ? QStringLiteral("Registar nema nijedan ključ.")
                 : QStringLiteral("Nema ključeva koji odgovaraju: %1").arg(printableText(query)));
@@ -1086,11 +1118,12 @@ int history(const Invocation& invocation)
     QString reason;
     const std::optional<QList<QStringList>> lines = ReadKeyHistory(path, keyId, &reason);
     if (!lines) {
-        printErr(QStringLiteral("Dnevnik promena %1 nije pročitan: %2").arg(path, reason));
+        printFailure(path, QStringLiteral("Dnevnik promena nije pročitan: %1").arg(reason));
         return 1;
     }
     if (lines->isEmpty()) {
-        printErr(QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
+        printFailure(
+            {}, QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
         return 1;
     }
     for (const QStringList& fields : *lines) {

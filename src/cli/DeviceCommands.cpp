@@ -68,12 +68,12 @@ int deviceInfo(Link& link)
     return 0;
 }
 
-int deviceDump(Link& link, const QString& path)
+int deviceDump(Link& link, const QString& path, const QString& format)
 {
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    return SaveKeyListFile(link.feedback(), path, device.table.records()) ? 0 : 1;
+    return SaveKeyListOutput(link.feedback(), path, device.table.records(), format) ? 0 : 1;
 }
 
 int deviceDiff(Link& link, const QString& path)
@@ -108,9 +108,9 @@ bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
     if (rows.size() <= KeyTableCapacity)
         return true;
     if (!first512) {
-        printErr(QStringLiteral("lista ima %1; uređaj prima najviše %2")
-                     .arg(Counted(rows.size(), CountedNoun::Row))
-                     .arg(KeyTableCapacity));
+        printFailure({}, QStringLiteral("lista ima %1; uređaj prima najviše %2")
+                             .arg(Counted(rows.size(), CountedNoun::Row))
+                             .arg(KeyTableCapacity));
         return false;
     }
     printOut(QStringLiteral("upisuje se prvih %1 redova; izostavljeno je %2")
@@ -186,7 +186,7 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedbac
     case Command::DeviceInfo:
         return deviceInfo(link);
     case Command::DeviceDump:
-        return deviceDump(link, invocation.operands.at(0));
+        return deviceDump(link, invocation.operands.at(0), invocation.format);
     case Command::DeviceUpload:
         return deviceUpload(link, invocation);
     case Command::DeviceDiff:
@@ -248,9 +248,9 @@ bool backupIsAnotherFile(const Invocation& invocation)
         return true;
     for (const QString& used : {invocation.operands.value(0), invocation.simulatedState}) {
         if (!used.isEmpty() && sameFile(backup, used)) {
-            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 je ista datoteka kao %2; "
-                                    "navedite drugu datoteku")
-                         .arg(backup, used));
+            printUsageError(
+                QStringLiteral("--backup %1 je ista datoteka kao %2; navedite drugu datoteku")
+                    .arg(backup, used));
             return false;
         }
     }
@@ -298,8 +298,7 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     }
     sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
-        printErr(
-            QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2").arg(path, error));
+        printFailure(path, QStringLiteral("simulirani uređaj nije učitan: %1").arg(error));
         return 1;
     }
     sim::SimulatedBackend backend(device);
@@ -307,12 +306,12 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: simulirani uređaj je izmenjen, ali njegovo stanje "
-                                "nije sačuvano u %1: %2")
-                     .arg(path, error));
+        printFailure(path, QStringLiteral("simulirani uređaj je izmenjen, ali njegovo stanje nije "
+                                          "sačuvano: %1")
+                               .arg(error));
     else
-        printErr(QStringLiteral("zelvo40dx-cli: stanje simuliranog uređaja nije sačuvano u %1: %2")
-                     .arg(path, error));
+        printFailure(path,
+                     QStringLiteral("stanje simuliranog uređaja nije sačuvano: %1").arg(error));
     return 1;
 }
 
@@ -330,24 +329,26 @@ int RunDeviceCommand(const Invocation& invocation)
 {
     if (!backupIsAnotherFile(invocation))
         return 2;
-    ConsoleFeedback feedback(invocation.passwordFromStdin);
+    ConsoleFeedback feedback(invocation.passwordFromStdin, DeviceName(invocation));
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
     LibusbBackend backend;
     if (invocation.usbPath.isEmpty()) {
         if (const auto paths = backend.devicePaths(Link::DeviceSelector); paths.size() > 1) {
-            printErr(QStringLiteral("Priključeno je više uređaja ZELVO-40DX; izaberite jedan "
-                                    "sa --usb PATH:"));
+            QStringList listed;
             for (const std::string& path : paths)
-                printErr(QString::fromStdString(path));
+                listed << QString::fromStdString(path);
+            printFailure(QStringLiteral("uređaj"),
+                         QStringLiteral("Priključeno je više uređaja ZELVO-40DX (%1); izaberite "
+                                        "jedan sa --usb PATH.")
+                             .arg(listed.join(QStringLiteral(", "))));
             return 1;
         }
     }
     const std::string usbPath = invocation.usbPath.toStdString();
     if (!usbPath.empty() &&
         !std::ranges::count(backend.devicePaths(Link::DeviceSelector), usbPath)) {
-        feedback.warning(
-            QStringLiteral("Uređaj na USB putanji %1 nije priključen.").arg(invocation.usbPath));
+        feedback.warning(QStringLiteral("Uređaj nije priključen."));
         return 1;
     }
     backend.restrictToPath(usbPath);
@@ -359,7 +360,7 @@ int RunListDevices()
     ConsoleFeedback feedback;
     const std::vector<std::string> paths = LibusbBackend().devicePaths(Link::DeviceSelector);
     if (paths.empty())
-        printErr(QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen."));
+        printWarning(QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen."));
     for (const std::string& path : paths) {
         LibusbBackend backend;
         backend.restrictToPath(path);

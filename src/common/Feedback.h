@@ -52,6 +52,13 @@ public:
     // Blocks the user-interface thread for the given time.
     virtual void pause(int milliseconds) = 0;
 
+    // A file that could not be read or written: the error box of its path and the system's
+    // reason, on two lines.
+    virtual void fileError(const QString& path, const QString& reason)
+    {
+        error(path + u'\r' + reason);
+    }
+
     // "message", "error", "warning" or "information", as written where boxes become lines.
     static QString kindName(Box kind);
 

@@ -77,4 +77,10 @@ class KeyListCsvReader
 public:
     static KeyListReadResult read(const QString& path);
     static KeyListReadResult parse(const QByteArray& bytes);
+
+    // Takes each row as it is read, with the line on which it began.
+    using RowHandler = std::function<void(KeyRecord&& row, int line)>;
+    // The same reading with each row handed on as it is read rather than kept: the result holds
+    // no rows. A table refused after some rows has handed those on already.
+    static KeyListReadResult parseEach(const QByteArray& bytes, const RowHandler& handler);
 };
