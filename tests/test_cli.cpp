@@ -817,6 +817,40 @@ private slots:
         QCOMPARE(readFile(state), before);
     }
 
+    // A key history that cannot take the upload's lines: the upload stands, the journal's result
+    // line and the exit status say that its record is not whole.
+    void uploadWhoseKeyHistoryCannotGrow()
+    {
+        const QString state =
+            writeFile("history.json", R"({"authorised": true, "identification": "Ulaz A"})");
+        const QString list = writeKeyList("history.zvk", threeKeyRows());
+        const QString backups = path("history-data/Rezervne kopije");
+        QVERIFY(QDir().mkpath(backups));
+        // Earlier lines make the history the only file that reaches the limit.
+        const QByteArray earlier = "\xEF\xBB\xBF" + QByteArray(100000, 'x') + "\r\n";
+        const QString history = backups + "/Dnevnik promena.csv";
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        const Run r =
+            run(device(state, {"upload", list, "--yes", "--data-folder", path("history-data")}), {},
+                [] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{100050, 100050};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Rezervna kopija nije sačuvana: " + history + " "),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("Lista ključeva uspešno upisana u uređaj!"), qPrintable(r.err));
+        QCOMPARE(readFile(history), earlier);
+        QFile journal(backups + "/Dnevnik upisa.csv");
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll().count(";Ulaz A;uspešno (dnevnik promena nije upisan);3;3;0;0;"),
+                 1);
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
+    }
+
     // Owner names from the device reach the terminal with their control characters as "?".
     void diffShowsControlCharactersAsQuestionMarks()
     {
