@@ -1,3 +1,4 @@
+#include "device/UploadBackup.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
@@ -14,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 // The tool's building commands, run as processes on simulated entrances.
 
@@ -630,8 +634,13 @@ private slots:
             QCOMPARE(slotKey("Ulaz A", 0), rows.isEmpty() ? QString() : Petar);
             return;
         }
+        // A refusal is a failure of its entrance: on standard error, in the tool's form.
+        QStringList failures;
+        for (const QString& refusal : refusals)
+            failures << "zelvo40dx-cli: " + refusal;
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), refusals);
+        QVERIFY(r.outLines().isEmpty());
+        QCOMPARE(r.errLines(), failures);
         for (int i = 0; i < all.size(); ++i)
             QVERIFY2(fileBytes(statePath(all[i])) == states[i], qPrintable(all[i]));
         QVERIFY(QDir(backups()).entryList({"Upis_*", "Pre_upisa_*"}).isEmpty());
@@ -641,7 +650,7 @@ private slots:
         const Run alone = run(building(
             {"Ulaz A"}, QStringList{"apply", reg, "--yes", "--entrance", "Ulaz A"} + options));
         QCOMPARE(alone.exitCode, 1);
-        QCOMPARE(alone.outLines(), refusals.mid(0, 1));
+        QCOMPARE(alone.errLines(), failures.mid(0, 1));
         QCOMPARE(fileBytes(statePath("Ulaz A")), states[0]);
     }
 
@@ -766,6 +775,84 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QCOMPARE(run(QStringList{"building"} + arguments).exitCode, 2);
+    }
+
+    // An apply of four entrances killed while every worker is uploading, the apply and its
+    // workers at once: each attempt is on record by its `započeto` line and its snapshots, the
+    // records hold whole lines only, status reports every entrance prekinuto, and the window's
+    // next connect would offer each entrance's table back, saying that its device still holds
+    // the old list (a simulated device keeps its state only when its run ends).
+    void aKilledApplyIsOnRecord()
+    {
+        const QStringList all = {"Ulaz A", "Ulaz B", "Ulaz C", "Ulaz D"};
+        for (const QString& name : all)
+            writeEntrance(name, {{Petar, "Petar", 12, Active}});
+        const QString reg =
+            writeFile("killed.csv", "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Ulaz C;Ulaz D;"
+                                    "Napomena\r\n" +
+                                        Petar + ";Petar;12;A;A;A;A;\r\n" + Cedomir +
+                                        ";Čedomir;7;A;A;A;A;\r\n");
+        QProcess apply;
+        apply.setChildProcessModifier([] { ::setpgid(0, 0); });
+        apply.start(ZELVO_CLI, building(all, {"apply", reg, "--yes", "--simulated-latency", "3"}));
+        QVERIFY(apply.waitForStarted());
+        const QString journal = backups() + "/Dnevnik upisa.csv";
+        const auto started = [&] {
+            const auto entries = ReadUploadJournal(journal);
+            return entries ? entries->size() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), 4, 30000);
+        QCOMPARE(::kill(-pid_t(apply.processId()), SIGKILL), 0);
+        QVERIFY(apply.waitForFinished());
+
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(journal).value();
+        QCOMPARE(entries.size(), 4);
+        QStringList names;
+        for (const UploadJournalEntry& entry : entries) {
+            QCOMPARE(entry.result, JournalResult::Started);
+            QCOMPARE(entry.changes.added, 1);
+            QCOMPARE(ReadKeyList(backups() + u'/' + entry.writtenFile).rows.size(), 2);
+            QCOMPARE(ReadKeyList(backups() + u'/' + entry.beforeFile).rows.size(), 1);
+            names << entry.identification;
+        }
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, all);
+        for (const QString& name :
+             {QStringLiteral("Dnevnik upisa.csv"), QStringLiteral("Dnevnik promena.csv")}) {
+            const QString text = readFile(backups() + u'/' + name);
+            QVERIFY2(text.endsWith("\r\n") && !text.contains("\r\n\r\n"), qPrintable(name));
+        }
+
+        const Run status = run(building(all, {"status", reg}));
+        QCOMPARE(status.exitCode, 1);
+        for (const UploadJournalEntry& entry : entries) {
+            QVERIFY2(status.outLines().contains("  " + InterruptedAttemptText(entry)),
+                     qPrintable(status.out));
+            const QString dump = path(entry.identification + ".zvk");
+            QCOMPARE(run({"device", "--simulated", statePath(entry.identification), "dump", dump})
+                         .exitCode,
+                     0);
+            const std::optional<UnfinishedTable> offered =
+                FindUnfinishedTable(backups(), entry.identification, ReadKeyList(dump).rows);
+            QVERIFY(offered);
+            QCOMPARE(offered->path, backups() + u'/' + entry.writtenFile);
+            QVERIFY(UnfinishedTableQuestion(*offered).contains(
+                "Uređaj i dalje sadrži staru listu ključeva."));
+        }
+
+        // Not attached, an entrance is known only by its record: cut off, not in line.
+        const Run absent = run(building(all.mid(0, 3), {"status", reg}));
+        QCOMPARE(absent.exitCode, 1);
+        const auto lastEntrance = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e.identification == "Ulaz D";
+        });
+        QVERIFY(absent.outLines().contains("Ulaz D: " + InterruptedAttemptText(*lastEntrance)));
+
+        // Applied again to the end, every entrance is in line and nothing is cut off.
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+        const Run again = run(building(all, {"status", reg}));
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(!again.out.contains(JournalResult::Cancelled));
     }
 };
 

@@ -108,6 +108,16 @@ private slots:
         QCOMPARE(file.rows, rows);
     }
 
+    // Every column goes through the one guard and the one reader rule: an identifier that
+    // begins like a formula (the import keeps such a row, to be mended) comes back as it was.
+    void formulaLikeIdentifierComesBack()
+    {
+        const QList<KeyRecord> rows{{"-AF-000000598E15", "Ana", 1, ActiveStatus}};
+        const QByteArray bytes = KeyListCsvWriter::bytes(rows);
+        QVERIFY(bytes.endsWith("\r\n'-AF-000000598E15;Ana;1;Aktivan\r\n"));
+        QCOMPARE(KeyListCsvReader::parse(bytes).rows, rows);
+    }
+
     // An apostrophe before any other character is the owner's own, as a spreadsheet program
     // writes a text cell that begins with one.
     void apostropheOfTheOwnerStays()

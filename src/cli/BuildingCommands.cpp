@@ -9,6 +9,7 @@
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
+#include "device/RecordedUpload.h"
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
@@ -578,11 +579,15 @@ struct KnownTable
     // Known only of a device read now.
     std::optional<OperatingSettings> settings = std::nullopt;
     int activeMasters = 0;
-    bool unplugged = false; // its device was named, but is not attached
+    bool unplugged = false;   // its device was named, but is not attached
+    QString interrupted = {}; // of a device read now whose last upload was cut off
 };
 
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
 {
+    // A cut off upload leaves only its record to show.
+    if (const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name))
+        return {std::nullopt, InterruptedAttemptText(*cutOff)};
     const LastUpload last = LastVerifiedUpload(backupFolder, name);
     if (!last.rows)
         return {std::nullopt, last.detail.isEmpty()
@@ -595,9 +600,15 @@ KnownTable lastUpload(const QString& backupFolder, const QString& name)
 KnownTable knownTable(const EntranceRead& read, const QString& backupFolder, const QString& name)
 {
     switch (read.kind) {
-    case EntranceRead::Kind::Read:
-        return {read.table.rows, QStringLiteral("povezan"), read.table.settings,
-                int(read.table.activeMasters.size())};
+    case EntranceRead::Kind::Read: {
+        const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name);
+        return {read.table.rows,
+                QStringLiteral("povezan"),
+                read.table.settings,
+                int(read.table.activeMasters.size()),
+                false,
+                cutOff ? InterruptedAttemptText(*cutOff) : QString()};
+    }
     case EntranceRead::Kind::Unplugged: {
         KnownTable known = lastUpload(backupFolder, name);
         known.unplugged = true;
@@ -715,6 +726,8 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
     const EntranceComparison comparison = CompareEntrance(reg, entrance, *known.rows);
     printOut(EntranceSummaryLine(name, comparison));
     printOut(QStringLiteral("  ") + known.state);
+    if (!known.interrupted.isEmpty())
+        printOut(QStringLiteral("  ") + known.interrupted);
     printEntranceSettings(known, reference);
     if (!comparison.differences.isEmpty()) {
         QStringList lines = KeyDifferenceLines(comparison.differences);
@@ -728,7 +741,7 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
                      .arg(unknown.Group.value_or(0)));
     for (const QString& keyId : comparison.lostStillActive)
         lostActive[keyId].append(name);
-    return comparison.inLine();
+    return comparison.inLine() && known.interrupted.isEmpty();
 }
 
 void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStringList>& lostActive)
@@ -740,9 +753,9 @@ void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStri
     }
 }
 
-// The line of an entrance whose device an apply would empty by accident: more than half of what
-// it holds taken off, or anything at all by a register without keys; empty when the apply may
-// go on.
+// Why an apply leaves an entrance alone whose device it would empty by accident: more than half
+// of what it holds taken off, or anything at all by a register without keys; empty when the
+// apply may go on.
 QString removalRefusal(const Invocation& invocation, const BuildingRegister& reg, int entrance,
                        const QList<KeyRecord>& device)
 {
@@ -752,9 +765,9 @@ QString removalRefusal(const Invocation& invocation, const BuildingRegister& reg
         reg, device, EntranceUploadRows(reg, entrance, device, invocation.keepUnknown));
     if (!removal.refused)
         return {};
-    return QStringLiteral("%1: %2; ništa nije upisano. Proverite registar ili dodajte "
+    return QStringLiteral("%1; ništa nije upisano. Proverite registar ili dodajte "
                           "--allow-removal.")
-        .arg(reg.entrances[entrance], EntranceRemovalText(removal));
+        .arg(EntranceRemovalText(removal));
 }
 
 int status(const Invocation& invocation, Feedback& feedback)
@@ -783,7 +796,7 @@ int status(const Invocation& invocation, Feedback& feedback)
                 const QString refusal =
                     removalRefusal(invocation, *reg, chosen->at(i), *known[i].rows);
                 if (!refusal.isEmpty())
-                    printOut(refusal);
+                    printOut(reg->entrances[chosen->at(i)] + QStringLiteral(": ") + refusal);
             }
         }
     }
@@ -845,16 +858,23 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
                               unknown.KeyID, printableText(unknown.Owner)));
         const QList<KeyRecord> rows =
             EntranceUploadRows(reg, entrance, table.rows, invocation.keepUnknown);
-        QString snapshot;
-        const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), table,
-                                             rows, true, &snapshot);
+        UploadSteps steps;
+        steps.readBack = true;
+        const RecordedRun recorded = RecordedUpload(
+            link, feedback,
+            {BackupFolderOf(invocation.dataFolder), table.identification, table.rows, rows}, steps);
+        const UploadRun& run = recorded.run;
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
-        if (run.result == UploadResult::Written)
-            return 0;
+        if (run.result == UploadResult::Written) {
+            if (recorded.recorded)
+                return 0;
+            result = QStringLiteral("upisano i provereno, ali zapis o upisu nije potpun");
+            return 1;
+        }
         result = failureText(run);
-        if (QFileInfo::exists(snapshot))
-            result += QStringLiteral("; tabela sačuvana u ") + snapshot;
+        if (QFileInfo::exists(recorded.writtenSnapshot))
+            result += QStringLiteral("; tabela sačuvana u ") + recorded.writtenSnapshot;
         return 1;
     });
     if (held)
@@ -939,7 +959,7 @@ int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
         if (!upload && reads[i].kind == EntranceRead::Kind::Read) {
             // Held back, its device untouched.
             if (!refusals[i].isEmpty())
-                results.append(refusals[i]);
+                printFailure(name, refusals[i]);
             continue;
         }
         const bool reported = !lines.isEmpty() && lines.last().startsWith(name + u':');
@@ -977,7 +997,7 @@ int apply(const Invocation& invocation, ConsoleFeedback& feedback)
                     const QString refusal =
                         removalRefusal(invocation, *reg, entrance, read.table.rows);
                     if (!refusal.isEmpty())
-                        printOut(refusal);
+                        printFailure(reg->entrances[entrance], refusal);
                     return refusal.isEmpty();
                 });
     }

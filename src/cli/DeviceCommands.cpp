@@ -13,6 +13,7 @@
 #include "device/KeyComparison.h"
 #include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
+#include "device/RecordedUpload.h"
 #include "device/SummaryTree.h"
 #include "device/Upload.h"
 #include "device/UploadBackup.h"
@@ -22,7 +23,6 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -155,16 +155,21 @@ int deviceUpload(Link& link, const Invocation& invocation)
     if (!invocation.backupPath.isEmpty() &&
         !SaveKeyListFile(feedback, invocation.backupPath, device->rows))
         return 1;
-    const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *device,
-                                         *rows, invocation.verify);
-    for (const SlotDifference& difference : run.differences)
+    UploadSteps steps;
+    steps.readBack = invocation.verify;
+    const RecordedRun recorded = RecordedUpload(
+        link, feedback,
+        {BackupFolderOf(invocation.dataFolder), device->identification, device->rows, *rows},
+        steps);
+    for (const SlotDifference& difference : recorded.run.differences)
         printOut(SlotDifferenceLine(difference));
-    if (run.result != UploadResult::Written)
+    if (recorded.run.result != UploadResult::Written)
         return 1;
     feedback.information(UploadSucceededText);
     if (invocation.verify)
         printOut(QStringLiteral("provereno slotova: %1").arg(KeyTableCapacity));
-    return 0;
+    // Written, but without its whole record: the box above named what was not written.
+    return recorded.recorded ? 0 : 1;
 }
 
 int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedback& feedback)
@@ -277,25 +282,6 @@ std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& f
 QString BackupFolderOf(const QString& dataFolder)
 {
     return (dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder) + u'/' + BackupFolderName;
-}
-
-UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
-                         const QList<KeyRecord>& rows, bool readBack, QString* writtenSnapshot)
-{
-    Feedback& feedback = link.feedback();
-    UploadBackup backup;
-    UploadSteps steps;
-    steps.prepare = [&] {
-        return backup.save(feedback, backupFolder, device.identification,
-                           QDateTime::currentDateTime(), device.rows, rows);
-    };
-    steps.readBack = readBack;
-    const UploadRun run = UploadKeyTable(link, feedback, rows, steps);
-    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
-        backup.journal(feedback, run, CountKeyChanges(DiffKeyTable(device.rows, rows)));
-    if (writtenSnapshot)
-        *writtenSnapshot = backup.writtenPath();
-    return run;
 }
 
 // The state file is held for the whole run. Only a write changes the device, and its state is

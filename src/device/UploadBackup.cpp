@@ -23,32 +23,12 @@ const QString WrittenPrefix = QStringLiteral("Upis");
 const QString UnsentPrefix = QStringLiteral("Neupisano");
 const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
-// keeps it text (the identification comes from the device). A field that starts with an
-// apostrophe gets one too, so that the reader can take exactly one off.
-bool needsTextMark(QStringView field)
-{
-    return !field.isEmpty() && QStringLiteral("=+-@\t\r'").contains(field.front());
-}
-
-QString asText(const QString& field)
-{
-    return needsTextMark(field) ? u'\'' + field : field;
-}
-
-QString fromText(const QString& field)
-{
-    return field.startsWith(u'\'') && needsTextMark(QStringView(field).sliced(1)) ? field.mid(1)
-                                                                                  : field;
-}
+// After the result of an attempt whose key history lines could not be written.
+const QString KeyHistoryMissingMark = QStringLiteral(" (dnevnik promena nije upisan)");
 
 QByteArray csvLine(const QStringList& fields)
 {
-    QStringList texts;
-    for (const QString& field : fields)
-        texts.append(asText(field));
-    return CsvLine(texts).toUtf8();
+    return CsvLine(fields).toUtf8();
 }
 
 // The local time with its offset from UTC, so that a line stays unambiguous across a clock
@@ -122,7 +102,8 @@ QByteArray UploadJournalHeader()
 
 QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 {
-    return csvLine({isoLocalTime(entry.at), entry.identification, entry.result,
+    return csvLine({isoLocalTime(entry.at), entry.identification,
+                    entry.result + (entry.keyHistoryMissing ? KeyHistoryMissingMark : QString()),
                     QString::number(entry.rowsWritten), QString::number(entry.changes.added),
                     QString::number(entry.changes.deleted), QString::number(entry.changes.changed),
                     entry.beforeFile, entry.writtenFile});
@@ -165,10 +146,13 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
     if (!entry.at.isValid() ||
         !std::all_of(std::begin(numbers), std::end(numbers), [](bool number) { return number; }))
         return std::nullopt;
-    entry.identification = fromText(fields[1]);
-    entry.result = fromText(fields[2]);
-    entry.beforeFile = fromText(fields[7]);
-    entry.writtenFile = fromText(fields[8]);
+    entry.identification = fields[1];
+    entry.result = fields[2];
+    entry.keyHistoryMissing = entry.result.endsWith(KeyHistoryMissingMark);
+    if (entry.keyHistoryMissing)
+        entry.result.chop(KeyHistoryMissingMark.size());
+    entry.beforeFile = fields[7];
+    entry.writtenFile = fields[8];
     return entry;
 }
 
@@ -198,6 +182,38 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
     if (newest == entries.rend())
         return std::nullopt;
     return *newest;
+}
+
+std::optional<UploadJournalEntry> InterruptedAttempt(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification)
+{
+    static const QStringList results = {JournalResult::Written, JournalResult::Cancelled,
+                                        JournalResult::Failed, JournalResult::NotVerified};
+    std::optional<UploadJournalEntry> open;
+    for (const UploadJournalEntry& entry : entries) {
+        if (entry.identification != identification)
+            continue;
+        if (entry.result == JournalResult::Started)
+            open = entry;
+        else if (open && results.contains(entry.result) && entry.writtenFile == open->writtenFile)
+            open.reset();
+    }
+    return open;
+}
+
+std::optional<UploadJournalEntry> InterruptedAttempt(const QString& folder,
+                                                     const QString& identification)
+{
+    const std::optional<QList<UploadJournalEntry>> entries =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    return entries ? InterruptedAttempt(*entries, identification) : std::nullopt;
+}
+
+QString InterruptedAttemptText(const UploadJournalEntry& started)
+{
+    return QStringLiteral("%1: upis od %2 nije završen (%3)")
+        .arg(JournalResult::Cancelled, started.at.toString(QuestionTimeFormat),
+             started.writtenFile);
 }
 
 namespace {
@@ -260,8 +276,9 @@ std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
                                                    const QString& identification,
                                                    const QList<KeyRecord>& deviceRows)
 {
-    static const QStringList unfinished = {JournalResult::Failed, JournalResult::Cancelled,
-                                           JournalResult::NotVerified, JournalResult::Unsent};
+    static const QStringList unfinished = {JournalResult::Started, JournalResult::Failed,
+                                           JournalResult::Cancelled, JournalResult::NotVerified,
+                                           JournalResult::Unsent};
     if (folder.isEmpty())
         return std::nullopt;
     const std::optional<QList<UploadJournalEntry>> entries =
@@ -277,7 +294,14 @@ std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
     const KeyListReadResult file = ReadKeyList(path);
     if (!file.ok() || StoredRows(file.rows) == deviceRows)
         return std::nullopt;
-    return UnfinishedTable{*newest, path, file.rows};
+    // What the attempt wrote is told by the device itself; without its snapshot, the mixture is
+    // what the operator is warned of.
+    const bool namesBefore = !newest->beforeFile.isEmpty() &&
+                             QFileInfo(newest->beforeFile).fileName() == newest->beforeFile;
+    const KeyListReadResult before =
+        namesBefore ? ReadKeyList(folder + u'/' + newest->beforeFile) : KeyListReadResult{};
+    return UnfinishedTable{*newest, path, file.rows,
+                           namesBefore && before.ok() && StoredRows(before.rows) == deviceRows};
 }
 
 QString UnfinishedTableQuestion(const UnfinishedTable& table)
@@ -287,9 +311,11 @@ QString UnfinishedTableQuestion(const UnfinishedTable& table)
         return QStringLiteral("Izmene liste ključeva ovog uređaja od ") + at +
                QStringLiteral(" nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?");
     return QStringLiteral("Poslednji upis u ovaj uređaj (") + at +
-           QStringLiteral(") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
-                          "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
-                          "upisivali?");
+           QStringLiteral(") nije završen.\r") +
+           (table.oldTableKept
+                ? QStringLiteral("Uređaj i dalje sadrži staru listu ključeva.")
+                : QStringLiteral("Uređaj sada sadrži mešavinu stare i nove liste ključeva.")) +
+           QStringLiteral("\r\rDa li želite da u tabelu učitate listu koju ste tada upisivali?");
 }
 
 QString UnfinishedTableRestoredText(const QString& path)
@@ -323,9 +349,9 @@ bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
     return true;
 }
 
-bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
-                        const QDateTime& at, const QList<KeyRecord>& connected,
-                        const QList<KeyRecord>& toWrite)
+bool UploadBackup::begin(Feedback& feedback, const QString& folder, const QString& identification,
+                         const QDateTime& at, const QList<KeyRecord>& connected,
+                         const QList<KeyRecord>& toWrite)
 {
     folder_ = folder;
     identification_ = identification;
@@ -342,27 +368,35 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
         if (!writeSnapshot(feedback, *path, *rows))
             return false;
     }
-    return true;
+    begun_ = AppendJournalEntry(feedback, folder_, entry(JournalResult::Started, 0));
+    return begun_;
 }
 
-bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
-                           const KeyChangeCounts& changes) const
+UploadJournalEntry UploadBackup::entry(const QString& result, int rowsWritten) const
+{
+    return {at_,
+            identification_,
+            result,
+            rowsWritten,
+            CountKeyChanges(differences_),
+            QFileInfo(beforePath_).fileName(),
+            QFileInfo(writtenPath_).fileName()};
+}
+
+bool UploadBackup::finish(Feedback& feedback, const UploadRun& run) const
 {
     const QString result = JournalResultText(run.result);
-    if (!AppendJournalEntry(feedback, folder_,
-                            {at_, identification_, result, run.rowsWritten, changes,
-                             QFileInfo(beforePath_).fileName(),
-                             QFileInfo(writtenPath_).fileName()}))
-        return false;
     const QString historyPath = folder_ + u'/' + KeyHistoryName;
-    for (const QByteArray& line : KeyHistoryLines(at_, identification_, differences_, result)) {
-        QString reason;
-        if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), line, &reason)) {
-            feedback.error(BackupFailedText(historyPath, reason));
-            return false;
-        }
-    }
-    return true;
+    QString reason;
+    // One append for all of the attempt's lines: they are there whole or not at all.
+    const bool historyWritten = AppendWholeLine(
+        historyPath, ByteOrderMark + KeyHistoryHeader(),
+        KeyHistoryLines(at_, identification_, differences_, result).join(), &reason);
+    if (!historyWritten)
+        feedback.error(BackupFailedText(historyPath, reason));
+    UploadJournalEntry line = entry(result, run.rowsWritten);
+    line.keyHistoryMissing = !historyWritten;
+    return AppendJournalEntry(feedback, folder_, line) && historyWritten;
 }
 
 QString DefaultDataFolder()
@@ -435,10 +469,6 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
             return fields.size() != KeyHistoryFieldCount ||
                    fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
         });
-        for (QStringList& fields : *records) {
-            for (QString& field : fields)
-                field = fromText(field);
-        }
     }
     return records;
 }
@@ -452,6 +482,10 @@ LastUpload LastVerifiedUpload(const QString& folder, const QString& identificati
                 : std::nullopt;
     if (!entry)
         return {};
+    // A later attempt cut off left the device holding what nobody knows.
+    if (const std::optional<UploadJournalEntry> cutOff =
+            InterruptedAttempt(*journal, identification))
+        return {std::nullopt, cutOff->at, InterruptedAttemptText(*cutOff)};
     const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
     if (!snapshot.ok())
         return {std::nullopt, entry->at,

@@ -49,21 +49,24 @@ void appendField(QString& line, const QString& field)
 }
 
 // A spreadsheet program takes a cell that begins with one of these as a formula (or, for the
-// apostrophe, as the mark of a text cell), so an owner beginning with one is written after an
-// apostrophe, which the spreadsheet keeps as a text mark and the reader removes.
-bool needsTextMark(QStringView owner)
+// apostrophe, as the mark of a text cell; a tab or a line break first hides a formula from a
+// glance), so a text beginning with one is written after an apostrophe, which the spreadsheet
+// keeps as a text mark and the reader removes.
+bool startsLikeAFormula(QStringView field)
 {
-    return !owner.isEmpty() && QStringView(u"=+-@'").contains(owner.front());
+    return !field.isEmpty() && QStringView(u"=+-@'\t\r").contains(field.front());
 }
 
-QString markedOwner(const QString& owner)
+// A whole number as QString::number writes it ("-1") is a number to a spreadsheet too, and comes
+// back the same without the mark, as long as the spreadsheet's double holds all of its digits.
+bool needsTextMark(QStringView field)
 {
-    return needsTextMark(owner) ? u'\'' + owner : owner;
-}
-
-QStringView unmarkedOwner(QStringView field)
-{
-    return field.startsWith(u'\'') && needsTextMark(field.sliced(1)) ? field.sliced(1) : field;
+    constexpr qsizetype ExactDigits = 15;
+    if (!startsLikeAFormula(field))
+        return false;
+    bool number = false;
+    const qlonglong value = field.toLongLong(&number);
+    return !number || field.size() > ExactDigits + 1 || QString::number(value) != field;
 }
 
 void appendLine(QString& out, std::span<const QString> fields)
@@ -71,7 +74,7 @@ void appendLine(QString& out, std::span<const QString> fields)
     for (std::size_t column = 0; column < fields.size(); ++column) {
         if (column > 0)
             out += WrittenSeparator;
-        appendField(out, fields[column]);
+        appendField(out, needsTextMark(fields[column]) ? u'\'' + fields[column] : fields[column]);
     }
     out += LineEnd;
 }
@@ -444,9 +447,10 @@ QString storedKeyId(QStringView field)
     return storedText(field.trimmed().toString(), KeyIdWidth).trimmed();
 }
 
+// The field as the writer had it (CsvText), empty for one that the line lacks.
 QStringView fieldAt(const Fields& fields, int place)
 {
-    return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
+    return place >= 0 && place < int(fields.size()) ? CsvText(fields[place]) : QStringView();
 }
 
 class CsvTableReader
@@ -543,8 +547,8 @@ private:
                                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
         watchEntranceCells(fields);
         KeyRecord row{storedKeyId(fieldAt(fields, places[KeyIdColumn])),
-                      EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
-                      apartment, active ? ActiveStatus : QString()};
+                      EnteredOwner(fieldAt(fields, places[OwnerColumn]).toString()), apartment,
+                      active ? ActiveStatus : QString()};
         ++rowCount;
         if (handler) {
             handler(std::move(row), records.line());
@@ -601,6 +605,11 @@ private:
 
 } // namespace
 
+QStringView CsvText(QStringView field)
+{
+    return field.startsWith(u'\'') && startsLikeAFormula(field.sliced(1)) ? field.sliced(1) : field;
+}
+
 QString CsvLine(const QStringList& fields)
 {
     QString line;
@@ -615,7 +624,7 @@ std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
     for (Fields fields; records.next(fields);) {
         QStringList& record = all.emplace_back();
         for (const QStringView field : fields)
-            record.append(field.toString());
+            record.append(CsvText(field).toString());
     }
     if (records.fault().isEmpty())
         return all;
@@ -643,7 +652,10 @@ QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handle
     CsvRecords records(text);
     Fields fields;
     while (records.next(fields)) {
-        if (!isBlank(fields) && !handler(records.line(), fields))
+        if (isBlank(fields))
+            continue;
+        std::transform(fields.begin(), fields.end(), fields.begin(), CsvText);
+        if (!handler(records.line(), fields))
             return {};
     }
     return records.fault();
@@ -656,8 +668,8 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, KeyTable::ColumnCount>{
-                             row.KeyID, markedOwner(row.Owner), group, row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
+                                                                    row.Status});
     }
     return CsvFileBytes(text);
 }
