@@ -36,6 +36,10 @@ class TfrmModalImportKeys;
 // The program's main window: the device summary tree on the left, the key grid on the right,
 // and every command of the program as an action on the tool bar and in the menus. It runs on
 // whatever device the link reaches, the real one or the simulated one.
+// Its parts each have a file: MainWindowBuild.cpp builds the window (the command table, menus,
+// tool bar, content, status bar), MainWindowKeyboard.cpp handles the keyboard,
+// ToolBarCaptionFit.cpp fits the captions, MainWindowKeyCommands.cpp holds the key commands'
+// handlers and BuildingControl the building register's hooks; MainWindow.cpp ties them.
 class TmainForm : public QMainWindow, public MainFormParts
 {
     Q_OBJECT
