@@ -4,9 +4,9 @@
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "gui/keys/KeyOwner.h"
-#include "gui/main/MainFormConnectView.h"
-#include "gui/main/MainFormParts.h"
-#include "gui/main/MainFormUploadHost.h"
+#include "gui/main/MainWindowConnectView.h"
+#include "gui/main/MainWindowParts.h"
+#include "gui/main/MainWindowUploadHost.h"
 #include "keys/KeyFilter.h"
 #include "keys/KeyTable.h"
 
@@ -40,7 +40,7 @@ class TfrmModalImportKeys;
 // tool bar, content, status bar), MainWindowKeyboard.cpp handles the keyboard,
 // ToolBarCaptionFit.cpp fits the captions, MainWindowKeyCommands.cpp holds the key commands'
 // handlers and BuildingControl the building register's hooks; MainWindow.cpp ties them.
-class TmainForm : public QMainWindow, public MainFormParts
+class TmainForm : public QMainWindow, public MainWindowParts
 {
     Q_OBJECT
 
@@ -261,8 +261,8 @@ private:
     DeviceSession deviceSession_;
     KeyTable cdsKeysTable;
     KeyFilter keyFilter_{cdsKeysTable};
-    MainFormConnectView connectView_{*this};
-    MainFormUploadHost uploadHost_{*this};
+    MainWindowConnectView connectView_{*this};
+    MainWindowUploadHost uploadHost_{*this};
     ConnectSequence connect_{link_, summaryTree_, deviceSession_, cdsKeysTable, connectView_};
     QString documentsFolder_;
     QString dataFolder_;

@@ -2,14 +2,14 @@
 
 #include "device/UploadHost.h"
 
-class MainFormParts;
+class MainWindowParts;
 
 // The main window's part of the upload: its key table, the connect's copy of it in the
 // session, the backup folder, the disconnect, the search and the upload command.
-class MainFormUploadHost : public UploadHost
+class MainWindowUploadHost : public UploadHost
 {
 public:
-    explicit MainFormUploadHost(MainFormParts& window) : window_(window) {}
+    explicit MainWindowUploadHost(MainWindowParts& window) : window_(window) {}
 
     KeyTable& keysTable() override;
     QList<KeyRecord> connectedKeys() override;
@@ -22,5 +22,5 @@ public:
     void backupNamed(const QString& path) override;
 
 private:
-    MainFormParts& window_;
+    MainWindowParts& window_;
 };

@@ -2,14 +2,14 @@
 
 #include "device/ConnectSequence.h"
 
-class MainFormParts;
+class MainWindowParts;
 
 // The main window's part of the connect: its enabled state, the gauge, the command states,
 // the tree's expansion and its layout.
-class MainFormConnectView : public ConnectView
+class MainWindowConnectView : public ConnectView
 {
 public:
-    explicit MainFormConnectView(MainFormParts& window) : window_(window) {}
+    explicit MainWindowConnectView(MainWindowParts& window) : window_(window) {}
 
     void setWindowEnabled(bool enabled) override;
     void setProgress(int percent) override;
@@ -19,5 +19,5 @@ public:
     void nudgeLayout() override;
 
 private:
-    MainFormParts& window_;
+    MainWindowParts& window_;
 };

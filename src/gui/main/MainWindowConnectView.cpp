@@ -1,6 +1,6 @@
-#include "gui/main/MainFormConnectView.h"
+#include "gui/main/MainWindowConnectView.h"
 
-#include "gui/main/MainFormParts.h"
+#include "gui/main/MainWindowParts.h"
 #include "keys/KeyTable.h"
 
 #include <QLayout>
@@ -8,17 +8,17 @@
 #include <QProgressBar>
 #include <QTableView>
 
-void MainFormConnectView::setWindowEnabled(bool enabled)
+void MainWindowConnectView::setWindowEnabled(bool enabled)
 {
     window_.mainWindow().setEnabled(enabled);
 }
 
-void MainFormConnectView::setProgress(int percent)
+void MainWindowConnectView::setProgress(int percent)
 {
     window_.gauge()->setValue(percent);
 }
 
-void MainFormConnectView::setSessionState(State state)
+void MainWindowConnectView::setSessionState(State state)
 {
     switch (state) {
     case State::Disconnected:
@@ -33,19 +33,19 @@ void MainFormConnectView::setSessionState(State state)
     }
 }
 
-void MainFormConnectView::expandTree()
+void MainWindowConnectView::expandTree()
 {
     window_.expandTree();
 }
 
-void MainFormConnectView::runSizeHandler()
+void MainWindowConnectView::runSizeHandler()
 {
     window_.FormResize();
 }
 
 // Qt lays a window out on request rather than on a size change: the layout and the grid's
 // rows are laid out again at once, then the size handler sets the column widths.
-void MainFormConnectView::nudgeLayout()
+void MainWindowConnectView::nudgeLayout()
 {
     if (QLayout* layout = window_.mainWindow().layout())
         layout->activate();

@@ -1,54 +1,54 @@
-#include "gui/main/MainFormUploadHost.h"
+#include "gui/main/MainWindowUploadHost.h"
 
 #include "device/DeviceSession.h"
 #include "gui/main/BuildingControl.h"
-#include "gui/main/MainFormParts.h"
+#include "gui/main/MainWindowParts.h"
 
 #include <QAction>
 #include <QFileInfo>
 
-KeyTable& MainFormUploadHost::keysTable()
+KeyTable& MainWindowUploadHost::keysTable()
 {
     return window_.keysTable();
 }
 
-QList<KeyRecord> MainFormUploadHost::connectedKeys()
+QList<KeyRecord> MainWindowUploadHost::connectedKeys()
 {
     return window_.deviceSession().ConnectedKeys;
 }
 
-void MainFormUploadHost::setConnectedKeys(const QList<KeyRecord>& rows)
+void MainWindowUploadHost::setConnectedKeys(const QList<KeyRecord>& rows)
 {
     window_.deviceSession().ConnectedKeys = rows;
     window_.building().uploadVerified(rows);
 }
 
-QString MainFormUploadHost::identification()
+QString MainWindowUploadHost::identification()
 {
     return window_.deviceSession().Identification;
 }
 
-QString MainFormUploadHost::backupFolder()
+QString MainWindowUploadHost::backupFolder()
 {
     return window_.BackupFolder();
 }
 
-void MainFormUploadHost::disconnect()
+void MainWindowUploadHost::disconnect()
 {
     window_.actDisconnectExecute();
 }
 
-void MainFormUploadHost::switchKeyFilterOff()
+void MainWindowUploadHost::switchKeyFilterOff()
 {
     window_.switchKeyFilterOff();
 }
 
-void MainFormUploadHost::setUploadAvailable(bool available)
+void MainWindowUploadHost::setUploadAvailable(bool available)
 {
     window_.uploadCommand()->setEnabled(available);
 }
 
-void MainFormUploadHost::backupNamed(const QString& path)
+void MainWindowUploadHost::backupNamed(const QString& path)
 {
     window_.setImportStartFolder(QFileInfo(path).path());
 }

@@ -12,10 +12,10 @@ class QTableView;
 
 // What the main window's connect view and upload host use of the window, so that they know
 // nothing else of it. The main window implements it.
-class MainFormParts
+class MainWindowParts
 {
 public:
-    virtual ~MainFormParts() = default;
+    virtual ~MainWindowParts() = default;
 
     // The window itself: its enabled state and its layout.
     virtual QMainWindow& mainWindow() = 0;
