@@ -1,7 +1,9 @@
 #include "cli/CommandLine.h"
 
 #include "cli/BuildingCommands.h"
+#include "cli/PortfolioCommands.h"
 #include "cli/SettingsCommands.h"
+#include "cli/ShareCommands.h"
 
 namespace {
 
@@ -205,6 +207,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         return parseDevice(rest);
     if (command == u"building")
         return ParseBuildingCommandLine(rest);
+    if (command == u"share")
+        return ParseShareCommandLine(rest);
+    if (command == u"portfolio")
+        return ParsePortfolioCommandLine(rest);
     return refuse(QStringLiteral("unknown command %1").arg(command));
 }
 
@@ -237,6 +243,13 @@ QString UsageText()
         "              | show REG.csv [KEY | --apartment N | --owner TEXT]\n"
         "              | register REG.csv OUT.pdf\n"
         "              | history KEY\n"
+        "  zelvo40dx-cli share [--data-folder DIR]\n"
+        "                init [--remote URL] --operator NAME\n"
+        "              | clone URL --operator NAME\n"
+        "              | sync | status\n"
+        "              | log [--building NAME] [--entrance NAME] [--key ID]\n"
+        "              | resolve REG.csv [KEY FIELD] --take local|remote\n"
+        "  zelvo40dx-cli portfolio [--data-folder DIR] status | find TEXT\n"
         "  zelvo40dx-cli --help\n"
         "  zelvo40dx-cli --version\n"
         "\n"
@@ -266,6 +279,21 @@ QString UsageText()
         "    show           lists keys with the entrances each opens\n"
         "    register       writes the printed key register with a column of entrances\n"
         "    history        prints a key's lines of the key history, oldest first\n"
+        "  share            the data folder (registers in Zgrada, snapshots and journals)\n"
+        "                   shared through git with the office's repository:\n"
+        "    init           makes the data folder a repository, pushed to --remote when given\n"
+        "    clone          sets up this laptop from the office's repository; files already\n"
+        "                   here are kept and merged\n"
+        "    sync           commits what waits, fetches, merges (registers key by key,\n"
+        "                   journals line by line) and pushes\n"
+        "    status         remote, operator, last sync, what waits, open conflicts\n"
+        "    log            who changed what and when, newest first\n"
+        "    resolve        takes this laptop's (local) or the other's (remote) value of a\n"
+        "                   conflict, or of all the register's conflicts\n"
+        "    merge-file     the merge driver git runs (BASE LOCAL REMOTE PATH)\n"
+        "  portfolio        every register in Zgrada at once:\n"
+        "    status         one line per entrance against its last verified upload\n"
+        "    find           finds an owner or a key in every register\n"
         "  device settings  prints the mode, lock-on time and protective pause, or writes\n"
         "                   those given (seconds with at most one decimal); the others stay\n"
         "  device identification\n"
@@ -294,7 +322,11 @@ QString UsageText()
         "  --simulated-latency MS  (building) each transfer of a simulated device takes MS\n"
         "                     milliseconds, as over USB\n"
         "\n"
+        "  --operator NAME    (share) the name this laptop's changes are signed with\n"
+        "  --take local|remote  (share resolve) which side's value stays\n"
+        "\n"
         "Exit status: 0 done (diff, building status: no differences), 1 failed (diff,\n"
-        "building status: differences found),\n"
-        "2 usage error.");
+        "building status: differences found; share sync: the office not reached, the\n"
+        "changes wait; portfolio status: something waits),\n"
+        "2 usage error, 3 share sync: a merge left conflicts or was refused.");
 }

@@ -33,7 +33,16 @@ struct Invocation
         DeviceSettings,
         DeviceIdentification,
         DevicePassword,
-        DeviceMasters
+        DeviceMasters,
+        ShareInit,
+        ShareClone,
+        ShareSync,
+        ShareStatus,
+        ShareLog,
+        ShareResolve,
+        ShareMergeFile,
+        PortfolioStatus,
+        PortfolioFind
     };
 
     Command command = Command::Help;
@@ -64,6 +73,13 @@ struct Invocation
     bool dryRun = false;
     bool keepUnknown = false;
     int simulatedLatencyMs = 0; // each transfer of a simulated device takes this long
+
+    // Share commands.
+    QString operatorName; // init, clone: --operator
+    QString remote;       // init: --remote
+    QString building;     // log: --building; --entrance goes in entrances
+    QString keyId;        // log: --key
+    QString take;         // resolve: "local" or "remote"
 
     // Settings commands: what to write; nothing given only reads.
     struct SettingsChange

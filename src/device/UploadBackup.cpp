@@ -2,6 +2,7 @@
 
 #include "common/Feedback.h"
 #include "common/FileOutput.h"
+#include "common/GitProcess.h"
 #include "common/RegularFile.h"
 #include "device/KeyComparison.h"
 #include "keys/KeyListCsv.h"
@@ -117,7 +118,7 @@ QByteArray UploadJournalHeader()
                     QStringLiteral("Rezultat"), QStringLiteral("Upisano redova"),
                     QStringLiteral("Novih"), QStringLiteral("Obrisanih"),
                     QStringLiteral("Izmenjenih"), QStringLiteral("Pre upisa"),
-                    QStringLiteral("Upis")});
+                    QStringLiteral("Upis"), QStringLiteral("Operater")});
 }
 
 QByteArray UploadJournalLine(const UploadJournalEntry& entry)
@@ -125,7 +126,7 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
     return csvLine({isoLocalTime(entry.at), entry.identification, entry.result,
                     QString::number(entry.rowsWritten), QString::number(entry.changes.added),
                     QString::number(entry.changes.deleted), QString::number(entry.changes.changed),
-                    entry.beforeFile, entry.writtenFile});
+                    entry.beforeFile, entry.writtenFile, entry.operatorName});
 }
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
@@ -136,8 +137,20 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
 namespace {
 
 constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
+// Without the operator's column, and with it.
 constexpr int JournalFieldCount = 9;
 constexpr int KeyHistoryFieldCount = 7;
+
+bool hasFieldCount(const QStringList& fields, int withoutOperator)
+{
+    return fields.size() == withoutOperator || fields.size() == withoutOperator + 1;
+}
+
+// The operator of the data folder that holds the backup folder.
+QString operatorOf(const QString& backupFolder)
+{
+    return SharingOperator(QFileInfo(backupFolder).absolutePath());
+}
 
 // The records of one of the program's own CSV files; none for a file that does not exist.
 std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reason)
@@ -154,7 +167,7 @@ std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reas
 
 std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 {
-    if (fields.size() != JournalFieldCount)
+    if (!hasFieldCount(fields, JournalFieldCount))
         return std::nullopt;
     UploadJournalEntry entry;
     entry.at = QDateTime::fromString(fields[0], Qt::ISODate);
@@ -169,6 +182,7 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
     entry.result = fromText(fields[2]);
     entry.beforeFile = fromText(fields[7]);
     entry.writtenFile = fromText(fields[8]);
+    entry.operatorName = fromText(fields.value(JournalFieldCount));
     return entry;
 }
 
@@ -237,8 +251,11 @@ bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& ro
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
 {
     const QString journalPath = folder + u'/' + UploadJournalName;
+    UploadJournalEntry signedEntry = entry;
+    if (signedEntry.operatorName.isEmpty())
+        signedEntry.operatorName = operatorOf(folder);
     QString reason;
-    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
+    if (AppendToUploadJournal(journalPath, UploadJournalLine(signedEntry), &reason))
         return true;
     feedback.error(BackupFailedText(journalPath, reason));
     return false;
@@ -251,9 +268,15 @@ bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& i
     QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
     if (!prepareBackupFolder(feedback, folder) || !writeSnapshot(feedback, path, rows))
         return false;
-    return AppendJournalEntry(
-        feedback, folder,
-        {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
+    return AppendJournalEntry(feedback, folder,
+                              {at,
+                               identification,
+                               JournalResult::Unsent,
+                               0,
+                               changes,
+                               {},
+                               QFileInfo(path).fileName(),
+                               {}});
 }
 
 std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
@@ -307,7 +330,8 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                0,
                                {},
                                {},
-                               table.entry.writtenFile});
+                               table.entry.writtenFile,
+                               {}});
 }
 
 bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
@@ -350,12 +374,18 @@ bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
 {
     const QString result = JournalResultText(run.result);
     if (!AppendJournalEntry(feedback, folder_,
-                            {at_, identification_, result, run.rowsWritten, changes,
+                            {at_,
+                             identification_,
+                             result,
+                             run.rowsWritten,
+                             changes,
                              QFileInfo(beforePath_).fileName(),
-                             QFileInfo(writtenPath_).fileName()}))
+                             QFileInfo(writtenPath_).fileName(),
+                             {}}))
         return false;
     const QString historyPath = folder_ + u'/' + KeyHistoryName;
-    for (const QByteArray& line : KeyHistoryLines(at_, identification_, differences_, result)) {
+    for (const QByteArray& line :
+         KeyHistoryLines(at_, identification_, differences_, result, operatorOf(folder_))) {
         QString reason;
         if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), line, &reason)) {
             feedback.error(BackupFailedText(historyPath, reason));
@@ -377,7 +407,7 @@ QByteArray KeyHistoryHeader()
     return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Ulaz"),
                     titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
                     titles[KeyTable::GroupColumn], QStringLiteral("Promena"),
-                    QStringLiteral("Rezultat")});
+                    QStringLiteral("Rezultat"), QStringLiteral("Operater")});
 }
 
 namespace {
@@ -413,7 +443,8 @@ QString changeText(const KeyDifference& difference)
 } // namespace
 
 QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
-                                  const QList<KeyDifference>& differences, const QString& result)
+                                  const QList<KeyDifference>& differences, const QString& result,
+                                  const QString& operatorName)
 {
     QList<QByteArray> lines;
     for (const KeyDifference& difference : differences) {
@@ -421,7 +452,7 @@ QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identifica
                                    ? difference.device
                                    : difference.file;
         lines.append(csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
-                              apartmentText(row), changeText(difference), result}));
+                              apartmentText(row), changeText(difference), result, operatorName}));
     }
     return lines;
 }
@@ -432,10 +463,11 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
     std::optional<QList<QStringList>> records = readCsvFile(path, reason);
     if (records) {
         records->removeIf([&](const QStringList& fields) {
-            return fields.size() != KeyHistoryFieldCount ||
+            return !hasFieldCount(fields, KeyHistoryFieldCount) ||
                    fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
         });
         for (QStringList& fields : *records) {
+            fields.resize(KeyHistoryFieldCount + 1);
             for (QString& field : fields)
                 field = fromText(field);
         }
@@ -443,18 +475,62 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
     return records;
 }
 
+namespace {
+
+// The newest attempt after `since` that did not end verified: a failed result, or a line of an
+// attempt begun that no result line of the same attempt follows.
+std::optional<UploadJournalEntry> interruptedAttempt(const QList<UploadJournalEntry>& journal,
+                                                     const QString& identification,
+                                                     const QDateTime& since)
+{
+    static const QString Started = QStringLiteral("započeto");
+    static const QStringList failed = {JournalResult::Failed, JournalResult::Cancelled,
+                                       JournalResult::NotVerified};
+    for (auto entry = journal.crbegin(); entry != journal.crend(); ++entry) {
+        if (entry->identification != identification)
+            continue;
+        if (since.isValid() && entry->at <= since)
+            break;
+        if (failed.contains(entry->result))
+            return *entry;
+        if (entry->result != Started)
+            continue;
+        const bool ended = std::any_of(journal.cbegin(), journal.cend(), [&](const auto& other) {
+            return other.identification == identification && other.result != Started &&
+                   other.at == entry->at && other.operatorName == entry->operatorName;
+        });
+        if (!ended)
+            return *entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 LastUpload LastVerifiedUpload(const QString& folder, const QString& identification)
 {
     const std::optional<QList<UploadJournalEntry>> journal =
         ReadUploadJournal(folder + u'/' + UploadJournalName);
+    return LastVerifiedUpload(folder, journal.value_or(QList<UploadJournalEntry>()),
+                              identification);
+}
+
+LastUpload LastVerifiedUpload(const QString& folder, const QList<UploadJournalEntry>& journal,
+                              const QString& identification)
+{
     const std::optional<UploadJournalEntry> entry =
-        journal ? NewestJournalEntry(*journal, identification, {JournalResult::Written})
-                : std::nullopt;
+        NewestJournalEntry(journal, identification, {JournalResult::Written});
+    LastUpload last;
+    last.interrupted = interruptedAttempt(journal, identification, entry ? entry->at : QDateTime());
     if (!entry)
-        return {};
+        return last;
+    last.at = entry->at;
+    last.operatorName = entry->operatorName;
     const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
-    if (!snapshot.ok())
-        return {std::nullopt, entry->at,
-                QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail)};
-    return {StoredRows(snapshot.rows), entry->at, {}};
+    if (!snapshot.ok()) {
+        last.detail = QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail);
+        return last;
+    }
+    last.rows = StoredRows(snapshot.rows);
+    return last;
 }

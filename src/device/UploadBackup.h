@@ -60,10 +60,12 @@ struct UploadJournalEntry
     KeyChangeCounts changes;
     QString beforeFile; // the snapshots' file names
     QString writtenFile;
+    QString operatorName; // who made it, where the data folder is shared; empty otherwise
 };
 
 // The journal: UTF-8 with a byte-order mark, ";" between fields, a header line first, one line
-// per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten.
+// per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten. The last
+// column, "Operater", came with sharing: journals and lines without it are read as well.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
@@ -73,11 +75,14 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
 
 // The key history: date and time, entrance (the identification), key, owner, apartment, the
 // change ("dodat", "obrisan", "aktiviran", "deaktiviran", "vlasnik: staro → novo",
-// "stan: 7 → 8", several joined by ", ") and the attempt's result; one line per changed key.
+// "stan: 7 → 8", several joined by ", "), the attempt's result and the operator (empty where the
+// data folder is not shared); one line per changed key.
 QByteArray KeyHistoryHeader();
 QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
-                                  const QList<KeyDifference>& differences, const QString& result);
-// The history's lines of one key (its letter case ignored), oldest first, as their seven fields;
+                                  const QList<KeyDifference>& differences, const QString& result,
+                                  const QString& operatorName = {});
+// The history's lines of one key (its letter case ignored), oldest first, as their eight fields
+// (a line written before sharing came gets an empty operator);
 // a history that does not exist has none. No value, with the reason, when it cannot be read.
 std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
                                                  QString* reason = nullptr);
@@ -96,13 +101,20 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
 // What the device of an identification holds by its last verified upload: the rows of that
 // upload's snapshot, as the device stores them, and when. No rows, with the reason in detail,
 // when the journal names no such upload or its snapshot cannot be read.
+// A later attempt that did not end verified (a failed result, or begun with no result line) is
+// in interrupted.
 struct LastUpload
 {
     std::optional<QList<KeyRecord>> rows;
     QDateTime at;
     QString detail;
+    QString operatorName;
+    std::optional<UploadJournalEntry> interrupted;
 };
 LastUpload LastVerifiedUpload(const QString& folder, const QString& identification);
+// The same of a journal read already, whose snapshots are in `folder`.
+LastUpload LastVerifiedUpload(const QString& folder, const QList<UploadJournalEntry>& journal,
+                              const QString& identification);
 
 // Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);

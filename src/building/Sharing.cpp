@@ -1,0 +1,716 @@
+#include "building/Sharing.h"
+
+#include "building/BuildingRegister.h"
+#include "building/JournalMerge.h"
+#include "common/FileOutput.h"
+#include "common/GitProcess.h"
+#include "common/RegularFile.h"
+#include "keys/KeyFilter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+const QString Origin = QStringLiteral("origin");
+const QString DefaultBranch = QStringLiteral("main");
+const QString LastSyncKey = QStringLiteral("zelvo.lastSync");
+const QString OutsideChangeMessage = QStringLiteral("izmena van programa");
+constexpr int PushAttempts = 4; // the first and three after the remote moved
+constexpr qint64 MaxMergedFileSize = 64 * 1024 * 1024;
+
+// Where git is asked to take the files of a merge; the rest of the folder is this laptop's.
+const QString Attributes = QStringLiteral(
+    "# Merged by zelvo40dx-cli share merge-file; the command is in each laptop's .git/config.\n"
+    "* -text\n"
+    "Zgrada/*.csv merge=zelvo-registar\n"
+    "Rezervne[[:space:]]kopije/Dnevnik[[:space:]]upisa.csv merge=zelvo-dnevnik\n"
+    "Rezervne[[:space:]]kopije/Dnevnik[[:space:]]promena.csv merge=zelvo-dnevnik\n"
+    "Rezervne[[:space:]]kopije/*.zvk merge=zelvo-snimak\n");
+const QString Ignored = QStringLiteral("# Kept on this laptop only.\n"
+                                       "/Liste kljuceva/\n"
+                                       "/Zgrada/.sukobi/\n"
+                                       "*.zelvo-save-*\n");
+const QStringList Drivers = {QStringLiteral("zelvo-registar"), QStringLiteral("zelvo-dnevnik"),
+                             QStringLiteral("zelvo-snimak")};
+
+// A word for the shell git runs a driver's command with.
+QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString driverCommand()
+{
+    return shellQuoted(MergeToolPath()) + QStringLiteral(" share merge-file %O %A %B %P");
+}
+
+// "ana@zelvo40dx.invalid" for "Ana"; the address only satisfies git, nothing is sent to it.
+QString emailOf(const QString& operatorName)
+{
+    QString local;
+    for (const QChar c : FoldedForSearch(operatorName)) {
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            local += c;
+        else if (!local.isEmpty() && !local.endsWith(u'.'))
+            local += u'.';
+    }
+    while (local.endsWith(u'.'))
+        local.chop(1);
+    return (local.isEmpty() ? QStringLiteral("operater") : local) +
+           QStringLiteral("@zelvo40dx.invalid");
+}
+
+bool writeText(const QString& path, const QString& text, QString& reason)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return WriteOutputFile(path, text.toUtf8(), &reason);
+}
+
+QByteArray readAll(const QString& path, QString* reason)
+{
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxMergedFileSize, bytes, reason))
+        return {};
+    return bytes;
+}
+
+// Whether a git process works in the repository now: its folder is the working copy or inside.
+std::optional<qint64> gitRunningIn(const QString& folder)
+{
+    const QString top = QFileInfo(folder).canonicalFilePath();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number || id == QCoreApplication::applicationPid())
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("git"))
+            continue;
+        const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+        if (cwd == top || cwd.startsWith(top + u'/'))
+            return id;
+    }
+    return std::nullopt;
+}
+
+// Locks a git left behind when it was killed: removed only when no git works in the repository.
+std::optional<QString> recoverStaleLocks(const QString& folder, QStringList& lines)
+{
+    QStringList locks;
+    QDirIterator it(folder + QStringLiteral("/.git"), {QStringLiteral("*.lock")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        locks.append(it.next());
+    locks.removeIf(
+        [](const QString& path) { return path.endsWith(QStringLiteral("/zelvo.lock")); });
+    if (locks.isEmpty())
+        return std::nullopt;
+    if (const std::optional<qint64> pid = gitRunningIn(folder))
+        return QStringLiteral("u spremištu radi git (proces %1); pokušajte kad završi").arg(*pid);
+    for (const QString& lock : locks) {
+        QFile::remove(lock);
+        lines.append(QStringLiteral("Uklonjena brava koju je ostavio prekinut git: %1")
+                         .arg(QDir(folder).relativeFilePath(lock)));
+    }
+    return std::nullopt;
+}
+
+// One of the program's changes at a time in a repository: a save waits for a sync's merge.
+class RepositoryLock
+{
+public:
+    explicit RepositoryLock(const QString& folder)
+        : lock_(folder + QStringLiteral("/.git/zelvo.lock"))
+    {
+        lock_.setStaleLockTime(0);
+        locked_ = lock_.tryLock(20000);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    QLockFile lock_;
+    bool locked_ = false;
+};
+
+QString registerNameOf(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+QString MergeToolPath()
+{
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    if (self.fileName() == u"zelvo40dx-cli")
+        return self.absoluteFilePath();
+    return self.absolutePath() + QStringLiteral("/zelvo40dx-cli");
+}
+
+QString DataFolderOfRegister(const QString& registerPath)
+{
+    const QFileInfo file(registerPath);
+    const QDir folder = file.absoluteDir();
+    if (folder.dirName() != RegistersFolderName)
+        return {};
+    return QFileInfo(folder.absolutePath()).absolutePath();
+}
+
+QString ConflictsPath(const QString& registerPath)
+{
+    const QFileInfo file(registerPath);
+    return file.absolutePath() + u'/' + ConflictsFolderName + u'/' + file.fileName();
+}
+
+QList<RegisterConflict> OpenConflicts(const QString& registerPath)
+{
+    const QString path = ConflictsPath(registerPath);
+    if (!QFileInfo::exists(path))
+        return {};
+    return ParseRegisterConflicts(readAll(path, nullptr)).value_or(QList<RegisterConflict>());
+}
+
+SharedFolder::SharedFolder(const QString& dataFolder)
+    : folder_(QFileInfo(dataFolder).absoluteFilePath())
+{
+}
+
+bool SharedFolder::isShared() const
+{
+    return QFileInfo(folder_ + QStringLiteral("/.git")).isDir();
+}
+
+QString SharedFolder::branch() const
+{
+    const GitResult head = RunGit(folder_, {"symbolic-ref", "--short", "HEAD"});
+    return head.ok() ? head.text() : DefaultBranch;
+}
+
+QString SharedFolder::updateMergeDrivers() const
+{
+    const QString command = driverCommand();
+    for (const QString& driver : Drivers) {
+        const QString key = QStringLiteral("merge.%1.driver").arg(driver);
+        if (RunGit(folder_, {"config", "--local", key}).text() == command)
+            continue;
+        if (const GitResult set = RunGit(folder_, {"config", "--local", key, command}); !set.ok())
+            return set.reason();
+        RunGit(folder_, {"config", "--local", QStringLiteral("merge.%1.name").arg(driver),
+                         QStringLiteral("zelvo40dx-cli share merge-file")});
+    }
+    // The attributes are also this laptop's own, so that a merge follows them before the
+    // repository's .gitattributes is checked out.
+    QString reason;
+    if (!writeText(folder_ + QStringLiteral("/.git/info/attributes"), Attributes, reason) ||
+        !writeText(folder_ + QStringLiteral("/.git/info/exclude"), Ignored, reason))
+        return reason;
+    return {};
+}
+
+QString SharedFolder::configure(const QString& operatorName, const QString& remote) const
+{
+    const QList<QStringList> settings = {
+        {"config", "--local", "user.name", operatorName},
+        {"config", "--local", "user.email", emailOf(operatorName)},
+        {"config", "--local", "core.quotepath", "false"},
+    };
+    for (const QStringList& arguments : settings) {
+        if (const GitResult set = RunGit(folder_, arguments); !set.ok())
+            return set.reason();
+    }
+    if (!remote.isEmpty()) {
+        RunGit(folder_, {"remote", "remove", Origin});
+        if (const GitResult add = RunGit(folder_, {"remote", "add", Origin, remote}); !add.ok())
+            return add.reason();
+    }
+    return updateMergeDrivers();
+}
+
+ShareResult SharedFolder::init(const QString& remote, const QString& operatorName)
+{
+    if (isShared())
+        return {ShareOutcome::Unreachable,
+                {},
+                QStringLiteral("%1 je već deljen (git spremište)").arg(folder_)};
+    if (!QDir().mkpath(folder_))
+        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1 nije napravljen").arg(folder_)};
+    if (const GitResult made =
+            RunGit(folder_, {"init", "--quiet", "--initial-branch", DefaultBranch});
+        !made.ok())
+        return {ShareOutcome::Unreachable, {}, made.reason()};
+    if (const QString why = configure(operatorName, remote); !why.isEmpty())
+        return {ShareOutcome::Unreachable, {}, why};
+    QString reason;
+    if (!writeText(folder_ + QStringLiteral("/.gitattributes"), Attributes, reason) ||
+        !writeText(folder_ + QStringLiteral("/.gitignore"), Ignored, reason))
+        return {ShareOutcome::Unreachable, {}, reason};
+    RunGit(folder_, {"add", "-A"});
+    if (const GitResult commit =
+            RunGit(folder_, {"commit", "--quiet", "-m",
+                             QStringLiteral("Početak deljenja: %1").arg(operatorName)});
+        !commit.ok())
+        return {ShareOutcome::Unreachable, {}, commit.reason()};
+    ShareResult result;
+    result.lines.append(
+        QStringLiteral("Deljenje je uključeno u %1 (operater %2).").arg(folder_, operatorName));
+    if (remote.isEmpty())
+        return result;
+    const GitResult push = RunGit(folder_, {"push", "--quiet", "--set-upstream", Origin,
+                                            QStringLiteral("HEAD:refs/heads/") + DefaultBranch});
+    if (!push.ok())
+        return {ShareOutcome::Unreachable, result.lines,
+                QStringLiteral("kancelarija %1 nije dostupna: %2; izmene čekaju sledeću "
+                               "sinhronizaciju")
+                    .arg(remote, push.reason())};
+    RunGit(folder_,
+           {"config", "--local", LastSyncKey, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    result.lines.append(QStringLiteral("Poslato u kancelariju: %1").arg(remote));
+    return result;
+}
+
+ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
+{
+    if (isShared())
+        return {ShareOutcome::Unreachable,
+                {},
+                QStringLiteral("%1 je već deljen (git spremište)").arg(folder_)};
+    if (!QDir().mkpath(folder_))
+        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1 nije napravljen").arg(folder_)};
+    // Where the office cannot be reached, the folder is left as it was.
+    const auto undo = [this](const QString& why) {
+        QDir(folder_ + QStringLiteral("/.git")).removeRecursively();
+        return ShareResult{ShareOutcome::Unreachable, {}, why};
+    };
+    if (const GitResult made =
+            RunGit(folder_, {"init", "--quiet", "--initial-branch", DefaultBranch});
+        !made.ok())
+        return undo(made.reason());
+    if (const QString why = configure(operatorName, url); !why.isEmpty())
+        return undo(why);
+    if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
+        return undo(QStringLiteral("kancelarija %1 nije dostupna: %2").arg(url, fetch.reason()));
+    QString remoteBranch = DefaultBranch;
+    const GitResult head = RunGit(folder_, {"ls-remote", "--symref", Origin, "HEAD"});
+    if (head.ok() && head.text().startsWith(QStringLiteral("ref: refs/heads/")))
+        remoteBranch = head.text().section(u'\t', 0, 0).mid(16);
+    if (!RunGit(folder_, {"rev-parse", "--verify", "--quiet", Origin + u'/' + remoteBranch}).ok())
+        return undo(QStringLiteral("kancelarija %1 nema nijednu izmenu; napravite je sa share init")
+                        .arg(url));
+    RunGit(folder_, {"symbolic-ref", "HEAD", QStringLiteral("refs/heads/") + remoteBranch});
+    ShareResult result;
+    RunGit(folder_, {"add", "-A"});
+    const bool ownFiles = !RunGit(folder_, {"diff", "--cached", "--quiet"}).ok();
+    if (ownFiles) {
+        RunGit(folder_,
+               {"commit", "--quiet", "-m",
+                QStringLiteral("Datoteke koje su već bile na računaru: %1").arg(operatorName)});
+        result = mergeRemote(remoteBranch);
+        result.lines.prepend(QStringLiteral("Datoteke koje su već bile ovde su sačuvane i spojene "
+                                            "sa kancelarijskim."));
+    } else if (const GitResult reset =
+                   RunGit(folder_, {"reset", "--quiet", "--hard", Origin + u'/' + remoteBranch});
+               !reset.ok()) {
+        return undo(reset.reason());
+    }
+    RunGit(folder_, {"branch", "--quiet", "--set-upstream-to", Origin + u'/' + remoteBranch});
+    if (result.error.isEmpty())
+        RunGit(folder_, {"config", "--local", LastSyncKey,
+                         QDateTime::currentDateTime().toString(Qt::ISODate)});
+    result.lines.append(QStringLiteral("Preuzeto iz kancelarije %1 u %2 (operater %3).")
+                            .arg(url, folder_, operatorName));
+    return result;
+}
+
+// Merges the remote's branch as fetched; the merge drivers merge registers and journals, what
+// they keep aside is committed after it. A refused merge is undone.
+ShareResult SharedFolder::mergeRemote(const QString& remoteBranch)
+{
+    const QString theirs = Origin + u'/' + remoteBranch;
+    if (RunGit(folder_, {"merge-base", "--is-ancestor", theirs, "HEAD"}).ok())
+        return {};
+    QProcessEnvironment hints;
+    hints.insert(QStringLiteral("ZELVO_MERGE_THEIRS"), theirs);
+    const GitResult merge = RunGit(folder_,
+                                   {"merge", "--quiet", "--no-edit", "--allow-unrelated-histories",
+                                    "-m", QStringLiteral("Spojene izmene iz kancelarije"), theirs},
+                                   GitTimeoutMs, hints);
+    if (!merge.ok()) {
+        const QString unmerged = RunGit(folder_, {"diff", "--name-only", "--diff-filter=U"}).text();
+        RunGit(folder_, {"merge", "--abort"});
+        QStringList why;
+        for (const QString& line : QString::fromUtf8(merge.err).split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("zelvo40dx-cli: ")))
+                why.append(line.mid(15));
+        }
+        if (why.isEmpty())
+            why.append(unmerged.isEmpty()
+                           ? merge.reason()
+                           : QStringLiteral("%1: nije spojeno")
+                                 .arg(unmerged.split(u'\n').join(QStringLiteral(", "))));
+        return {ShareOutcome::Conflicts,
+                {},
+                QStringLiteral("spajanje je odbijeno, ništa nije poslato: ") +
+                    why.join(QStringLiteral("; "))};
+    }
+    ShareResult result;
+    result.lines.append(QStringLiteral("Spojene izmene iz kancelarije."));
+    // Snapshots of one name from two laptops: the other's was kept beside this one's.
+    RunGit(folder_, {"add", "-A"});
+    if (!RunGit(folder_, {"diff", "--cached", "--quiet"}).ok())
+        RunGit(folder_, {"commit", "--quiet", "-m",
+                         QStringLiteral("Sačuvane kopije istog imena sa drugog računara")});
+    return result;
+}
+
+ShareResult SharedFolder::sync()
+{
+    if (!isShared())
+        return {ShareOutcome::Unreachable,
+                {},
+                QStringLiteral("%1 nije deljen; uključite deljenje sa share init ili share clone")
+                    .arg(folder_)};
+    ShareResult result;
+    if (const QString why = updateMergeDrivers(); !why.isEmpty())
+        return {ShareOutcome::Unreachable, {}, why};
+    const QString remoteBranch = branch();
+    {
+        RepositoryLock lock(folder_);
+        if (!lock.locked())
+            return {ShareOutcome::Unreachable,
+                    {},
+                    QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte "
+                                   "ponovo")};
+        if (const std::optional<QString> busy = recoverStaleLocks(folder_, result.lines))
+            return {ShareOutcome::Unreachable, result.lines, *busy};
+        // A merge a killed sync left half done is made again after the fetch.
+        if (QFileInfo::exists(folder_ + QStringLiteral("/.git/MERGE_HEAD"))) {
+            RunGit(folder_, {"merge", "--abort"});
+            result.lines.append(
+                QStringLiteral("Prekinuto spajanje je poništeno i biće ponovljeno."));
+        }
+        RunGit(folder_, {"add", "-A"});
+        if (!RunGit(folder_, {"diff", "--cached", "--quiet"}).ok()) {
+            if (const GitResult commit =
+                    RunGit(folder_, {"commit", "--quiet", "-m", OutsideChangeMessage});
+                !commit.ok())
+                return {ShareOutcome::Unreachable, result.lines, commit.reason()};
+            result.lines.append(QStringLiteral("Sačuvane izmene van programa."));
+        }
+    }
+    const QString theirs = Origin + u'/' + remoteBranch;
+    const auto waiting = [&] {
+        const GitResult count =
+            RunGit(folder_, {"rev-list", "--count",
+                             RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok()
+                                 ? theirs + QStringLiteral("..HEAD")
+                                 : QStringLiteral("HEAD")});
+        return count.text().toInt();
+    };
+    for (int attempt = 0; attempt < PushAttempts; ++attempt) {
+        if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
+            return {ShareOutcome::Unreachable, result.lines,
+                    QStringLiteral("kancelarija nije dostupna: %1; %2 izmena čeka sledeću "
+                                   "sinhronizaciju, ništa nije izgubljeno")
+                        .arg(fetch.reason())
+                        .arg(waiting())};
+        if (RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok()) {
+            RepositoryLock lock(folder_);
+            if (!lock.locked())
+                return {ShareOutcome::Unreachable, result.lines,
+                        QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte "
+                                       "ponovo")};
+            ShareResult merged = mergeRemote(remoteBranch);
+            result.lines += merged.lines;
+            if (!merged.error.isEmpty())
+                return {merged.outcome, result.lines, merged.error};
+        }
+        if (const std::optional<ShareState> now = state(nullptr); now && !now->conflicts.isEmpty())
+            return {ShareOutcome::Conflicts, result.lines,
+                    QStringLiteral("otvorenih sukoba: %1; razrešite ih sa share resolve, dotle se "
+                                   "ništa ne šalje")
+                        .arg(now->conflicts.size())};
+        const int sent = waiting();
+        if (sent == 0) {
+            RunGit(folder_, {"config", "--local", LastSyncKey,
+                             QDateTime::currentDateTime().toString(Qt::ISODate)});
+            result.lines.append(QStringLiteral("Usklađeno sa kancelarijom."));
+            return result;
+        }
+        const GitResult push = RunGit(folder_, {"push", "--quiet", Origin,
+                                                QStringLiteral("HEAD:refs/heads/") + remoteBranch});
+        if (push.ok()) {
+            RunGit(folder_, {"fetch", "--quiet", Origin});
+            RunGit(folder_, {"config", "--local", LastSyncKey,
+                             QDateTime::currentDateTime().toString(Qt::ISODate)});
+            result.lines.append(QStringLiteral("Poslato izmena: %1.").arg(sent));
+            return result;
+        }
+        const QString refused = QString::fromUtf8(push.err);
+        if (!refused.contains(QStringLiteral("[rejected]")) &&
+            !refused.contains(QStringLiteral("fetch first")) &&
+            !refused.contains(QStringLiteral("non-fast-forward")))
+            return {ShareOutcome::Unreachable, result.lines,
+                    QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
+                                   "sinhronizaciju, ništa nije izgubljeno")
+                        .arg(push.reason())
+                        .arg(sent)};
+        result.lines.append(QStringLiteral("Kancelarija je u međuvremenu dobila nove izmene; "
+                                           "spajam ponovo."));
+    }
+    return {ShareOutcome::Unreachable, result.lines,
+            QStringLiteral("kancelarija se menjala pri svakom od %1 pokušaja; pokušajte ponovo")
+                .arg(PushAttempts)};
+}
+
+std::optional<ShareState> SharedFolder::state(QString* reason) const
+{
+    if (!isShared()) {
+        if (reason)
+            *reason = QStringLiteral("%1 nije deljen").arg(folder_);
+        return std::nullopt;
+    }
+    ShareState state;
+    state.remote = RunGit(folder_, {"remote", "get-url", Origin}).text();
+    state.operatorName = RunGit(folder_, {"config", "user.name"}).text();
+    state.lastSync =
+        QDateTime::fromString(RunGit(folder_, {"config", LastSyncKey}).text(), Qt::ISODate);
+    const QString theirs = Origin + u'/' + branch();
+    const bool fetched = RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok();
+    state.commitsWaiting =
+        RunGit(folder_, {"rev-list", "--count",
+                         fetched ? theirs + QStringLiteral("..HEAD") : QStringLiteral("HEAD")})
+            .text()
+            .toInt();
+    const GitResult status = RunGit(folder_, {"status", "--porcelain", "-z"});
+    state.uncommitted = int(status.out.count('\0'));
+    const QDir registers(folder_ + u'/' + RegistersFolderName + u'/' + ConflictsFolderName);
+    for (const QString& name : registers.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        for (const RegisterConflict& conflict :
+             OpenConflicts(folder_ + u'/' + RegistersFolderName + u'/' + name))
+            state.conflicts.append({name, conflict});
+    }
+    return state;
+}
+
+std::optional<QList<ShareLogEntry>> SharedFolder::log(const ShareLogFilter& filter,
+                                                      QString* reason) const
+{
+    if (!isShared()) {
+        if (reason)
+            *reason = QStringLiteral("%1 nije deljen").arg(folder_);
+        return std::nullopt;
+    }
+    QStringList arguments = {"log", "--no-merges", "--format=%aI%x1f%an%x1f%s"};
+    if (!filter.entrance.isEmpty())
+        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.entrance;
+    if (!filter.keyId.isEmpty())
+        arguments << "--regexp-ignore-case"
+                  << QStringLiteral("-G") + QRegularExpression::escape(filter.keyId);
+    if (!filter.building.isEmpty()) {
+        // A register's change is in its file; an upload names the building in its message.
+        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.building;
+    }
+    const GitResult run = RunGit(folder_, arguments);
+    if (!run.ok()) {
+        // A repository without a commit yet has no history.
+        if (reason)
+            *reason = run.reason();
+        return std::nullopt;
+    }
+    QList<ShareLogEntry> entries;
+    for (const QString& line : run.text().split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QChar(0x1f));
+        if (fields.size() == 3)
+            entries.append({QDateTime::fromString(fields[0], Qt::ISODate), fields[1], fields[2]});
+    }
+    return entries;
+}
+
+ShareResult SharedFolder::resolve(const QString& registerPath, const QString& keyId,
+                                  const QString& field, bool takeRemote)
+{
+    const QString conflictsPath = ConflictsPath(registerPath);
+    QList<RegisterConflict> open = OpenConflicts(registerPath);
+    QList<RegisterConflict> chosen;
+    open.removeIf([&](const RegisterConflict& conflict) {
+        const bool taken =
+            keyId.isEmpty() || (conflict.keyId.compare(keyId, Qt::CaseInsensitive) == 0 &&
+                                conflict.field.compare(field, Qt::CaseInsensitive) == 0);
+        if (taken)
+            chosen.append(conflict);
+        return taken;
+    });
+    if (chosen.isEmpty())
+        return {ShareOutcome::Unreachable,
+                {},
+                keyId.isEmpty()
+                    ? QStringLiteral("%1: nema otvorenih sukoba").arg(registerPath)
+                    : QStringLiteral("%1: nema sukoba za %2, %3").arg(registerPath, keyId, field)};
+    BuildingRegisterReadResult read = ReadBuildingRegister(registerPath);
+    if (!read.ok())
+        return {
+            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, read.error)};
+    ShareResult result;
+    for (const RegisterConflict& conflict : chosen) {
+        const QString& value = takeRemote ? conflict.remoteValue : conflict.localValue;
+        if (const QString why = SetFieldValue(read.reg, conflict.keyId, conflict.field, value);
+            !why.isEmpty())
+            return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, why)};
+        result.lines.append(QStringLiteral("%1, %2: %3")
+                                .arg(conflict.keyId, conflict.field,
+                                     value.isEmpty() ? QStringLiteral("(prazno)") : value));
+    }
+    const QByteArray bytes = BuildingRegisterBytes(read.reg);
+    if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok())
+        return {
+            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, check.error)};
+    QString reason;
+    if (!WriteOutputFile(registerPath, bytes, &reason) ||
+        !(open.isEmpty() ? QFile::remove(conflictsPath) || !QFileInfo::exists(conflictsPath)
+                         : WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), &reason)))
+        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, reason)};
+    const QString message =
+        QStringLiteral("%1: razrešeno sukoba %2 (%3)")
+            .arg(registerNameOf(registerPath))
+            .arg(chosen.size())
+            .arg(takeRemote ? QStringLiteral("uzeta vrednost druge strane")
+                            : QStringLiteral("zadržana vrednost ovog računara"));
+    if (const QString why = commitChange({registerPath}, message); !why.isEmpty())
+        result.lines.append(QStringLiteral("Izmena nije sačuvana u istoriji: %1").arg(why));
+    return result;
+}
+
+QString SharedFolder::commitChange(const QStringList& paths, const QString& message) const
+{
+    if (!isShared())
+        return {};
+    RepositoryLock lock(folder_);
+    if (!lock.locked())
+        return QStringLiteral("spremište je zauzeto; izmena će biti sačuvana pri sledećoj "
+                              "sinhronizaciji");
+    QStringList relative;
+    for (const QString& path : paths)
+        relative.append(QDir(folder_).relativeFilePath(QFileInfo(path).absoluteFilePath()));
+    const GitResult add = RunGit(folder_, QStringList{"add", "-A", "--"} + relative);
+    if (!add.ok())
+        return add.reason();
+    if (RunGit(folder_, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok())
+        return {};
+    const GitResult commit =
+        RunGit(folder_, QStringList{"commit", "--quiet", "-m", message, "--"} + relative);
+    return commit.ok() ? QString() : commit.reason();
+}
+
+namespace {
+
+QString authorOf(const QString& revision, const QString& path)
+{
+    if (revision.isEmpty())
+        return {};
+    return RunGit(QDir::currentPath(), {"log", "-1", "--format=%an", revision, "--", path}).text();
+}
+
+int mergeRegisterFile(const QByteArray& baseBytes, const QString& local, const QByteArray& ours,
+                      const QByteArray& theirs, const QString& path, QString* reason)
+{
+    const BuildingRegisterReadResult localRead = ParseBuildingRegister(ours);
+    if (!localRead.ok()) {
+        *reason = QStringLiteral("%1: ovde: %2").arg(path, localRead.error);
+        return 1;
+    }
+    const BuildingRegisterReadResult remoteRead = ParseBuildingRegister(theirs);
+    if (!remoteRead.ok()) {
+        *reason = QStringLiteral("%1: druga strana: %2").arg(path, remoteRead.error);
+        return 1;
+    }
+    // A register added on both sides starts from nothing.
+    const BuildingRegisterReadResult baseRead = ParseBuildingRegister(baseBytes);
+    const RegisterMergeResult merged = MergeRegisters(
+        baseRead.ok() ? baseRead.reg : BuildingRegister(), localRead.reg, remoteRead.reg);
+    const QByteArray bytes = BuildingRegisterBytes(merged.reg);
+    if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok()) {
+        *reason = QStringLiteral("%1: spojeni registar: %2").arg(path, check.error);
+        return 1;
+    }
+    if (!merged.conflicts.isEmpty()) {
+        const QString localAuthor = authorOf(QStringLiteral("HEAD"), path);
+        QString theirsRevision = qEnvironmentVariable("ZELVO_MERGE_THEIRS");
+        if (theirsRevision.isEmpty() && QFileInfo::exists(QStringLiteral(".git/MERGE_HEAD")))
+            theirsRevision = QStringLiteral("MERGE_HEAD");
+        const QString remoteAuthor = authorOf(theirsRevision, path);
+        const QDateTime now = QDateTime::currentDateTime();
+        QList<RegisterConflict> open = OpenConflicts(path);
+        for (RegisterConflict conflict : merged.conflicts) {
+            conflict.localAuthor = localAuthor;
+            conflict.remoteAuthor = remoteAuthor;
+            conflict.at = now;
+            open.removeIf([&](const RegisterConflict& other) {
+                return other.keyId == conflict.keyId && other.field == conflict.field;
+            });
+            open.append(conflict);
+        }
+        const QString conflictsPath = ConflictsPath(path);
+        QDir().mkpath(QFileInfo(conflictsPath).absolutePath());
+        if (!WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), reason)) {
+            *reason = QStringLiteral("%1: %2").arg(conflictsPath, *reason);
+            return 1;
+        }
+    }
+    if (!WriteOutputFile(local, bytes, reason)) {
+        *reason = QStringLiteral("%1: %2").arg(path, *reason);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int MergeFile(const QString& base, const QString& local, const QString& remote, const QString& path,
+              QString* reason)
+{
+    QString why;
+    const QByteArray baseBytes = readAll(base, &why);
+    const QByteArray ours = readAll(local, &why);
+    const QByteArray theirs = readAll(remote, &why);
+    if (!why.isEmpty()) {
+        *reason = QStringLiteral("%1: %2").arg(path, why);
+        return 1;
+    }
+    const QFileInfo file(path);
+    if (file.path() == RegistersFolderName &&
+        file.suffix().compare(u"csv", Qt::CaseInsensitive) == 0)
+        return mergeRegisterFile(baseBytes, local, ours, theirs, path, reason);
+    if (file.suffix().compare(u"zvk", Qt::CaseInsensitive) == 0) {
+        // A snapshot is never changed, only made: the other laptop's goes beside this one's.
+        if (ours != theirs && WriteNewFile(path, theirs, reason).isEmpty()) {
+            *reason = QStringLiteral("%1: %2").arg(path, *reason);
+            return 1;
+        }
+        return 0;
+    }
+    if (file.suffix().compare(u"csv", Qt::CaseInsensitive) == 0) {
+        const JournalMergeResult merged = MergeJournals(ours, theirs);
+        if (!merged.ok()) {
+            *reason = QStringLiteral("%1: %2").arg(path, merged.error);
+            return 1;
+        }
+        if (!WriteOutputFile(local, merged.bytes, reason)) {
+            *reason = QStringLiteral("%1: %2").arg(path, *reason);
+            return 1;
+        }
+        return 0;
+    }
+    *reason = QStringLiteral("%1: program ne spaja ovakve datoteke").arg(path);
+    return 1;
+}
