@@ -5,6 +5,7 @@
 #include "common/FileOutput.h"
 #include "common/GitProcess.h"
 #include "common/RegularFile.h"
+#include "device/UploadBackup.h"
 #include "keys/KeyFilter.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,21 @@ QString registerNameOf(const QString& path)
 }
 
 } // namespace
+
+QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
+                            bool verified, const KeyChangeCounts& counts)
+{
+    QString what = JournalResultText(result);
+    if (result == UploadResult::Written)
+        what = verified ? QStringLiteral("upisano i provereno") : QStringLiteral("upisano");
+    const QString where =
+        building.isEmpty() ? entrance : entrance + QStringLiteral(", ") + building;
+    return QStringLiteral("%1: %2 (novih %3, obrisanih %4, izmenjenih %5)")
+        .arg(where, what)
+        .arg(counts.added)
+        .arg(counts.deleted)
+        .arg(counts.changed);
+}
 
 QString MergeToolPath()
 {
@@ -456,10 +472,10 @@ ShareResult SharedFolder::sync()
             result.lines.append(QStringLiteral("Poslato izmena: %1.").arg(sent));
             return result;
         }
-        const QString refused = QString::fromUtf8(push.err);
-        if (!refused.contains(QStringLiteral("[rejected]")) &&
-            !refused.contains(QStringLiteral("fetch first")) &&
-            !refused.contains(QStringLiteral("non-fast-forward")))
+        // Refused because the other laptop pushed first: the remote moved since the fetch.
+        const QString before = RunGit(folder_, {"rev-parse", theirs}).text();
+        const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
+        if (!again.ok() || RunGit(folder_, {"rev-parse", theirs}).text() == before)
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
@@ -599,9 +615,15 @@ QString SharedFolder::commitChange(const QStringList& paths, const QString& mess
     if (!lock.locked())
         return QStringLiteral("spremište je zauzeto; izmena će biti sačuvana pri sledećoj "
                               "sinhronizaciji");
+    // Files kept outside the data folder are not shared.
     QStringList relative;
-    for (const QString& path : paths)
-        relative.append(QDir(folder_).relativeFilePath(QFileInfo(path).absoluteFilePath()));
+    for (const QString& path : paths) {
+        const QString inside = QDir(folder_).relativeFilePath(QFileInfo(path).absoluteFilePath());
+        if (!inside.startsWith(QStringLiteral("..")))
+            relative.append(inside);
+    }
+    if (relative.isEmpty())
+        return {};
     const GitResult add = RunGit(folder_, QStringList{"add", "-A", "--"} + relative);
     if (!add.ok())
         return add.reason();

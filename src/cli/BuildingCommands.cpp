@@ -2,11 +2,14 @@
 
 #include "building/BuildingRegister.h"
 #include "building/EntranceTable.h"
+#include "building/Portfolio.h"
 #include "building/RegisterEdits.h"
+#include "building/Sharing.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
 #include "cli/SettingsCommands.h"
+#include "cli/ShareCommands.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
 #include "device/UploadBackup.h"
@@ -242,8 +245,13 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
-    if (!SaveOutputFile(feedback, invocation.operands.at(0), bytes))
+    const QString& path = invocation.operands.at(0);
+    if (!SaveOutputFile(feedback, path, bytes))
         return 1;
+    CommitSharedChange(DataFolderOf(invocation), {path},
+                       QStringLiteral("%1: registar napravljen od ulaza %2")
+                           .arg(QFileInfo(path).completeBaseName(),
+                                adopted.reg.entrances.join(QStringLiteral(", "))));
     for (int entrance = 0; entrance < adopted.reg.entrances.size(); ++entrance)
         printOut(QStringLiteral("%1: %2 ključeva")
                      .arg(adopted.reg.entrances[entrance])
@@ -291,17 +299,29 @@ struct KnownTable
     // Known only of a device read now.
     std::optional<OperatingSettings> settings = std::nullopt;
     int activeMasters = 0;
+    bool interrupted = false; // an upload after the last verified one did not finish
 };
 
+// The shared journal holds every operator's uploads; a later attempt by anyone that did not
+// finish is named, and the entrance is not in line.
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
 {
     const LastUpload last = LastVerifiedUpload(backupFolder, name);
+    KnownTable known;
     if (!last.rows)
-        return {std::nullopt, last.detail.isEmpty()
-                                  ? QStringLiteral("nije proveren")
-                                  : QStringLiteral("nije proveren (%1)").arg(last.detail)};
-    return {last.rows, QStringLiteral("poslednji upis ") +
-                           last.at.toString(QStringLiteral("dd.MM.yyyy. HH:mm"))};
+        known.state = last.detail.isEmpty() ? QStringLiteral("nije proveren")
+                                            : QStringLiteral("nije proveren (%1)").arg(last.detail);
+    else
+        known = {last.rows, LastUploadText(last.at, last.operatorName)};
+    if (last.interrupted) {
+        const UploadJournalEntry& attempt = *last.interrupted;
+        known.state += QStringLiteral("; prekinuto %1")
+                           .arg(attempt.at.toString(QStringLiteral("dd.MM.yyyy. HH:mm")));
+        if (!attempt.operatorName.isEmpty())
+            known.state += QStringLiteral(", ") + attempt.operatorName;
+        known.interrupted = true;
+    }
+    return known;
 }
 
 KnownTable knownTable(const QList<EntranceDevice>& devices, const QString& name,
@@ -390,7 +410,7 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
                      .arg(unknown.Group.value_or(0)));
     for (const QString& keyId : comparison.lostStillActive)
         lostActive[keyId].append(name);
-    return comparison.inLine();
+    return comparison.inLine() && !known.interrupted;
 }
 
 void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStringList>& lostActive)
@@ -424,7 +444,10 @@ int status(const Invocation& invocation, Feedback& feedback)
         inLine =
             printEntranceStatus(*reg, chosen->at(i), known[i], reference, lostActive) && inLine;
     printLostStillActive(*reg, lostActive);
-    return inLine ? 0 : 1;
+    const QList<RegisterConflict> conflicts = OpenConflicts(invocation.operands.at(0));
+    for (const RegisterConflict& conflict : conflicts)
+        printOut(printableText(ConflictLine(conflict)));
+    return inLine && conflicts.isEmpty() ? 0 : 1;
 }
 
 // --- apply ---
@@ -459,6 +482,7 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
 {
     const QString& name = reg.entrances[entrance];
     QString result;
+    std::optional<std::pair<UploadResult, KeyChangeCounts>> attempt;
     const int status = onDevice(device, feedback, QStringLiteral("upload"), [&](Link& link) {
         const std::optional<DeviceTable> table = ConnectAndReadTable(link);
         if (!table) {
@@ -481,6 +505,7 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
         QString snapshot;
         const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *table,
                                              rows, true, &snapshot);
+        attempt = {run.result, CountKeyChanges(DiffKeyTable(table->rows, rows))};
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
         if (run.result == UploadResult::Written)
@@ -496,6 +521,11 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
         printOut(
             QStringLiteral("%1: greška — %2")
                 .arg(name, result.isEmpty() ? QStringLiteral("uređaj nije dostupan") : result));
+    if (attempt)
+        CommitSharedChange(
+            DataFolderOf(invocation), {BackupFolderOf(invocation.dataFolder)},
+            UploadChangeMessage(name, QFileInfo(invocation.operands.at(0)).completeBaseName(),
+                                attempt->first, true, attempt->second));
     return status;
 }
 
@@ -628,6 +658,12 @@ int lost(const Invocation& invocation, Feedback& feedback)
     }
     if (!SaveOutputFile(feedback, path, BuildingRegisterBytes(*reg)))
         return 1;
+    QString message =
+        QStringLiteral("%1: izgubljen ključ %2")
+            .arg(QFileInfo(path).completeBaseName(), invocation.operands.at(0).toUpper());
+    if (!invocation.replacement.isEmpty())
+        message += QStringLiteral(", zamena %1").arg(invocation.replacement.toUpper());
+    CommitSharedChange(DataFolderOf(invocation), {path}, message);
     if (lost.toApply.isEmpty())
         printOut(QStringLiteral("Ključ nije upisan ni na jednom ulazu."));
     else

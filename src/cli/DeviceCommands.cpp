@@ -1,11 +1,13 @@
 #include "cli/DeviceCommands.h"
 
 #include "app/ConnectSequence.h"
+#include "building/Sharing.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
 #include "cli/KeyListCommands.h"
 #include "cli/SettingsCommands.h"
+#include "cli/ShareCommands.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/DeviceSession.h"
@@ -158,6 +160,10 @@ int deviceUpload(Link& link, const Invocation& invocation)
                                          *rows, invocation.verify);
     for (const SlotDifference& difference : run.differences)
         printOut(SlotDifferenceLine(difference));
+    CommitSharedChange(DataFolderOf(invocation), {BackupFolderOf(invocation.dataFolder)},
+                       UploadChangeMessage(device->identification, {}, run.result,
+                                           invocation.verify,
+                                           CountKeyChanges(DiffKeyTable(device->rows, *rows))));
     if (run.result != UploadResult::Written)
         return 1;
     feedback.information(UploadSucceededText);
