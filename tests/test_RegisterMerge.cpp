@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString Header = QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Napomena\r\n");
+const QString Header =
+    QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Napomena\r\n");
 
 // Rows under the header of Ulaz A and Ulaz B; a text that starts with "ID" brings its own.
 BuildingRegister reg(const QString& rows)
@@ -53,20 +54,18 @@ private slots:
         const QString petar = row(Petar, "Petar;1;A;;");
         const QString djurdja = row(Djurdja, "Đurđa;2;A;N;");
         QTest::newRow("nothing changed") << petar << petar << petar << petar << QStringList();
-        QTest::newRow("added on each side") << petar << petar + djurdja
-                                            << petar + row(Cedomir, "Čedomir;3;;A;")
-                                            << petar + djurdja + row(Cedomir, "Čedomir;3;;A;")
-                                            << QStringList();
-        QTest::newRow("added alike on both") << petar << petar + djurdja << petar + djurdja
-                                             << petar + djurdja << QStringList();
+        QTest::newRow("added on each side")
+            << petar << petar + djurdja << petar + row(Cedomir, "Čedomir;3;;A;")
+            << petar + djurdja + row(Cedomir, "Čedomir;3;;A;") << QStringList();
+        QTest::newRow("added alike on both")
+            << petar << petar + djurdja << petar + djurdja << petar + djurdja << QStringList();
         QTest::newRow("added differently on both")
             << petar << petar + djurdja << petar + row(Djurdja, "Đurđa M.;2;A;N;")
-            << petar + djurdja
-            << QStringList{Djurdja + "|Vlasnik ključa|Đurđa|Đurđa M."};
-        QTest::newRow("removed here") << petar + djurdja << petar << petar + djurdja << petar
-                                      << QStringList();
-        QTest::newRow("removed there") << petar + djurdja << petar + djurdja << djurdja
-                                       << djurdja << QStringList();
+            << petar + djurdja << QStringList{Djurdja + "|Vlasnik ključa|Đurđa|Đurđa M."};
+        QTest::newRow("removed here")
+            << petar + djurdja << petar << petar + djurdja << petar << QStringList();
+        QTest::newRow("removed there")
+            << petar + djurdja << petar + djurdja << djurdja << djurdja << QStringList();
         QTest::newRow("different keys changed")
             << petar + djurdja << row(Petar, "Petar P.;1;A;;") + djurdja
             << petar + row(Djurdja, "Đurđa;2;A;A;")
@@ -118,8 +117,8 @@ private slots:
         QFETCH(QString, remote);
         QFETCH(QString, merged);
         QFETCH(QStringList, conflicts);
-        const RegisterMergeResult result =
-            MergeRegisters(base.isEmpty() ? BuildingRegister() : reg(base), reg(local), reg(remote));
+        const RegisterMergeResult result = MergeRegisters(
+            base.isEmpty() ? BuildingRegister() : reg(base), reg(local), reg(remote));
         QCOMPARE(result.reg, reg(merged));
         QCOMPARE(conflictTexts(result.conflicts), conflicts);
     }
@@ -130,10 +129,12 @@ private slots:
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("remote");
         const QString petar = row(Petar, "Petar;1;A;;");
-        QTest::newRow("a field") << row(Petar, "Petar Ana;1;A;;") << row(Petar, "Petar Marko;1;A;;");
+        QTest::newRow("a field") << row(Petar, "Petar Ana;1;A;;")
+                                 << row(Petar, "Petar Marko;1;A;;");
         QTest::newRow("a cell") << row(Petar, "Petar;1;N;;") << row(Petar, "Petar;1;;;");
         QTest::newRow("a key deleted here") << QString() << row(Petar, "Petar;1;N;A;Izgubljen");
-        QTest::newRow("a key deleted there") << row(Petar, "\"Petar; \"\"x\"\"\";1;N;A;") << QString();
+        QTest::newRow("a key deleted there")
+            << row(Petar, "\"Petar; \"\"x\"\"\";1;N;A;") << QString();
     }
 
     void takingASide()

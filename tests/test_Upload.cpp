@@ -799,7 +799,7 @@ private slots:
         QCOMPARE(lines[1].mid(1),
                  (QStringList{"Ulaz A", "greška", QString::number(rowsWritten), "297", "1", "1",
                               QFileInfo(snapshot("Pre_upisa")).fileName(),
-                              QFileInfo(written).fileName()}));
+                              QFileInfo(written).fileName(), ""}));
 
         // Reconnected, the device holds a mixture; the offer of the table declined, emptied and
         // imported, the table is back.
@@ -871,8 +871,9 @@ private slots:
         QCOMPARE(window->keysTable().records(), restore ? typed : read);
         QCOMPARE(window->actWriteKeysTable->isEnabled(), restore);
         QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text().contains(kept), restore);
-        QCOMPARE(journal().last().mid(2), (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0",
-                                                       "0", "0", "", QFileInfo(kept).fileName()}));
+        QCOMPARE(journal().last().mid(2),
+                 (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0", "0", "0", "",
+                              QFileInfo(kept).fileName(), ""}));
         if (restore) { // written now, the device holds exactly the typed table
             feedback.lines.clear();
             dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
@@ -1100,7 +1101,7 @@ private slots:
         QCOMPARE(lines->size(), 1);
         QCOMPARE(lines->at(0).mid(1),
                  (QStringList{QString::fromLatin1(device.identification), added.KeyID, added.Owner,
-                              QString::number(added.Group.value_or(0)), "dodat", "uspešno"}));
+                              QString::number(added.Group.value_or(0)), "dodat", "uspešno", ""}));
     }
 
     // One line per attempt, appended; a verified upload becomes the table compared with next.
@@ -1136,7 +1137,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(all.mid(3)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
-                           "Obrisanih;Izmenjenih;Pre upisa;Upis");
+                           "Obrisanih;Izmenjenih;Pre upisa;Upis;Operater");
         // The identification quoted for its separator and quotes.
         const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
         QVERIFY2(lines[1].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
@@ -1180,7 +1181,7 @@ private slots:
         entry.writtenFile = "Upis.zvk";
         QFETCH(QString, field);
         QCOMPARE(QString::fromUtf8(UploadJournalLine(entry)),
-                 "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk\r\n");
+                 "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk;\r\n");
     }
 
     void journalReadsBack_data() { journalFields_data(); }
@@ -1214,6 +1215,30 @@ private slots:
         QCOMPARE(read.changes.changed, 1);
         QCOMPARE(read.beforeFile, entry.beforeFile);
         QCOMPARE(read.writtenFile, entry.writtenFile);
+    }
+
+    // Journals written before the operator's column came read as they did, beside new lines.
+    void journalWithoutOperatorReads()
+    {
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF"
+                   "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
+                   "Obrisanih;Izmenjenih;Pre upisa;Upis\r\n"
+                   "2026-03-05T14:07:09+01:00;Ulaz A;uspešno;2;2;0;0;Pre.zvk;Upis.zvk\r\n");
+        file.close();
+        UploadJournalEntry entry;
+        entry.at = QDateTime(QDate(2026, 3, 6), QTime(9, 0), QTimeZone(3600));
+        entry.identification = "Ulaz A";
+        entry.result = JournalResult::Failed;
+        entry.operatorName = "Marko";
+        QVERIFY(AppendToUploadJournal(path, UploadJournalLine(entry), nullptr));
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(path).value();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].writtenFile, "Upis.zvk");
+        QCOMPARE(entries[0].operatorName, QString());
+        QCOMPARE(entries[1].operatorName, "Marko");
     }
 
     // The newest line of one device, also of one kind; a line cut short and a missing journal

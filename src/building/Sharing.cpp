@@ -714,8 +714,12 @@ int MergeFile(const QString& base, const QString& local, const QString& remote, 
         file.suffix().compare(u"csv", Qt::CaseInsensitive) == 0)
         return mergeRegisterFile(baseBytes, local, ours, theirs, path, reason);
     if (file.suffix().compare(u"zvk", Qt::CaseInsensitive) == 0) {
-        // A snapshot is never changed, only made: the other laptop's goes beside this one's.
-        if (ours != theirs && WriteNewFile(path, theirs, reason).isEmpty()) {
+        // A snapshot is never changed, only made. The office's keeps its name, so that no
+        // laptop's files change under it once sent; this laptop's, the second to arrive, goes
+        // beside it.
+        if (ours == theirs)
+            return 0;
+        if (WriteNewFile(path, ours, reason).isEmpty() || !WriteOutputFile(local, theirs, reason)) {
             *reason = QStringLiteral("%1: %2").arg(path, *reason);
             return 1;
         }
