@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -457,6 +458,60 @@ private slots:
         QVERIFY2(interrupted.outLines().value(1).contains("prekinuto 01.01.2099. 00:00, Marko "
                                                           "Marković"),
                  qPrintable(interrupted.out));
+    }
+
+    // Three buildings uploaded from Marko's laptop, seen from Ana's: one entrance never written,
+    // one lost key still active at its door, the rest in line.
+    void portfolioOverview()
+    {
+        setUpOffice(row(Petar, "Petar;1;A;;") + row(Djurdja, "Đurđa;2;;A;"));
+        const QString bulevar =
+            "ID ključa;Vlasnik ključa;Stan br.;Bulevar A;Bulevar B;Napomena\r\n";
+        writeRegister(marko_, row(Petar, "Petar;1;A;;") + row(Djurdja, "Đurđa;2;;A;"), bulevar);
+        write(marko_, "Zgrada/Cara Dušana 3.csv",
+              Bom + ("ID ključa;Vlasnik ključa;Stan br.;Dusana A;Napomena\r\n" +
+                     row(Cedomir, "Čedomir;3;A;") + row(Extra, "Mira;4;A;"))
+                        .toUtf8());
+        write(marko_, "Zgrada/Njegoševa 7.csv",
+              Bom + ("ID ključa;Vlasnik ključa;Stan br.;Njegoseva;Napomena\r\n" +
+                     row(Djurdja, "Đurđa;9;A;"))
+                        .toUtf8());
+        const auto apply = [&](const QString& reg, const QString& entrance) {
+            const CliRun run = RunCli({"building", "--data-folder", marko_, "--simulated",
+                                       entrance + u'=' + simulatedEntrance(entrance), "apply",
+                                       marko_ + "/Zgrada/" + reg, "--yes", "--entrance", entrance});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        };
+        apply("Bulevar 12.csv", "Bulevar A");
+        apply("Cara Dušana 3.csv", "Dusana A");
+        apply("Njegoševa 7.csv", "Njegoseva");
+        QCOMPARE(RunCli({"building", "--data-folder", marko_, "lost", Cedomir,
+                         marko_ + "/Zgrada/Cara Dušana 3.csv"})
+                     .exitCode,
+                 0);
+        synced(marko_);
+        synced(ana_);
+        const CliRun status = RunCli({"portfolio", "--data-folder", ana_, "status"});
+        QCOMPARE(status.exitCode, 1);
+        const QStringList lines = status.outLines();
+        QCOMPARE(lines.size(), 4);
+        const QRegularExpression last(", Marko Marković\\)$");
+        QVERIFY2(lines[0].startsWith("Bulevar 12 / Bulevar A: usklađen (poslednji upis ") &&
+                     lines[0].contains(last),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], "Bulevar 12 / Bulevar B: nikad upisan");
+        QVERIFY2(lines[2].startsWith("Cara Dušana 3 / Dusana A: izgubljen ključ još aktivan: " +
+                                     Cedomir + " (poslednji upis "),
+                 qPrintable(lines[2]));
+        QVERIFY2(lines[3].startsWith("Njegoševa 7 / Njegoseva: usklađen ("), qPrintable(lines[3]));
+
+        const QStringList found =
+            RunCli({"portfolio", "--data-folder", ana_, "find", "djurdja"}).outLines();
+        QCOMPARE(found, (QStringList{"Bulevar 12\t" + Djurdja + "\tĐurđa\tstan 2\tBulevar B: A",
+                                     "Njegoševa 7\t" + Djurdja + "\tĐurđa\tstan 9\tNjegoseva: A"}));
+        QCOMPARE(RunCli({"portfolio", "--data-folder", ana_, "find", Extra.toLower()}).outLines(),
+                 QStringList{"Cara Dušana 3\t" + Extra + "\tMira\tstan 4\tDusana A: A"});
+        QCOMPARE(RunCli({"portfolio", "--data-folder", ana_, "find", "nema"}).exitCode, 1);
     }
 };
 

@@ -164,7 +164,7 @@ QList<PortfolioMatch> FindInPortfolio(const QString& dataFolder, const QString& 
                                                   : cells.join(QStringLiteral(", "))};
             if (!key.note.isEmpty())
                 fields.append(key.note);
-            matches.append({building, fields.join(u'\t')});
+            matches.append({building, fields});
         }
     }
     return matches;

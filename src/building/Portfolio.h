@@ -56,7 +56,7 @@ QString ConflictLine(const RegisterConflict& conflict);
 struct PortfolioMatch
 {
     QString building;
-    QString line; // the key's fields
+    QStringList fields; // building, key, owner, "stan N", its entrances' cells, note
 };
 
 // Keys of every register whose identifier or owner (the folded search rule) holds the text.

@@ -37,8 +37,12 @@ int find(const QString& dataFolder, const QString& text)
     const QList<PortfolioMatch> matches = FindInPortfolio(dataFolder, text, &errors);
     for (const QString& error : errors)
         printErr(QStringLiteral("zelvo40dx-cli: ") + error);
-    for (const PortfolioMatch& match : matches)
-        printOut(printableText(match.line));
+    for (const PortfolioMatch& match : matches) {
+        QStringList fields;
+        for (const QString& field : match.fields)
+            fields.append(printableText(field));
+        printOut(fields.join(u'\t'));
+    }
     return matches.isEmpty() ? 1 : 0;
 }
 
