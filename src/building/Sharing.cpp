@@ -22,7 +22,7 @@ namespace {
 
 const QString Origin = QStringLiteral("origin");
 const QString DefaultBranch = QStringLiteral("main");
-const QString LastSyncKey = QStringLiteral("zelvo.lastSync");
+const QString LastSyncFile = QStringLiteral("/.git/zelvo-last-sync");
 const QString OutsideChangeMessage = QStringLiteral("izmena van programa");
 constexpr int PushAttempts = 4; // the first and three after the remote moved
 constexpr qint64 MaxMergedFileSize = 64 * 1024 * 1024;
@@ -77,6 +77,15 @@ bool writeText(const QString& path, const QString& text, QString& reason)
     return WriteOutputFile(path, text.toUtf8(), &reason);
 }
 
+// Writes the file only when it holds something else.
+bool writeChanged(const QString& path, const QString& text, QString& reason)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == text.toUtf8())
+        return true;
+    return writeText(path, text, reason);
+}
+
 QByteArray readAll(const QString& path, QString* reason)
 {
     QByteArray bytes;
@@ -109,10 +118,14 @@ std::optional<qint64> gitRunningIn(const QString& folder)
 std::optional<QString> recoverStaleLocks(const QString& folder, QStringList& lines)
 {
     QStringList locks;
-    QDirIterator it(folder + QStringLiteral("/.git"), {QStringLiteral("*.lock")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        locks.append(it.next());
+    // The index, HEAD, the configuration and the references; the objects hold none.
+    const QString git = folder + QStringLiteral("/.git");
+    for (const QString& name : QDir(git).entryList({QStringLiteral("*.lock")}, QDir::Files))
+        locks.append(git + u'/' + name);
+    QDirIterator refs(git + QStringLiteral("/refs"), {QStringLiteral("*.lock")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (refs.hasNext())
+        locks.append(refs.next());
     locks.removeIf(
         [](const QString& path) { return path.endsWith(QStringLiteral("/zelvo.lock")); });
     if (locks.isEmpty())
@@ -209,27 +222,38 @@ bool SharedFolder::isShared() const
 
 QString SharedFolder::branch() const
 {
-    const GitResult head = RunGit(folder_, {"symbolic-ref", "--short", "HEAD"});
-    return head.ok() ? head.text() : DefaultBranch;
+    // Read as git keeps it, without a git of its own: "ref: refs/heads/main".
+    QFile head(folder_ + QStringLiteral("/.git/HEAD"));
+    const QByteArray text =
+        head.open(QIODevice::ReadOnly) ? head.readAll().trimmed() : QByteArray();
+    const QByteArray prefix = "ref: refs/heads/";
+    return text.startsWith(prefix) ? QString::fromUtf8(text.mid(prefix.size())) : DefaultBranch;
 }
 
 QString SharedFolder::updateMergeDrivers() const
 {
     const QString command = driverCommand();
-    for (const QString& driver : Drivers) {
-        const QString key = QStringLiteral("merge.%1.driver").arg(driver);
-        if (RunGit(folder_, {"config", "--local", key}).text() == command)
-            continue;
-        if (const GitResult set = RunGit(folder_, {"config", "--local", key, command}); !set.ok())
-            return set.reason();
-        RunGit(folder_, {"config", "--local", QStringLiteral("merge.%1.name").arg(driver),
-                         QStringLiteral("zelvo40dx-cli share merge-file")});
+    // The configuration file is read first, so that a sync runs no git for it while the path
+    // stays the same.
+    QFile config(folder_ + QStringLiteral("/.git/config"));
+    const QString written =
+        config.open(QIODevice::ReadOnly) ? QString::fromUtf8(config.readAll()) : QString();
+    if (written.count(QStringLiteral("driver = ") + command) != Drivers.size()) {
+        for (const QString& driver : Drivers) {
+            const GitResult set =
+                RunGit(folder_, {"config", "--local", QStringLiteral("merge.%1.driver").arg(driver),
+                                 command});
+            if (!set.ok())
+                return set.reason();
+            RunGit(folder_, {"config", "--local", QStringLiteral("merge.%1.name").arg(driver),
+                             QStringLiteral("zelvo40dx-cli share merge-file")});
+        }
     }
     // The attributes are also this laptop's own, so that a merge follows them before the
     // repository's .gitattributes is checked out.
     QString reason;
-    if (!writeText(folder_ + QStringLiteral("/.git/info/attributes"), Attributes, reason) ||
-        !writeText(folder_ + QStringLiteral("/.git/info/exclude"), Ignored, reason))
+    if (!writeChanged(folder_ + QStringLiteral("/.git/info/attributes"), Attributes, reason) ||
+        !writeChanged(folder_ + QStringLiteral("/.git/info/exclude"), Ignored, reason))
         return reason;
     return {};
 }
@@ -289,8 +313,7 @@ ShareResult SharedFolder::init(const QString& remote, const QString& operatorNam
                 QStringLiteral("kancelarija %1 nije dostupna: %2; izmene čekaju sledeću "
                                "sinhronizaciju")
                     .arg(remote, push.reason())};
-    RunGit(folder_,
-           {"config", "--local", LastSyncKey, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    markSynced();
     result.lines.append(QStringLiteral("Poslato u kancelariju: %1").arg(remote));
     return result;
 }
@@ -341,8 +364,7 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
     }
     RunGit(folder_, {"branch", "--quiet", "--set-upstream-to", Origin + u'/' + remoteBranch});
     if (result.error.isEmpty())
-        RunGit(folder_, {"config", "--local", LastSyncKey,
-                         QDateTime::currentDateTime().toString(Qt::ISODate)});
+        markSynced();
     result.lines.append(QStringLiteral("Preuzeto iz kancelarije %1 u %2 (operater %3).")
                             .arg(url, folder_, operatorName));
     return result;
@@ -353,42 +375,149 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
 ShareResult SharedFolder::mergeRemote(const QString& remoteBranch)
 {
     const QString theirs = Origin + u'/' + remoteBranch;
-    if (RunGit(folder_, {"merge-base", "--is-ancestor", theirs, "HEAD"}).ok())
-        return {};
+    const QStringList revisions =
+        RunGit(folder_, {"rev-parse", "HEAD", theirs}).text().split(u'\n');
+    if (revisions.size() != 2)
+        return {}; // the office has no branch yet
+    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
+    if (base.ok() && base.text() == revisions[1])
+        return {}; // nothing new there
+    if (base.ok() && base.text() == revisions[0]) {
+        if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", theirs});
+            !forward.ok())
+            return {ShareOutcome::Unreachable, {}, forward.reason()};
+        return {ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
+    }
+    // The files both sides changed are merged here, in this process, before git merges the
+    // rest; git leaves them as they are here (its drivers stand in as "true"), and they are put
+    // in before the merge is committed. A refusal leaves everything as it was.
+    std::optional<QList<std::pair<QString, MergedFile>>> merged =
+        mergeBothChanged(base.ok() ? base.text() : QString(), theirs);
+    if (!merged)
+        return {ShareOutcome::Conflicts, {}, QString()};
+    ShareResult refused{ShareOutcome::Conflicts, {}, {}};
+    for (const auto& [path, file] : *merged) {
+        if (file.bytes.isNull())
+            refused.error +=
+                (refused.error.isEmpty() ? QString() : QStringLiteral("; ")) + file.error;
+    }
+    if (!refused.error.isEmpty()) {
+        refused.error =
+            QStringLiteral("spajanje je odbijeno, ništa nije poslato: ") + refused.error;
+        return refused;
+    }
+    QStringList arguments;
+    for (const QString& driver : Drivers)
+        arguments << "-c" << QStringLiteral("merge.%1.driver=true").arg(driver);
+    arguments << "merge"
+              << "--quiet"
+              << "--no-edit"
+              << "--allow-unrelated-histories"
+              << "-X"
+              << "no-renames";
+    if (!merged->isEmpty())
+        arguments << "--no-commit"
+                  << "--no-ff";
+    arguments << "-m" << QStringLiteral("Spojene izmene iz kancelarije") << theirs;
     QProcessEnvironment hints;
     hints.insert(QStringLiteral("ZELVO_MERGE_THEIRS"), theirs);
-    const GitResult merge = RunGit(folder_,
-                                   {"merge", "--quiet", "--no-edit", "--allow-unrelated-histories",
-                                    "-m", QStringLiteral("Spojene izmene iz kancelarije"), theirs},
-                                   GitTimeoutMs, hints);
+    const GitResult merge = RunGit(folder_, arguments, GitTimeoutMs, hints);
     if (!merge.ok()) {
         const QString unmerged = RunGit(folder_, {"diff", "--name-only", "--diff-filter=U"}).text();
         RunGit(folder_, {"merge", "--abort"});
-        QStringList why;
-        for (const QString& line : QString::fromUtf8(merge.err).split(u'\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("zelvo40dx-cli: ")))
-                why.append(line.mid(15));
-        }
-        if (why.isEmpty())
-            why.append(unmerged.isEmpty()
-                           ? merge.reason()
-                           : QStringLiteral("%1: nije spojeno")
-                                 .arg(unmerged.split(u'\n').join(QStringLiteral(", "))));
         return {ShareOutcome::Conflicts,
                 {},
-                QStringLiteral("spajanje je odbijeno, ništa nije poslato: ") +
-                    why.join(QStringLiteral("; "))};
+                QStringLiteral("spajanje je odbijeno, ništa nije poslato: %1")
+                    .arg(unmerged.isEmpty()
+                             ? merge.reason()
+                             : QStringLiteral("%1: nije spojeno")
+                                   .arg(unmerged.split(u'\n').join(QStringLiteral(", "))))};
+    }
+    QString reason;
+    for (const auto& [path, file] : *merged) {
+        const QString target = folder_ + u'/' + path;
+        if ((!file.aside.isNull() && WriteNewFile(target, file.aside, &reason).isEmpty()) ||
+            !WriteOutputFile(target, file.bytes, &reason)) {
+            RunGit(folder_, {"merge", "--abort"});
+            return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(path, reason)};
+        }
     }
     ShareResult result;
     result.lines.append(QStringLiteral("Spojene izmene iz kancelarije."));
-    // Snapshots of one name from two laptops: the other's was kept beside this one's.
-    RunGit(folder_, {"add", "-A"});
-    if (!RunGit(folder_, {"diff", "--cached", "--quiet"}).ok())
-        RunGit(folder_, {"commit", "--quiet", "-m",
-                         QStringLiteral("Sačuvane kopije istog imena sa drugog računara")});
+    if (!merged->isEmpty()) {
+        RunGit(folder_, {"add", "-A"});
+        if (const GitResult commit = RunGit(folder_, {"commit", "--quiet", "--no-edit"});
+            !commit.ok())
+            return {ShareOutcome::Unreachable, result.lines, commit.reason()};
+    }
+    for (const auto& [path, file] : *merged) {
+        if (!file.error.isEmpty())
+            result.lines.append(file.error);
+    }
     return result;
 }
 
+// The files of the program that both sides changed since they parted, each merged.
+std::optional<QList<std::pair<QString, MergedFile>>>
+SharedFolder::mergeBothChanged(const QString& baseRevision, const QString& theirs) const
+{
+    const auto changed = [&](const QString& side) {
+        const GitResult names =
+            !baseRevision.isEmpty()
+                ? RunGit(folder_, {"diff", "--no-renames", "--name-only", "-z", baseRevision, side})
+                : RunGit(folder_, {"ls-tree", "-r", "--name-only", "-z", side});
+        return QString::fromUtf8(names.out).split(QChar(0), Qt::SkipEmptyParts);
+    };
+    const QStringList here = changed(QStringLiteral("HEAD"));
+    QStringList both;
+    for (const QString& path : changed(theirs)) {
+        if (here.contains(path) && MergedByProgram(path))
+            both.append(path);
+    }
+    QList<std::pair<QString, MergedFile>> merged;
+    if (both.isEmpty())
+        return merged;
+    // The three versions of each through one git.
+    QByteArray request;
+    for (const QString& path : both) {
+        for (const QString& side : {baseRevision, QStringLiteral("HEAD"), theirs})
+            request += (side.isEmpty() ? QByteArray("-") : (side + u':' + path).toUtf8()) + '\n';
+    }
+    const GitResult blobs = RunGit(folder_, {"cat-file", "--batch"}, GitTimeoutMs, {}, request);
+    if (!blobs.ok())
+        return std::nullopt;
+    qsizetype at = 0;
+    const auto next = [&]() -> QByteArray {
+        const qsizetype end = blobs.out.indexOf('\n', at);
+        if (end < 0)
+            return {};
+        const QByteArray header = blobs.out.mid(at, end - at);
+        at = end + 1;
+        if (header.endsWith(" missing"))
+            return QByteArray(""); // the file is new on both sides
+        const qsizetype size = header.mid(header.lastIndexOf(' ') + 1).toLongLong();
+        const QByteArray content = blobs.out.mid(at, size);
+        at += size + 1;
+        return content;
+    };
+    for (const QString& path : both) {
+        const QByteArray baseBytes = next();
+        const QByteArray ours = next();
+        const QByteArray theirsBytes = next();
+        merged.append({path, MergeFileBytes(folder_, path, baseBytes, ours, theirsBytes, theirs)});
+    }
+    return merged;
+}
+
+void SharedFolder::markSynced() const
+{
+    WriteOutputFile(folder_ + LastSyncFile,
+                    QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
+}
+
+// The files a killed git left or a hand changed are taken care of first, under the program's
+// own lock of the repository; then fetch, merge and push, the push tried again while the office
+// moved in between.
 ShareResult SharedFolder::sync()
 {
     if (!isShared())
@@ -399,24 +528,23 @@ ShareResult SharedFolder::sync()
     ShareResult result;
     if (const QString why = updateMergeDrivers(); !why.isEmpty())
         return {ShareOutcome::Unreachable, {}, why};
+    const QString busy =
+        QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte ponovo");
     const QString remoteBranch = branch();
     {
         RepositoryLock lock(folder_);
         if (!lock.locked())
-            return {ShareOutcome::Unreachable,
-                    {},
-                    QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte "
-                                   "ponovo")};
-        if (const std::optional<QString> busy = recoverStaleLocks(folder_, result.lines))
-            return {ShareOutcome::Unreachable, result.lines, *busy};
+            return {ShareOutcome::Unreachable, {}, busy};
+        if (const std::optional<QString> running = recoverStaleLocks(folder_, result.lines))
+            return {ShareOutcome::Unreachable, result.lines, *running};
         // A merge a killed sync left half done is made again after the fetch.
         if (QFileInfo::exists(folder_ + QStringLiteral("/.git/MERGE_HEAD"))) {
             RunGit(folder_, {"merge", "--abort"});
             result.lines.append(
                 QStringLiteral("Prekinuto spajanje je poništeno i biće ponovljeno."));
         }
-        RunGit(folder_, {"add", "-A"});
-        if (!RunGit(folder_, {"diff", "--cached", "--quiet"}).ok()) {
+        if (!RunGit(folder_, {"status", "--porcelain"}).out.isEmpty()) {
+            RunGit(folder_, {"add", "-A"});
             if (const GitResult commit =
                     RunGit(folder_, {"commit", "--quiet", "-m", OutsideChangeMessage});
                 !commit.ok())
@@ -427,11 +555,10 @@ ShareResult SharedFolder::sync()
     const QString theirs = Origin + u'/' + remoteBranch;
     const auto waiting = [&] {
         const GitResult count =
-            RunGit(folder_, {"rev-list", "--count",
-                             RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok()
-                                 ? theirs + QStringLiteral("..HEAD")
-                                 : QStringLiteral("HEAD")});
-        return count.text().toInt();
+            RunGit(folder_, {"rev-list", "--count", theirs + QStringLiteral("..HEAD")});
+        return (count.ok() ? count : RunGit(folder_, {"rev-list", "--count", "HEAD"}))
+            .text()
+            .toInt();
     };
     for (int attempt = 0; attempt < PushAttempts; ++attempt) {
         if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
@@ -440,42 +567,38 @@ ShareResult SharedFolder::sync()
                                    "sinhronizaciju, ništa nije izgubljeno")
                         .arg(fetch.reason())
                         .arg(waiting())};
-        if (RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok()) {
+        {
             RepositoryLock lock(folder_);
             if (!lock.locked())
-                return {ShareOutcome::Unreachable, result.lines,
-                        QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte "
-                                       "ponovo")};
+                return {ShareOutcome::Unreachable, result.lines, busy};
             ShareResult merged = mergeRemote(remoteBranch);
             result.lines += merged.lines;
             if (!merged.error.isEmpty())
                 return {merged.outcome, result.lines, merged.error};
         }
-        if (const std::optional<ShareState> now = state(nullptr); now && !now->conflicts.isEmpty())
+        if (const int open = openConflictCount(); open > 0)
             return {ShareOutcome::Conflicts, result.lines,
                     QStringLiteral("otvorenih sukoba: %1; razrešite ih sa share resolve, dotle se "
                                    "ništa ne šalje")
-                        .arg(now->conflicts.size())};
+                        .arg(open)};
         const int sent = waiting();
         if (sent == 0) {
-            RunGit(folder_, {"config", "--local", LastSyncKey,
-                             QDateTime::currentDateTime().toString(Qt::ISODate)});
+            markSynced();
             result.lines.append(QStringLiteral("Usklađeno sa kancelarijom."));
             return result;
         }
         const GitResult push = RunGit(folder_, {"push", "--quiet", Origin,
                                                 QStringLiteral("HEAD:refs/heads/") + remoteBranch});
         if (push.ok()) {
-            RunGit(folder_, {"fetch", "--quiet", Origin});
-            RunGit(folder_, {"config", "--local", LastSyncKey,
-                             QDateTime::currentDateTime().toString(Qt::ISODate)});
+            markSynced();
             result.lines.append(QStringLiteral("Poslato izmena: %1.").arg(sent));
             return result;
         }
-        // Refused because the other laptop pushed first: the remote moved since the fetch.
-        const QString before = RunGit(folder_, {"rev-parse", theirs}).text();
+        // Refused because the other laptop pushed first: the office moved since the fetch.
         const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
-        if (!again.ok() || RunGit(folder_, {"rev-parse", theirs}).text() == before)
+        if (!again.ok() ||
+            RunGit(folder_, {"rev-list", "--count", QStringLiteral("HEAD..") + theirs}).text() ==
+                u"0")
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
@@ -489,6 +612,15 @@ ShareResult SharedFolder::sync()
                 .arg(PushAttempts)};
 }
 
+int SharedFolder::openConflictCount() const
+{
+    int count = 0;
+    const QDir conflicts(folder_ + u'/' + RegistersFolderName + u'/' + ConflictsFolderName);
+    for (const QString& name : conflicts.entryList({QStringLiteral("*.csv")}, QDir::Files))
+        count += int(OpenConflicts(folder_ + u'/' + RegistersFolderName + u'/' + name).size());
+    return count;
+}
+
 std::optional<ShareState> SharedFolder::state(QString* reason) const
 {
     if (!isShared()) {
@@ -499,8 +631,9 @@ std::optional<ShareState> SharedFolder::state(QString* reason) const
     ShareState state;
     state.remote = RunGit(folder_, {"remote", "get-url", Origin}).text();
     state.operatorName = RunGit(folder_, {"config", "user.name"}).text();
-    state.lastSync =
-        QDateTime::fromString(RunGit(folder_, {"config", LastSyncKey}).text(), Qt::ISODate);
+    QFile synced(folder_ + LastSyncFile);
+    if (synced.open(QIODevice::ReadOnly))
+        state.lastSync = QDateTime::fromString(QString::fromUtf8(synced.readAll()), Qt::ISODate);
     const QString theirs = Origin + u'/' + branch();
     const bool fetched = RunGit(folder_, {"rev-parse", "--verify", "--quiet", theirs}).ok();
     state.commitsWaiting =
@@ -636,67 +769,94 @@ QString SharedFolder::commitChange(const QStringList& paths, const QString& mess
 
 namespace {
 
-QString authorOf(const QString& revision, const QString& path)
+QString authorOf(const QString& folder, const QString& revision, const QString& path)
 {
     if (revision.isEmpty())
         return {};
-    return RunGit(QDir::currentPath(), {"log", "-1", "--format=%an", revision, "--", path}).text();
+    return RunGit(folder, {"log", "-1", "--format=%an", revision, "--", path}).text();
 }
 
-int mergeRegisterFile(const QByteArray& baseBytes, const QString& local, const QByteArray& ours,
-                      const QByteArray& theirs, const QString& path, QString* reason)
+// The register's conflicts of this merge join those still open, the same key's field replaced.
+QString keepConflicts(const QString& folder, const QString& path,
+                      const QList<RegisterConflict>& conflicts, const QString& theirsRevision)
 {
-    const BuildingRegisterReadResult localRead = ParseBuildingRegister(ours);
-    if (!localRead.ok()) {
-        *reason = QStringLiteral("%1: ovde: %2").arg(path, localRead.error);
-        return 1;
+    const QString localAuthor = authorOf(folder, QStringLiteral("HEAD"), path);
+    const QString remoteAuthor = authorOf(folder, theirsRevision, path);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString registerPath = folder + u'/' + path;
+    QList<RegisterConflict> open = OpenConflicts(registerPath);
+    for (RegisterConflict conflict : conflicts) {
+        conflict.localAuthor = localAuthor;
+        conflict.remoteAuthor = remoteAuthor;
+        conflict.at = now;
+        open.removeIf([&](const RegisterConflict& other) {
+            return other.keyId == conflict.keyId && other.field == conflict.field;
+        });
+        open.append(conflict);
     }
-    const BuildingRegisterReadResult remoteRead = ParseBuildingRegister(theirs);
-    if (!remoteRead.ok()) {
-        *reason = QStringLiteral("%1: druga strana: %2").arg(path, remoteRead.error);
-        return 1;
-    }
+    const QString conflictsPath = ConflictsPath(registerPath);
+    QDir().mkpath(QFileInfo(conflictsPath).absolutePath());
+    QString reason;
+    if (!WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), &reason))
+        return QStringLiteral("%1: %2").arg(conflictsPath, reason);
+    return {};
+}
+
+MergedFile mergeRegister(const QString& folder, const QString& path, const QByteArray& base,
+                         const QByteArray& ours, const QByteArray& theirs,
+                         const QString& theirsRevision)
+{
+    const BuildingRegisterReadResult local = ParseBuildingRegister(ours);
+    if (!local.ok())
+        return {{}, {}, QStringLiteral("%1: ovde: %2").arg(path, local.error)};
+    const BuildingRegisterReadResult remote = ParseBuildingRegister(theirs);
+    if (!remote.ok())
+        return {{}, {}, QStringLiteral("%1: druga strana: %2").arg(path, remote.error)};
     // A register added on both sides starts from nothing.
-    const BuildingRegisterReadResult baseRead = ParseBuildingRegister(baseBytes);
-    const RegisterMergeResult merged = MergeRegisters(
-        baseRead.ok() ? baseRead.reg : BuildingRegister(), localRead.reg, remoteRead.reg);
-    const QByteArray bytes = BuildingRegisterBytes(merged.reg);
-    if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok()) {
-        *reason = QStringLiteral("%1: spojeni registar: %2").arg(path, check.error);
-        return 1;
-    }
-    if (!merged.conflicts.isEmpty()) {
-        const QString localAuthor = authorOf(QStringLiteral("HEAD"), path);
-        QString theirsRevision = qEnvironmentVariable("ZELVO_MERGE_THEIRS");
-        if (theirsRevision.isEmpty() && QFileInfo::exists(QStringLiteral(".git/MERGE_HEAD")))
-            theirsRevision = QStringLiteral("MERGE_HEAD");
-        const QString remoteAuthor = authorOf(theirsRevision, path);
-        const QDateTime now = QDateTime::currentDateTime();
-        QList<RegisterConflict> open = OpenConflicts(path);
-        for (RegisterConflict conflict : merged.conflicts) {
-            conflict.localAuthor = localAuthor;
-            conflict.remoteAuthor = remoteAuthor;
-            conflict.at = now;
-            open.removeIf([&](const RegisterConflict& other) {
-                return other.keyId == conflict.keyId && other.field == conflict.field;
-            });
-            open.append(conflict);
-        }
-        const QString conflictsPath = ConflictsPath(path);
-        QDir().mkpath(QFileInfo(conflictsPath).absolutePath());
-        if (!WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), reason)) {
-            *reason = QStringLiteral("%1: %2").arg(conflictsPath, *reason);
-            return 1;
-        }
-    }
-    if (!WriteOutputFile(local, bytes, reason)) {
-        *reason = QStringLiteral("%1: %2").arg(path, *reason);
-        return 1;
-    }
-    return 0;
+    const BuildingRegisterReadResult start = ParseBuildingRegister(base);
+    const RegisterMergeResult merged =
+        MergeRegisters(start.ok() ? start.reg : BuildingRegister(), local.reg, remote.reg);
+    MergedFile result{BuildingRegisterBytes(merged.reg), {}, {}};
+    if (const BuildingRegisterReadResult check = ParseBuildingRegister(result.bytes); !check.ok())
+        return {{}, {}, QStringLiteral("%1: spojeni registar: %2").arg(path, check.error)};
+    if (!merged.conflicts.isEmpty())
+        result.error = keepConflicts(folder, path, merged.conflicts, theirsRevision);
+    return result;
 }
 
 } // namespace
+
+bool MergedByProgram(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().toLower();
+    if (file.path() == RegistersFolderName)
+        return suffix == u"csv";
+    return file.path() == BackupFolderName &&
+           (suffix == u"zvk" || file.fileName() == UploadJournalName ||
+            file.fileName() == KeyHistoryName);
+}
+
+MergedFile MergeFileBytes(const QString& folder, const QString& path, const QByteArray& base,
+                          const QByteArray& ours, const QByteArray& theirs,
+                          const QString& theirsRevision)
+{
+    const QFileInfo file(path);
+    if (file.path() == RegistersFolderName)
+        return mergeRegister(folder, path, base, ours, theirs, theirsRevision);
+    if (file.suffix().compare(u"zvk", Qt::CaseInsensitive) == 0) {
+        // A snapshot is never changed, only made. The office's keeps its name, so that no
+        // laptop's files change under it once sent; this laptop's, the second to arrive, goes
+        // beside it.
+        if (ours == theirs)
+            return {ours, {}, {}};
+        return {theirs, ours, {}};
+    }
+    const JournalMergeResult merged = MergeJournals(ours, theirs);
+    if (!merged.ok())
+        return {{}, {}, QStringLiteral("%1: %2").arg(path, merged.error)};
+    return {merged.bytes, {}, {}};
+}
 
 int MergeFile(const QString& base, const QString& local, const QString& remote, const QString& path,
               QString* reason)
@@ -709,34 +869,28 @@ int MergeFile(const QString& base, const QString& local, const QString& remote, 
         *reason = QStringLiteral("%1: %2").arg(path, why);
         return 1;
     }
-    const QFileInfo file(path);
-    if (file.path() == RegistersFolderName &&
-        file.suffix().compare(u"csv", Qt::CaseInsensitive) == 0)
-        return mergeRegisterFile(baseBytes, local, ours, theirs, path, reason);
-    if (file.suffix().compare(u"zvk", Qt::CaseInsensitive) == 0) {
-        // A snapshot is never changed, only made. The office's keeps its name, so that no
-        // laptop's files change under it once sent; this laptop's, the second to arrive, goes
-        // beside it.
-        if (ours == theirs)
-            return 0;
-        if (WriteNewFile(path, ours, reason).isEmpty() || !WriteOutputFile(local, theirs, reason)) {
-            *reason = QStringLiteral("%1: %2").arg(path, *reason);
-            return 1;
-        }
-        return 0;
+    if (!MergedByProgram(path)) {
+        *reason = QStringLiteral("%1: program ne spaja ovakve datoteke").arg(path);
+        return 1;
     }
-    if (file.suffix().compare(u"csv", Qt::CaseInsensitive) == 0) {
-        const JournalMergeResult merged = MergeJournals(ours, theirs);
-        if (!merged.ok()) {
-            *reason = QStringLiteral("%1: %2").arg(path, merged.error);
-            return 1;
-        }
-        if (!WriteOutputFile(local, merged.bytes, reason)) {
-            *reason = QStringLiteral("%1: %2").arg(path, *reason);
-            return 1;
-        }
-        return 0;
+    // Git runs the driver in the top folder of the working copy, in a merge of its own.
+    QString theirsRevision = qEnvironmentVariable("ZELVO_MERGE_THEIRS");
+    if (theirsRevision.isEmpty() && QFileInfo::exists(QStringLiteral(".git/MERGE_HEAD")))
+        theirsRevision = QStringLiteral("MERGE_HEAD");
+    const MergedFile merged =
+        MergeFileBytes(QDir::currentPath(), path, baseBytes, ours, theirs, theirsRevision);
+    if (merged.bytes.isNull() && !merged.error.isEmpty()) {
+        *reason = merged.error;
+        return 1;
     }
-    *reason = QStringLiteral("%1: program ne spaja ovakve datoteke").arg(path);
-    return 1;
+    if ((!merged.aside.isNull() && WriteNewFile(path, merged.aside, reason).isEmpty()) ||
+        !WriteOutputFile(local, merged.bytes, reason)) {
+        *reason = QStringLiteral("%1: %2").arg(path, *reason);
+        return 1;
+    }
+    if (!merged.error.isEmpty()) {
+        *reason = merged.error;
+        return 1;
+    }
+    return 0;
 }

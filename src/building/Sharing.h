@@ -62,6 +62,15 @@ struct ShareLogFilter
     QString keyId;
 };
 
+// One file of a merge: the result (null when refused), a snapshot of this laptop's to keep
+// beside it under a free name (null when none), and why it was refused or what went wrong.
+struct MergedFile
+{
+    QByteArray bytes;
+    QByteArray aside;
+    QString error;
+};
+
 class SharedFolder
 {
 public:
@@ -91,6 +100,10 @@ public:
 private:
     QString configure(const QString& operatorName, const QString& remote) const;
     ShareResult mergeRemote(const QString& branch);
+    std::optional<QList<std::pair<QString, MergedFile>>>
+    mergeBothChanged(const QString& baseRevision, const QString& theirs) const;
+    void markSynced() const;
+    int openConflictCount() const;
     QString branch() const;
 
     QString folder_;
@@ -112,6 +125,17 @@ QString MergeToolPath();
 QString ConflictsPath(const QString& registerPath);
 // The register's open conflicts; none where there is no such file.
 QList<RegisterConflict> OpenConflicts(const QString& registerPath);
+
+// Whether the program merges the file at this path of the working copy (registers, journals,
+// snapshots), rather than git.
+bool MergedByProgram(const QString& path);
+
+// Merges a file of the working copy in `folder` (path relative to it); a register's conflicts
+// are kept in its conflicts file, their authors the last to change it here and in the revision
+// merged.
+MergedFile MergeFileBytes(const QString& folder, const QString& path, const QByteArray& base,
+                          const QByteArray& ours, const QByteArray& theirs,
+                          const QString& theirsRevision);
 
 // `share merge-file BASE LOCAL REMOTE PATH`, as git runs it inside the working copy: the result
 // replaces LOCAL. Returns the exit status git reads (0 merged) and, on failure, the reason.

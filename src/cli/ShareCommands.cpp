@@ -201,7 +201,8 @@ int RunShareCommand(const Invocation& invocation)
     }
     SharedFolder shared(DataFolderOf(invocation));
     const QString folder = shared.dataFolder();
-    if (shared.isShared()) {
+    // A sync writes them itself.
+    if (shared.isShared() && invocation.command != Command::ShareSync) {
         if (const QString why = shared.updateMergeDrivers(); !why.isEmpty())
             printFailure(folder, why);
     }

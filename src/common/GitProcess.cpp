@@ -31,7 +31,7 @@ QString GitResult::reason() const
 }
 
 GitResult RunGit(const QString& folder, const QStringList& arguments, int timeoutMs,
-                 const QProcessEnvironment& extra)
+                 const QProcessEnvironment& extra, const QByteArray& input)
 {
     QProcess git;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -41,12 +41,17 @@ GitResult RunGit(const QString& folder, const QStringList& arguments, int timeou
     environment.insert(extra);
     git.setProcessEnvironment(environment);
     git.setWorkingDirectory(folder);
-    git.setStandardInputFile(QProcess::nullDevice());
+    if (input.isEmpty())
+        git.setStandardInputFile(QProcess::nullDevice());
     git.start(QStringLiteral("git"), arguments);
     GitResult result;
     result.started = git.waitForStarted(timeoutMs);
     if (!result.started)
         return result;
+    if (!input.isEmpty()) {
+        git.write(input);
+        git.closeWriteChannel();
+    }
     if (!git.waitForFinished(timeoutMs)) {
         result.timedOut = true;
         git.kill();

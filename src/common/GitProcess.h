@@ -26,9 +26,10 @@ struct GitResult
     QString reason() const;
 };
 
-// `extra` is added to the environment (the merge driver's hints, for one).
+// `extra` is added to the environment (the merge driver's hints, for one); `input` is git's
+// standard input.
 GitResult RunGit(const QString& folder, const QStringList& arguments, int timeoutMs = GitTimeoutMs,
-                 const QProcessEnvironment& extra = {});
+                 const QProcessEnvironment& extra = {}, const QByteArray& input = {});
 
 // The operator named in the data folder's repository (its user.name), or an empty text where the
 // folder is not shared. Read once per folder and process.
