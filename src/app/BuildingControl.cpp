@@ -3,6 +3,7 @@
 #include "app/BuildingKeyDialog.h"
 #include "app/BuildingWindow.h"
 #include "app/Printing.h"
+#include "app/SharingControl.h"
 #include "app/main.h"
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
@@ -51,6 +52,11 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
             &BuildingControl::updateCommands);
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this,
             &BuildingControl::updateCommands);
+    sharing_ = new SharingControl(*this, feedback, window);
+    connect(&model_, &BuildingRegisterModel::modifiedChanged, this, [this](bool modified) {
+        if (!modified && !model_.path().isEmpty())
+            sharing_->registerSaved(model_.path());
+    });
     updateCommands();
 }
 
@@ -73,6 +79,8 @@ void BuildingControl::addMenu(QMenuBar& menuBar)
     menu->addAction(actBuildingPrint);
     menu->addSeparator();
     menu->addAction(actBuildingAdoptEntrance);
+    menu->addSeparator();
+    sharing_->addMenuEntries(*menu);
     connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
 }
 
@@ -117,6 +125,7 @@ BuildingWindow& BuildingControl::registerWindow()
 void BuildingControl::openSoleRegister(const QString& folder)
 {
     folder_ = folder;
+    sharing_->start(QFileInfo(folder).absolutePath());
     if (window_)
         window_->setFolder(folder);
     const QStringList registers =
@@ -138,6 +147,12 @@ bool BuildingControl::openRegister(const QString& path)
     }
     showLastUploads();
     return true;
+}
+
+void BuildingControl::showMergedRegister(const BuildingRegister& reg)
+{
+    model_.showMerged(reg, true);
+    showLastUploads();
 }
 
 void BuildingControl::showLastUploads()

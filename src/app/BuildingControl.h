@@ -10,6 +10,7 @@ class Feedback;
 class QAction;
 class QLabel;
 class QMenuBar;
+class SharingControl;
 class TmainForm;
 
 // The building register in the main window: the menu "Zgrada", the open register's file in the
@@ -40,6 +41,10 @@ public:
     void uploadVerified(const QList<KeyRecord>& rows);
 
     BuildingRegisterModel& model() { return model_; }
+    // Every building and the shared data folder: their menu entries, windows and sync.
+    SharingControl& sharing() { return *sharing_; }
+    // The open register as a merge wrote it, with the operator's unsaved edits carried over.
+    void showMergedRegister(const BuildingRegister& reg);
     // The register's window, made when first needed, so that a start builds none.
     BuildingWindow& registerWindow();
 
@@ -70,6 +75,7 @@ private:
     BuildingRegisterModel model_;
     BuildingWindow* window_ = nullptr;
     QLabel* lblBuildingFile;
+    SharingControl* sharing_;
     QString folder_;
     bool windowPlaced_ = false;
 };

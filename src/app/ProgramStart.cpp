@@ -1,9 +1,11 @@
 #include "app/ProgramStart.h"
 
 #include "app/AfterFirstPaint.h"
+#include "app/BuildingControl.h"
 #include "app/DeferredIconStyle.h"
 #include "app/InstanceWindow.h"
 #include "app/Pictures.h"
+#include "app/SharingControl.h"
 #include "app/StartupProbe.h"
 #include "app/about.h"
 #include "device/GetPassword.h"
@@ -34,7 +36,11 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
 {
     mainForm_.FormCreate();
     mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
-        new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+        auto* upload = new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+        // No sync starts while the upload's dialog is open.
+        BackgroundSync& sync = mainForm_.building().sharing().sync();
+        sync.hold();
+        QObject::connect(upload, &QObject::destroyed, &sync, &BackgroundSync::release);
     });
 
     feedback_.setParentWindow(&mainForm_);

@@ -4,6 +4,7 @@
 #include "app/Pictures.h"
 #include "app/Printing.h"
 #include "app/QtFeedback.h"
+#include "app/SharingControl.h"
 #include "app/SummaryTreeFit.h"
 #include "app/about.h"
 #include "common/Feedback.h"
@@ -594,6 +595,7 @@ void TmainForm::createStatusBar()
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
+    StatusBar1->addPermanentWidget(building_->sharing().statusPanel());
     building_->statusPanel()->installEventFilter(this);
     // Taller where a large desktop font needs it.
     StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));

@@ -66,6 +66,12 @@ void BuildingRegisterModel::reset(const BuildingRegister& reg, const QString& pa
     setModified(path.isEmpty());
 }
 
+void BuildingRegisterModel::showMerged(const BuildingRegister& reg, bool modified)
+{
+    reset(reg, path_);
+    setModified(modified);
+}
+
 bool BuildingRegisterModel::save(QString* reason, const QString& path)
 {
     const QString target = path.isEmpty() ? path_ : path;

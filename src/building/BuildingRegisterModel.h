@@ -39,6 +39,9 @@ public:
     QString open(const QString& path);
     // A register not yet saved (path empty) or read elsewhere.
     void reset(const BuildingRegister& reg, const QString& path = {});
+    // The same file's register as a merge wrote it; `modified` where it carries the operator's
+    // unsaved edits, which are still to be saved.
+    void showMerged(const BuildingRegister& reg, bool modified);
     // Writes the register atomically to its file, or to `path` which then becomes its file.
     bool save(QString* reason, const QString& path = {});
 

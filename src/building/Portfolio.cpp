@@ -84,29 +84,30 @@ QString LastUploadText(const QDateTime& at, const QString& operatorName)
     return operatorName.isEmpty() ? when : when + QStringLiteral(", ") + operatorName;
 }
 
-QString EntranceOverviewLine(const BuildingOverview& building, const EntranceOverview& entrance)
+QString EntranceStateText(const EntranceOverview& entrance)
 {
-    QString state;
     switch (entrance.kind) {
     case EntranceOverview::Kind::InLine:
-        state = QStringLiteral("usklađen");
-        break;
+        return QStringLiteral("usklađen");
     case EntranceOverview::Kind::Waiting:
-        state = QStringLiteral("čeka: novih %1, obrisanih %2, izmenjenih %3")
-                    .arg(entrance.counts.added)
-                    .arg(entrance.counts.deleted)
-                    .arg(entrance.counts.changed);
-        break;
+        return QStringLiteral("čeka: novih %1, obrisanih %2, izmenjenih %3")
+            .arg(entrance.counts.added)
+            .arg(entrance.counts.deleted)
+            .arg(entrance.counts.changed);
     case EntranceOverview::Kind::NeverWritten:
-        state = entrance.detail.isEmpty()
-                    ? QStringLiteral("nikad upisan")
-                    : QStringLiteral("nije proveren (%1)").arg(entrance.detail);
-        break;
+        return entrance.detail.isEmpty()
+                   ? QStringLiteral("nikad upisan")
+                   : QStringLiteral("nije proveren (%1)").arg(entrance.detail);
     case EntranceOverview::Kind::LostActive:
-        state = QStringLiteral("izgubljen ključ još aktivan: %1")
-                    .arg(entrance.lostActive.join(QStringLiteral(", ")));
-        break;
+        return QStringLiteral("izgubljen ključ još aktivan: %1")
+            .arg(entrance.lostActive.join(QStringLiteral(", ")));
     }
+    return {};
+}
+
+QString EntranceOverviewLine(const BuildingOverview& building, const EntranceOverview& entrance)
+{
+    const QString state = EntranceStateText(entrance);
     QStringList details;
     if (entrance.lastAt.isValid())
         details.append(LastUploadText(entrance.lastAt, entrance.lastOperator));

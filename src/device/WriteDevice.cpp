@@ -102,8 +102,10 @@ void TfrmWriteDevice::showProgress(int percent)
 void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
                              const UploadBackup& backup)
 {
-    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
+    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared) {
         backup.journal(feedback(), run, changes_);
+        host_.uploadRecorded(run, changes_);
+    }
     switch (run.result) {
     case UploadResult::Written:
         successEnding(rows);
