@@ -354,7 +354,7 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
         RunGit(folder_,
                {"commit", "--quiet", "-m",
                 QStringLiteral("Datoteke koje su već bile na računaru: %1").arg(operatorName)});
-        result = mergeRemote(remoteBranch);
+        result = mergeRemote(remoteBranch, false);
         result.lines.prepend(QStringLiteral("Datoteke koje su već bile ovde su sačuvane i spojene "
                                             "sa kancelarijskim."));
     } else if (const GitResult reset =
@@ -372,22 +372,16 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
 
 // Merges the remote's branch as fetched; the merge drivers merge registers and journals, what
 // they keep aside is committed after it. A refused merge is undone.
-ShareResult SharedFolder::mergeRemote(const QString& remoteBranch)
+ShareResult SharedFolder::mergeRemote(const QString& remoteBranch, bool fastForward)
 {
     const QString theirs = Origin + u'/' + remoteBranch;
-    const QStringList revisions =
-        RunGit(folder_, {"rev-parse", "HEAD", theirs}).text().split(u'\n');
-    if (revisions.size() != 2)
-        return {}; // the office has no branch yet
-    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
-    if (base.ok() && base.text() == revisions[1])
-        return {}; // nothing new there
-    if (base.ok() && base.text() == revisions[0]) {
+    if (fastForward) {
         if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", theirs});
             !forward.ok())
             return {ShareOutcome::Unreachable, {}, forward.reason()};
         return {ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
     }
+    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
     // The files both sides changed are merged here, in this process, before git merges the
     // rest; git leaves them as they are here (its drivers stand in as "true"), and they are put
     // in before the merge is committed. A refusal leaves everything as it was.
@@ -553,12 +547,15 @@ ShareResult SharedFolder::sync()
         }
     }
     const QString theirs = Origin + u'/' + remoteBranch;
-    const auto waiting = [&] {
-        const GitResult count =
-            RunGit(folder_, {"rev-list", "--count", theirs + QStringLiteral("..HEAD")});
-        return (count.ok() ? count : RunGit(folder_, {"rev-list", "--count", "HEAD"}))
-            .text()
-            .toInt();
+    // Commits here the office lacks, and commits there to merge (none before the first push).
+    const auto aheadBehind = [&] {
+        const QStringList counts =
+            RunGit(folder_, {"rev-list", "--left-right", "--count", "HEAD..." + theirs})
+                .text()
+                .split(u'\t');
+        if (counts.size() == 2)
+            return std::pair(counts[0].toInt(), counts[1].toInt());
+        return std::pair(RunGit(folder_, {"rev-list", "--count", "HEAD"}).text().toInt(), 0);
     };
     for (int attempt = 0; attempt < PushAttempts; ++attempt) {
         if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
@@ -566,22 +563,25 @@ ShareResult SharedFolder::sync()
                     QStringLiteral("kancelarija nije dostupna: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
                         .arg(fetch.reason())
-                        .arg(waiting())};
-        {
+                        .arg(aheadBehind().first)};
+        auto [ahead, behind] = aheadBehind();
+        if (behind > 0) {
             RepositoryLock lock(folder_);
             if (!lock.locked())
                 return {ShareOutcome::Unreachable, result.lines, busy};
-            ShareResult merged = mergeRemote(remoteBranch);
+            ShareResult merged = mergeRemote(remoteBranch, ahead == 0);
             result.lines += merged.lines;
             if (!merged.error.isEmpty())
                 return {merged.outcome, result.lines, merged.error};
+            if (ahead > 0)
+                ahead = aheadBehind().first; // the merge's own commit
         }
         if (const int open = openConflictCount(); open > 0)
             return {ShareOutcome::Conflicts, result.lines,
                     QStringLiteral("otvorenih sukoba: %1; razrešite ih sa share resolve, dotle se "
                                    "ništa ne šalje")
                         .arg(open)};
-        const int sent = waiting();
+        const int sent = ahead;
         if (sent == 0) {
             markSynced();
             result.lines.append(QStringLiteral("Usklađeno sa kancelarijom."));
@@ -596,9 +596,7 @@ ShareResult SharedFolder::sync()
         }
         // Refused because the other laptop pushed first: the office moved since the fetch.
         const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
-        if (!again.ok() ||
-            RunGit(folder_, {"rev-list", "--count", QStringLiteral("HEAD..") + theirs}).text() ==
-                u"0")
+        if (!again.ok() || aheadBehind().second == 0)
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")

@@ -99,7 +99,7 @@ public:
 
 private:
     QString configure(const QString& operatorName, const QString& remote) const;
-    ShareResult mergeRemote(const QString& branch);
+    ShareResult mergeRemote(const QString& branch, bool fastForward);
     std::optional<QList<std::pair<QString, MergedFile>>>
     mergeBothChanged(const QString& baseRevision, const QString& theirs) const;
     void markSynced() const;
