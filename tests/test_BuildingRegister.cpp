@@ -61,6 +61,8 @@ private slots:
         const QString rows = QStringLiteral("af-000000598e15-01;Petar Petrović;12;a;n;\r\n"
                                             "4E-000012345678-01; Đurđa ;;;A;Izgubljen 1.12.\r\n");
         QTest::newRow("UTF-8, lower case") << csv(rows);
+        QTest::newRow("UTF-8, Cyrillic owner")
+            << csv(QString(rows).replace(QStringLiteral("Đurđa"), QStringLiteral("Ђурђа")));
         QTest::newRow("Windows-1250, comma, no note column")
             << QByteArray(QStringEncoder("windows-1250")
                               .encode(QString(Header + rows)
@@ -389,6 +391,54 @@ private slots:
         const QString longLine(ShownConflictsLength + 1, u'x');
         QCOMPARE(EntranceConflictQuestion("Podrum", {longLine}).section(u'\r', 1, 3),
                  longLine + QStringLiteral("\r\rIzaberite čije vrednosti važe."));
+    }
+
+    // What a status counts for an entrance, each count on its own: keys the same on the device
+    // as in the register, to add, to delete, to change, and keys the register does not know. A
+    // changed key is not the same as well.
+    void countsOfAnEntrance_data()
+    {
+        QTest::addColumn<int>("entrance");
+        QTest::addColumn<QList<KeyRecord>>("device");
+        QTest::addColumn<QList<int>>("counts"); // same, added, deleted, changed, unknown
+        const BuildingRegister reg = sampleRegister();
+        const QList<KeyRecord> ulazB = EntranceRows(reg, 1); // Petar inactive, Đurđa, Čedomir
+        const auto with = [&ulazB](int row, const auto& change) {
+            QList<KeyRecord> rows = ulazB;
+            change(rows[row]);
+            return rows;
+        };
+        const KeyRecord extra{Extra, "Neko", 3, ActiveStatus};
+        QTest::newRow("in line") << 1 << ulazB << QList<int>{3, 0, 0, 0, 0};
+        QTest::newRow("a key to add") << 1 << ulazB.mid(0, 2) << QList<int>{2, 1, 0, 0, 0};
+        QTest::newRow("a key taken off the entrance") // Đurđa, not at Ulaz A
+            << 0 << EntranceRows(reg, 0) + QList<KeyRecord>{ulazB[1]} << QList<int>{2, 0, 1, 0, 0};
+        QTest::newRow("an owner changed")
+            << 1 << with(2, [](KeyRecord& key) { key.Owner = "Neko drugi"; })
+            << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("an apartment changed")
+            << 1 << with(0, [](KeyRecord& key) { key.Group = 13; }) << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("active on the device")
+            << 1 << with(0, [](KeyRecord& key) { key.Status = ActiveStatus; })
+            << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("a key unknown to the register")
+            << 1 << ulazB + QList<KeyRecord>{extra} << QList<int>{3, 0, 0, 0, 1};
+        QTest::newRow("several at once")
+            << 1
+            << QList<KeyRecord>{extra, with(0, [](KeyRecord& key) { key.Owner = "P. P."; })[0],
+                                ulazB[1]}
+            << QList<int>{1, 1, 0, 1, 1};
+    }
+
+    void countsOfAnEntrance()
+    {
+        QFETCH(int, entrance);
+        QFETCH(QList<KeyRecord>, device);
+        const EntranceComparison comparison = CompareEntrance(sampleRegister(), entrance, device);
+        const KeyChangeCounts counts = comparison.counts();
+        QTEST((QList<int>{comparison.same, counts.added, counts.deleted, counts.changed,
+                          int(comparison.unknown.size())}),
+              "counts");
     }
 
     void comparesAnEntrance()

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 namespace sim {
 
 class Device;
@@ -37,7 +39,11 @@ public:
     // do not try in step and every one gets its turn soon after the holder lets go.
     static constexpr int RetryMs = 10;
 
-    explicit StateFileLock(const QString& statePath);
+    // The clock a waiter reads, in milliseconds from any start; a steady clock unless another
+    // one is given, as a test gives one that runs fast.
+    using Clock = std::function<qint64()>;
+
+    explicit StateFileLock(const QString& statePath, Clock clock = {});
     ~StateFileLock();
     StateFileLock(const StateFileLock&) = delete;
     StateFileLock& operator=(const StateFileLock&) = delete;
@@ -61,6 +67,7 @@ private:
     QString heldText(int fd) const;
 
     QString path_;
+    Clock clock_;
     int fd_ = -1;
 };
 
