@@ -1221,7 +1221,7 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QCOMPARE(QString::fromUtf8(lines[0]),
                  "2026-03-05T14:07:09+01:00;Ulaz A;AF-000000598E15-01;" + field +
-                     ";12;dodat;uspešno\r\n");
+                     ";12;dodat;uspešno;\r\n");
     }
 
     // What the journal writes comes back field for field, whatever the identification holds.

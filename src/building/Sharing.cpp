@@ -701,32 +701,29 @@ ShareResult SharedFolder::resolve(const QString& registerPath, const QString& ke
     if (chosen.isEmpty())
         return {ShareOutcome::Unreachable,
                 {},
-                keyId.isEmpty()
-                    ? QStringLiteral("%1: nema otvorenih sukoba").arg(registerPath)
-                    : QStringLiteral("%1: nema sukoba za %2, %3").arg(registerPath, keyId, field)};
+                keyId.isEmpty() ? QStringLiteral("nema otvorenih sukoba")
+                                : QStringLiteral("nema sukoba za %1, %2").arg(keyId, field)};
     BuildingRegisterReadResult read = ReadBuildingRegister(registerPath);
     if (!read.ok())
-        return {
-            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, read.error)};
+        return {ShareOutcome::Unreachable, {}, read.error};
     ShareResult result;
     for (const RegisterConflict& conflict : chosen) {
         const QString& value = takeRemote ? conflict.remoteValue : conflict.localValue;
         if (const QString why = SetFieldValue(read.reg, conflict.keyId, conflict.field, value);
             !why.isEmpty())
-            return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, why)};
+            return {ShareOutcome::Unreachable, {}, why};
         result.lines.append(QStringLiteral("%1, %2: %3")
                                 .arg(conflict.keyId, conflict.field,
                                      value.isEmpty() ? QStringLiteral("(prazno)") : value));
     }
     const QByteArray bytes = BuildingRegisterBytes(read.reg);
     if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok())
-        return {
-            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, check.error)};
+        return {ShareOutcome::Unreachable, {}, check.error};
     QString reason;
     if (!WriteOutputFile(registerPath, bytes, &reason) ||
         !(open.isEmpty() ? QFile::remove(conflictsPath) || !QFileInfo::exists(conflictsPath)
                          : WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), &reason)))
-        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, reason)};
+        return {ShareOutcome::Unreachable, {}, reason};
     const QString message =
         QStringLiteral("%1: razrešeno sukoba %2 (%3)")
             .arg(registerNameOf(registerPath))
