@@ -658,7 +658,8 @@ std::optional<QList<ShareLogEntry>> SharedFolder::log(const ShareLogFilter& filt
             *reason = QStringLiteral("%1 nije deljen").arg(folder_);
         return std::nullopt;
     }
-    QStringList arguments = {"log", "--no-merges", "--format=%aI%x1f%an%x1f%s"};
+    // Newest first, a commit never before the ones it builds on (many share a second).
+    QStringList arguments = {"log", "--no-merges", "--date-order", "--format=%aI%x1f%an%x1f%s"};
     if (!filter.entrance.isEmpty())
         arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.entrance;
     if (!filter.keyId.isEmpty())
