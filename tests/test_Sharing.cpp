@@ -170,6 +170,38 @@ private slots:
         QVERIFY(again.err.startsWith("zelvo40dx-cli: " + ana_ + ": "));
     }
 
+    // A laptop that kept registers of its own before: they stay, one of the office's name
+    // merged key by key, and the key lists stay out of the repository.
+    void cloneKeepsWhatWasThere()
+    {
+        setUpOffice();
+        const QString pera = path("clone-pera");
+        const QString garage = "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Garaza;Napomena\r\n";
+        writeRegister(pera, row(Cedomir, "Čedomir;7;A;A;"), garage);
+        write(pera, "Zgrada/Njegoševa 7.csv",
+              Bom + (garage + row(Cedomir, "Čedomir;7;A;;")).toUtf8());
+        write(pera, "Liste kljuceva/stara.zvk", "lista");
+        const CliRun clone = share(pera, {"clone", "file://" + office_, "--operator", "Pera"});
+        QVERIFY2(clone.exitCode == 0, qPrintable(clone.err));
+        QCOMPARE(read(pera, Register),
+                 "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Garaza;Ulaz B;Napomena\r\n" +
+                     row(Cedomir, "Čedomir;7;A;A;;") + row(Petar, "Petar;1;A;;A;") +
+                     row(Djurdja, "Đurđa;2;A;;;"));
+        QCOMPARE(git(pera, {"status", "--porcelain"}).out, QString());
+        QVERIFY(git(pera, {"ls-files"}).out.contains("Zgrada/Njegoševa 7.csv"));
+        QVERIFY(!git(pera, {"ls-files"}).out.contains("Liste kljuceva"));
+        synced(pera);
+        QVERIFY(officeFile("Zgrada/Njegoševa 7.csv").contains("Čedomir"));
+        // An office that cannot be reached leaves the folder as it was.
+        const QString lone = path("clone-lone");
+        writeRegister(lone, PetarRow);
+        const CliRun refused =
+            share(lone, {"clone", "file://" + office_ + ".none", "--operator", "X"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(!QFile::exists(lone + "/.git"));
+        QCOMPARE(read(lone, Register), Header + PetarRow);
+    }
+
     // Ana renames Petar; Marko adds a garage column and moves Đurđa: both changes arrive.
     void differentKeysMerge()
     {
