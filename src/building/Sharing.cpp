@@ -574,7 +574,7 @@ ShareResult SharedFolder::sync()
             if (!merged.error.isEmpty())
                 return {merged.outcome, result.lines, merged.error};
             if (ahead > 0)
-                ahead = aheadBehind().first; // the merge's own commit
+                ++ahead; // the merge's own commit
         }
         if (const int open = openConflictCount(); open > 0)
             return {ShareOutcome::Conflicts, result.lines,
