@@ -211,9 +211,10 @@ private slots:
             return;
         }
         QCOMPARE(now - start, LockPatienceMs);
-        QCOMPARE(error, QStringLiteral("another run (process %1) is using it; its lock file is %2")
-                            .arg(qint64(::getpid()))
-                            .arg(waiter.fileName()));
+        QCOMPARE(error, QStringLiteral("Simulirani uređaj %1 koristi drugi proces (%2); pokušajte "
+                                       "ponovo.")
+                            .arg(waiter.statePath())
+                            .arg(qint64(::getpid())));
     }
 
     // The lock file is removed or replaced between a waiter's open of it and its lock (the

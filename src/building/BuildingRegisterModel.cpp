@@ -147,6 +147,8 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
 {
     BuildingRegister candidate = reg_;
     const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
+    if (!lost.alreadyLost.isEmpty())
+        return lost.alreadyLost; // nothing to change
     return lost.error.isEmpty() ? accept(candidate) : lost.error;
 }
 

@@ -48,12 +48,13 @@ public:
     StateFileLock(const StateFileLock&) = delete;
     StateFileLock& operator=(const StateFileLock&) = delete;
 
-    // Waits up to WaitMs for the state file; false when another run holds it still (the text
-    // names the lock file and the holder), or when the lock file cannot be made (with the
-    // system's reason).
+    // Waits up to WaitMs for the state file; false when another run holds it still (the text,
+    // a whole sentence, names the state file and the holder's process id), or when the lock
+    // file cannot be made (with the system's reason).
     bool acquire(QString* error);
 
     QString fileName() const { return path_; }
+    QString statePath() const { return path_.chopped(5); } // without ".lock"
 
 private:
     enum class Attempt
