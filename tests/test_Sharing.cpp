@@ -151,6 +151,36 @@ private slots:
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
     }
 
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no subcommand") << QStringList{"share"} << "share: nedostaje podkomanda";
+        QTest::newRow("init without an operator")
+            << QStringList{"share", "init"} << "init traži --operator IME";
+        QTest::newRow("an operator for sync") << QStringList{"share", "sync", "--operator", "Ana"}
+                                              << "--operator ide samo uz init i clone";
+        QTest::newRow("resolve without a side") << QStringList{"share", "resolve", "a.csv"}
+                                                << "resolve traži --take local ili --take remote";
+        QTest::newRow("resolve of a key without its field")
+            << QStringList{"share", "resolve", "a.csv", Petar, "--take", "local"}
+            << "resolve prima REG ili REG KLJUČ POLJE";
+        QTest::newRow("a key that is none")
+            << QStringList{"share", "log", "--key", "x"} << "--key traži ID ključa";
+        QTest::newRow("portfolio find without a text")
+            << QStringList{"portfolio", "find"} << "portfolio find: pogrešan broj argumenata";
+    }
+
+    // Refused before anything is done, as every command's usage errors are.
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errLines().value(0).contains(error), qPrintable(run.err));
+    }
+
     void setUpWritesTheRepository()
     {
         setUpOffice();
