@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -606,6 +607,33 @@ private slots:
         QCOMPARE(window->keysTable().currentRow(), 0);
         QVERIFY(link->isClosed());
         QCOMPARE(readBack(), generatedRows(9));
+    }
+
+    // In a shared data folder the window's upload is a commit of its own, its journal line
+    // signed by the operator.
+    void sharedUploadIsCommitted()
+    {
+        device.identification = "Ulaz A";
+        createWindow(); // its data folder is the test's
+        const QString dataFolder = QFileInfo(window->BackupFolder()).absolutePath();
+        QDir().mkpath(dataFolder);
+        const auto git = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dataFolder);
+            process.start("git", arguments);
+            process.waitForFinished();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        git({"init", "--quiet"});
+        git({"config", "user.name", "Marko"});
+        git({"config", "user.email", "marko@zelvo40dx.invalid"});
+        connectAndType({}, generatedRows(4));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QCOMPARE(git({"log", "-1", "--format=%s"}),
+                 "Ulaz A: upisano i provereno (novih 4, obrisanih 0, izmenjenih 0)");
+        QCOMPARE(git({"status", "--porcelain"}), QString());
+        QCOMPARE(journal().last().last(), "Marko");
     }
 
     // The search hides rows from the grid, never from the device.

@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -140,44 +139,12 @@ std::optional<QString> recoverStaleLocks(const QString& folder, QStringList& lin
     return std::nullopt;
 }
 
-// One of the program's changes at a time in a repository: a save waits for a sync's merge.
-class RepositoryLock
-{
-public:
-    explicit RepositoryLock(const QString& folder)
-        : lock_(folder + QStringLiteral("/.git/zelvo.lock"))
-    {
-        lock_.setStaleLockTime(0);
-        locked_ = lock_.tryLock(20000);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QLockFile lock_;
-    bool locked_ = false;
-};
-
 QString registerNameOf(const QString& path)
 {
     return QFileInfo(path).completeBaseName();
 }
 
 } // namespace
-
-QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
-                            bool verified, const KeyChangeCounts& counts)
-{
-    QString what = JournalResultText(result);
-    if (result == UploadResult::Written)
-        what = verified ? QStringLiteral("upisano i provereno") : QStringLiteral("upisano");
-    const QString where =
-        building.isEmpty() ? entrance : entrance + QStringLiteral(", ") + building;
-    return QStringLiteral("%1: %2 (novih %3, obrisanih %4, izmenjenih %5)")
-        .arg(where, what)
-        .arg(counts.added)
-        .arg(counts.deleted)
-        .arg(counts.changed);
-}
 
 QString MergeToolPath()
 {
@@ -738,29 +705,7 @@ ShareResult SharedFolder::resolve(const QString& registerPath, const QString& ke
 
 QString SharedFolder::commitChange(const QStringList& paths, const QString& message) const
 {
-    if (!isShared())
-        return {};
-    RepositoryLock lock(folder_);
-    if (!lock.locked())
-        return QStringLiteral("spremište je zauzeto; izmena će biti sačuvana pri sledećoj "
-                              "sinhronizaciji");
-    // Files kept outside the data folder are not shared.
-    QStringList relative;
-    for (const QString& path : paths) {
-        const QString inside = QDir(folder_).relativeFilePath(QFileInfo(path).absoluteFilePath());
-        if (!inside.startsWith(QStringLiteral("..")))
-            relative.append(inside);
-    }
-    if (relative.isEmpty())
-        return {};
-    const GitResult add = RunGit(folder_, QStringList{"add", "-A", "--"} + relative);
-    if (!add.ok())
-        return add.reason();
-    if (RunGit(folder_, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok())
-        return {};
-    const GitResult commit =
-        RunGit(folder_, QStringList{"commit", "--quiet", "-m", message, "--"} + relative);
-    return commit.ok() ? QString() : commit.reason();
+    return CommitInSharedFolder(folder_, paths, message);
 }
 
 namespace {

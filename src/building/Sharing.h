@@ -1,8 +1,6 @@
 #pragma once
 
 #include "building/RegisterMerge.h"
-#include "device/KeyComparison.h"
-#include "device/Upload.h"
 
 #include <QDateTime>
 #include <QList>
@@ -108,11 +106,6 @@ private:
 
     QString folder_;
 };
-
-// What a commit of an upload attempt's records says: "Ulaz A, Bulevar 12: upisano i provereno
-// (novih 2, obrisanih 1, izmenjenih 0)"; the building is left out where there is none.
-QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
-                            bool verified, const KeyChangeCounts& counts);
 
 // The data folder holding a register file, where the register lies in its "Zgrada" folder.
 QString DataFolderOfRegister(const QString& registerPath);
