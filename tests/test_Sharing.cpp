@@ -299,6 +299,15 @@ private slots:
             marko_, {"resolve", marko_ + u'/' + Register, Petar, "Vlasnik ključa", "--take", take});
         QVERIFY2(resolved.exitCode == 0, qPrintable(resolved.err));
         QVERIFY(!QFile::exists(marko_ + "/Zgrada/.sukobi/Bulevar 12.csv"));
+        // The building's history: the resolution, and both edits by hand of its register.
+        const QStringList log = share(marko_, {"log", "--building", "Bulevar 12"}).outLines();
+        QVERIFY2(log.value(0).endsWith("\tMarko Marković\tBulevar 12: razrešeno sukoba 1 (" +
+                                       QString(take == "local" ? "zadržana vrednost ovog računara"
+                                                               : "uzeta vrednost druge strane") +
+                                       ")"),
+                 qPrintable(log.join(u'\n')));
+        QCOMPARE(log.filter("\tizmena van programa").size(), 2);
+        QCOMPARE(share(marko_, {"log", "--building", "Njegoševa 7"}).out, QString());
         synced(marko_);
         synced(ana_);
         const QString owner = take == "local" ? "Petar Markov" : "Petar Anin";

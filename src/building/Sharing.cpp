@@ -625,29 +625,40 @@ std::optional<QList<ShareLogEntry>> SharedFolder::log(const ShareLogFilter& filt
             *reason = QStringLiteral("%1 nije deljen").arg(folder_);
         return std::nullopt;
     }
-    // Newest first, a commit never before the ones it builds on (many share a second).
-    QStringList arguments = {"log", "--no-merges", "--date-order", "--format=%aI%x1f%an%x1f%s"};
+    // Newest first, a commit never before the ones it builds on (many share a second); each
+    // with the files it changed.
+    QStringList arguments = {"log",
+                             "--no-merges",
+                             "--date-order",
+                             "--all-match",
+                             "--fixed-strings",
+                             "--name-only",
+                             "--format=%x1e%aI%x1f%an%x1f%s"};
     if (!filter.entrance.isEmpty())
-        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.entrance;
-    if (!filter.keyId.isEmpty())
-        arguments << "--regexp-ignore-case"
-                  << QStringLiteral("-G") + QRegularExpression::escape(filter.keyId);
-    if (!filter.building.isEmpty()) {
-        // A register's change is in its file; an upload names the building in its message.
-        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.building;
-    }
+        arguments << QStringLiteral("--grep=") + filter.entrance;
+    if (!filter.keyId.isEmpty()) // the changed lines that hold the key
+        arguments << "--regexp-ignore-case" << QStringLiteral("-G") + filter.keyId;
     const GitResult run = RunGit(folder_, arguments);
     if (!run.ok()) {
-        // A repository without a commit yet has no history.
         if (reason)
             *reason = run.reason();
         return std::nullopt;
     }
+    // A building's changes: those whose message names it (uploads, the program's own edits) and
+    // those of its register's file (an edit by hand).
+    const QString registerFile =
+        RegistersFolderName + u'/' + filter.building + QStringLiteral(".csv");
     QList<ShareLogEntry> entries;
-    for (const QString& line : run.text().split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QChar(0x1f));
-        if (fields.size() == 3)
-            entries.append({QDateTime::fromString(fields[0], Qt::ISODate), fields[1], fields[2]});
+    for (const QString& record :
+         QString::fromUtf8(run.out).split(QChar(0x1e), Qt::SkipEmptyParts)) {
+        const QStringList lines = record.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList fields = lines.value(0).split(QChar(0x1f));
+        if (fields.size() != 3)
+            continue;
+        if (!filter.building.isEmpty() && !fields[2].contains(filter.building) &&
+            !lines.mid(1).contains(registerFile))
+            continue;
+        entries.append({QDateTime::fromString(fields[0], Qt::ISODate), fields[1], fields[2]});
     }
     return entries;
 }
@@ -698,14 +709,16 @@ ShareResult SharedFolder::resolve(const QString& registerPath, const QString& ke
             .arg(chosen.size())
             .arg(takeRemote ? QStringLiteral("uzeta vrednost druge strane")
                             : QStringLiteral("zadržana vrednost ovog računara"));
-    if (const QString why = commitChange({registerPath}, message); !why.isEmpty())
+    // Keeping this laptop's value changes no file, but it is a decision of its own.
+    if (const QString why = commitChange({registerPath}, message, true); !why.isEmpty())
         result.lines.append(QStringLiteral("Izmena nije sačuvana u istoriji: %1").arg(why));
     return result;
 }
 
-QString SharedFolder::commitChange(const QStringList& paths, const QString& message) const
+QString SharedFolder::commitChange(const QStringList& paths, const QString& message,
+                                   bool evenUnchanged) const
 {
-    return CommitInSharedFolder(folder_, paths, message);
+    return CommitInSharedFolder(folder_, paths, message, evenUnchanged);
 }
 
 namespace {

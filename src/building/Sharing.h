@@ -89,7 +89,8 @@ public:
 
     // Commits the paths (files or folders of the data folder) as one change, when the folder is
     // shared; nothing to commit is no fault. Returns why it could not, or an empty text.
-    QString commitChange(const QStringList& paths, const QString& message) const;
+    QString commitChange(const QStringList& paths, const QString& message,
+                         bool evenUnchanged = false) const;
 
     // Writes the merge drivers' command into the repository's configuration when its path to the
     // tool is not the one running now.

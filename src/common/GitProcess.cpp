@@ -97,7 +97,7 @@ RepositoryLock::RepositoryLock(const QString& dataFolder)
 }
 
 QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths,
-                             const QString& message)
+                             const QString& message, bool evenUnchanged)
 {
     if (!QFileInfo(dataFolder + QStringLiteral("/.git")).isDir())
         return {};
@@ -117,8 +117,13 @@ QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths
     const GitResult add = RunGit(dataFolder, QStringList{"add", "-A", "--"} + relative);
     if (!add.ok())
         return add.reason();
-    if (RunGit(dataFolder, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok())
-        return {};
+    if (RunGit(dataFolder, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok()) {
+        if (!evenUnchanged)
+            return {};
+        const GitResult note =
+            RunGit(dataFolder, {"commit", "--quiet", "--allow-empty", "-m", message});
+        return note.ok() ? QString() : note.reason();
+    }
     const GitResult commit =
         RunGit(dataFolder, QStringList{"commit", "--quiet", "-m", message, "--"} + relative);
     return commit.ok() ? QString() : commit.reason();

@@ -50,7 +50,7 @@ private:
 };
 
 // Commits the paths (files or folders in the data folder; others are not shared) as one change
-// where the data folder is shared; nothing to commit is no fault. Returns why it could not, or
-// an empty text.
+// where the data folder is shared; nothing to commit is no fault, unless evenUnchanged asks for
+// a commit that records a decision all the same. Returns why it could not, or an empty text.
 QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths,
-                             const QString& message);
+                             const QString& message, bool evenUnchanged = false);
