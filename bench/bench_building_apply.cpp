@@ -2,16 +2,11 @@
 // 512 keys, run as the tool runs them:
 // - apply with read-back to all four against apply to one alone, measured side by side: the
 //   entrances are written in parallel, so "ratio" (four over one) stays near 1;
-// - status on the four against four connects one after another: "status_ratio".
-#include "app/ConnectSequence.h"
-#include "device/DeviceSession.h"
-#include "device/SummaryTree.h"
-#include "device/mpusb.h"
-#include "keys/KeyTable.h"
+// - status on the four against status on one alone: each entrance is read by a worker of its
+//   own, so "status_ratio" (four over one) stays near 1 as well.
 #include "keys/iButton.h"
-#include "sim/SimulatedBackend.h"
+#include "sim/Device.h"
 #include "sim/StateFile.h"
-#include "support/SilentFeedback.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -146,46 +141,29 @@ BENCHMARK(ApplyFourEntrancesAgainstOne)
     ->UseRealTime()
     ->Iterations(3);
 
-// A connect as the window makes it, in this process.
-bool connectOnce(int entrance)
-{
-    sim::Device device = entranceDevice(entrance);
-    sim::SimulatedBackend backend(device);
-    backend.setLatency(std::chrono::milliseconds(1));
-    SilentFeedback feedback;
-    Link link(backend, feedback);
-    SummaryTree tree;
-    DeviceSession session;
-    KeyTable table;
-    NullConnectView view;
-    ConnectSequence sequence(link, tree, session, table, view);
-    return sequence.connect() && table.rowCount() == sim::SlotCount;
-}
-
-void StatusOfFourEntrancesAgainstFourConnects(benchmark::State& state)
+void StatusOfFourEntrancesAgainstOne(benchmark::State& state)
 {
     const Building building;
-    double connects = 0;
-    double status = 0;
+    double one = 0;
+    double four = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool ready = building.reset();
         state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
-        bool connected = true;
-        for (int entrance = 0; entrance < Entrances; ++entrance)
-            connected = connectOnce(entrance) && connected;
-        connects += std::chrono::duration<double>(Clock::now() - start).count();
-        const double compared = building.run("status", Entrances);
-        if (!ready || !connected || compared < 0) {
+        const double alone = building.run("status", 1);
+        const double all = building.run("status", Entrances);
+        if (!ready || alone < 0 || all < 0) {
             state.SkipWithError("status failed");
             break;
         }
-        status += compared;
+        one += alone;
+        four += all;
     }
-    state.counters["status_ratio"] = status / connects;
+    state.counters["one_s"] = one / double(state.iterations());
+    state.counters["four_s"] = four / double(state.iterations());
+    state.counters["status_ratio"] = four / one;
 }
-BENCHMARK(StatusOfFourEntrancesAgainstFourConnects)
+BENCHMARK(StatusOfFourEntrancesAgainstOne)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

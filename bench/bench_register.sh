@@ -17,16 +17,37 @@ trap 'rm -rf "$work"' EXIT
 
 # A CSV key list: apartments of 1 to 12 keys in turn, every tenth key without one, owner
 # names with Serbian letters, every fiftieth of 31 characters (which breaks into two lines).
-# Its 300,000 rows stay below the key lists' size cap.
+# Its 300,000 rows stay below the key lists' size cap. Each key of family 01 and serial number
+# i has its right check byte (the 1-Wire CRC-8 of the family and the serial's six bytes, least
+# significant first), so that no row is refused.
 sample() { # rows file
-  awk -v rows="$1" 'BEGIN {
+  awk -v rows="$1" '
+  function xor(a, b,   r, bit) {
+    r = 0
+    for (bit = 1; bit < 256; bit *= 2)
+      if (int(a / bit) % 2 != int(b / bit) % 2) r += bit
+    return r
+  }
+  function crc8(family, serial,   crc, k) {
+    crc = table[family]
+    for (k = 0; k < 6; k++) { crc = table[x[crc, serial % 256]]; serial = int(serial / 256) }
+    return crc
+  }
+  BEGIN {
+    # Reflected polynomial 0x8C, and every xor of two bytes, which mawk cannot compute fast.
+    for (a = 0; a < 256; a++) for (b = 0; b < 256; b++) x[a, b] = xor(a, b)
+    for (n = 0; n < 256; n++) {
+      c = n
+      for (bit = 0; bit < 8; bit++) c = c % 2 ? x[int(c / 2), 140] : int(c / 2)
+      table[n] = c
+    }
     printf "ID ključa;Vlasnik ključa;Stan br.;Status\r\n"
     split("Petar Petrović|Ana Šćekić|Marko Đorđević|Jelena Čolić|Ivan Žunić", names, "|")
     long = "Aleksandra Stanković-Radovanović"
     apartment = 1; left = 1
     for (i = 0; i < rows; i++) {
       if (--left == 0) { apartment = apartment % 250 + 1; left = apartment % 12 + 1 }
-      printf "01-%012X-00;%s;%s;%s\r\n", i, i % 50 ? names[i % 5 + 1] : long,
+      printf "%02X-%012X-01;%s;%s;%s\r\n", crc8(1, i), i, i % 50 ? names[i % 5 + 1] : long,
              i % 10 ? apartment : "", i % 3 ? "Aktivan" : ""
     }
   }' > "$2"

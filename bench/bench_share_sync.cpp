@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int Registers = 100;
 constexpr int Keys = 300;
 constexpr int Changed = 10;
-constexpr int Rounds = 3;
+constexpr int Rounds = 6;
 
 QString registerName(int index)
 {
@@ -45,8 +45,7 @@ QByteArray registerBytes(int index, int anaRound, int markoRound)
         if (key == 200 && markoRound > 0)
             owner += QStringLiteral(" (Marko %1)").arg(markoRound);
         text += QStringLiteral("%1;%2;%3;A;%4;;\r\n")
-                    .arg(KeyIdFromRom(RomWithCheckByte(0x01, 0x10000 + std::uint64_t(key))),
-                         owner)
+                    .arg(KeyIdFromRom(RomWithCheckByte(0x01, 0x10000 + std::uint64_t(key))), owner)
                     .arg(key % 250)
                     .arg(key % 3 ? QStringLiteral("A") : QStringLiteral("N"));
     }
@@ -67,8 +66,9 @@ bool run(const QString& program, const QStringList& arguments, const QString& fo
     process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        std::fprintf(stderr, "%s %s: %s\n", qPrintable(program), qPrintable(arguments.join(' ')),
-                     (process.readAllStandardOutput() + process.readAllStandardError()).constData());
+        std::fprintf(
+            stderr, "%s %s: %s\n", qPrintable(program), qPrintable(arguments.join(' ')),
+            (process.readAllStandardOutput() + process.readAllStandardError()).constData());
         return false;
     }
     return true;
@@ -81,7 +81,8 @@ bool git(const QString& folder, const QStringList& arguments)
 
 bool share(const QString& folder, const QStringList& arguments)
 {
-    return run(QStringLiteral(ZELVO_CLI), QStringList{"share", "--data-folder", folder} + arguments);
+    return run(QStringLiteral(ZELVO_CLI),
+               QStringList{"share", "--data-folder", folder} + arguments);
 }
 
 // Each laptop's changes of a round: the first registers, a key of its own in each.
@@ -145,17 +146,26 @@ int main(int argc, char** argv)
     for (int round = 1; round <= Rounds; ++round) {
         if (!change(ana, marko, round) || !change(plainAna, plainMarko, round))
             return 1;
-        Clock::time_point start = Clock::now();
-        if (!share(ana, {"sync"}) || !share(marko, {"sync"}) || !share(ana, {"sync"}))
+        // Taken in turns, so that a busy moment of the machine falls on both alike.
+        const auto timedShare = [&] {
+            const Clock::time_point start = Clock::now();
+            const bool done =
+                share(ana, {"sync"}) && share(marko, {"sync"}) && share(ana, {"sync"});
+            shared += seconds(start);
+            return done;
+        };
+        const auto timedPlain = [&] {
+            const Clock::time_point start = Clock::now();
+            const bool done =
+                git(plainAna, {"commit", "-qam", "Ana"}) && git(plainAna, {"push", "-q"}) &&
+                git(plainMarko, {"commit", "-qam", "Marko"}) &&
+                git(plainMarko, {"pull", "-q", "--no-rebase", "--no-edit"}) &&
+                git(plainMarko, {"push", "-q"}) && git(plainAna, {"pull", "-q", "--no-rebase"});
+            plain += seconds(start);
+            return done;
+        };
+        if (!(round % 2 ? timedShare() && timedPlain() : timedPlain() && timedShare()))
             return 1;
-        shared += seconds(start);
-        start = Clock::now();
-        if (!git(plainAna, {"commit", "-qam", "Ana"}) || !git(plainAna, {"push", "-q"}) ||
-            !git(plainMarko, {"commit", "-qam", "Marko"}) ||
-            !git(plainMarko, {"pull", "-q", "--no-rebase", "--no-edit"}) ||
-            !git(plainMarko, {"push", "-q"}) || !git(plainAna, {"pull", "-q", "--no-rebase"}))
-            return 1;
-        plain += seconds(start);
     }
     // Both ways end with both laptops' changes in every changed register.
     for (const QString& folder : {ana, marko, plainAna, plainMarko}) {

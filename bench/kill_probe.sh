@@ -64,7 +64,7 @@ for ((i = 0; i < kills; i++)); do
   wait "$pid" 2>/dev/null || true
   [ "$(leftovers)" -gt 0 ] && midway_upload=$((midway_upload + 1))
   if ! "$cli" device --simulated device.json upload keys.csv --yes >/dev/null 2>err.txt; then
-    grep -q "another run" err.txt && stuck=$((stuck + 1))
+    grep -q "koristi drugi proces" err.txt && stuck=$((stuck + 1))
   fi
   left_upload=$((left_upload + $(leftovers)))
   [ -e device.json.lock ] && stuck=$((stuck + 1))

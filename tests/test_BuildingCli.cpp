@@ -1,3 +1,4 @@
+#include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
 #include "sim/Device.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +92,21 @@ class TestBuildingCli : public QObject
     {
         const RomCode rom = entrance(name).keys[slot];
         return sim::Device::isEmptyRom(rom) ? QString() : KeyIdFromRom(rom);
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Keys of former residents, which a device still holds.
+    static QStringList formerResidents()
+    {
+        QStringList keys;
+        for (std::uint64_t serial = 0x100; serial < 0x103; ++serial)
+            keys << KeyIdFromRom(RomWithCheckByte(0x01, serial));
+        return keys;
     }
 
     QString writeFile(const QString& name, const QString& text)
@@ -209,15 +226,17 @@ private slots:
                                                         Cedomir + ";Čedomir;7;A;A;N;\r\n");
         const Run r = run(building({"Ulaz A", "Ulaz B"}, {"status", reg}));
         QCOMPARE(r.exitCode, 1);
-        const QStringList settings = {"  mode: Impulsni", "  lock-on time: 00:00:02.500",
-                                      "  protective pause: 00:00:01.000"};
-        const QStringList attachedA =
-            QStringList{"Ulaz A: usklađen", "  povezan"} + settings + QStringList{"  masters: 0"};
+        const QStringList settings = {"  Nacin rada: Impulsni",
+                                      "  Vreme ukljucenosti: 00:00:02.500",
+                                      "  Zastitna pauza: 00:00:01.000"};
+        const QStringList attachedA = QStringList{"Ulaz A: usklađen", "  povezan"} + settings +
+                                      QStringList{"  Aktivnih master kljuceva: 0"};
         const QStringList differingB =
             QStringList{"Ulaz B: isto 0, novih 1, obrisanih 1, izmenjenih 0", "  povezan"} +
             settings +
-            QStringList{"  masters: 2", "  + " + Cedomir + " owner \"Čedomir\" group 7 active",
-                        "  - " + Petar + " owner \"Petar\" group 12 active",
+            QStringList{"  Aktivnih master kljuceva: 2",
+                        "  + " + Cedomir + " vlasnik \"Čedomir\" stan 7 aktivan",
+                        "  - " + Petar + " vlasnik \"Petar\" stan 12 aktivan",
                         "  višak: " + Ana + " Ana, stan 3"};
         QCOMPARE(r.outLines(), attachedA + differingB + QStringList{"Garaza: nije proveren"});
 
@@ -270,12 +289,13 @@ private slots:
              {";Ulaz A;uspešno;2;1;1;0;", ";Ulaz B;greška;", ";Garaza;uspešno;1;0;0;1;"})
             QVERIFY2(journal.count(QString::fromUtf8(line)) == 1, line);
 
-        // Plugged in again and applied again, Ulaz B comes in line as well.
+        // Plugged in again and applied again, Ulaz B comes in line as well; no password is
+        // asked for, and none is given.
         sim::Device replugged = entrance("Ulaz B");
         QVERIFY(!replugged.plugged);
         replugged.plugged = true;
         QVERIFY(sim::saveDeviceState(statePath("Ulaz B"), replugged, nullptr));
-        const Run again = run(building(all, {"apply", reg, "--yes"}));
+        const Run again = run(building(all, {"apply", reg, "--yes", "--password-stdin"}));
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.outLines(),
                  (QStringList{"Ulaz A: upisano i provereno", "Ulaz B: upisano i provereno",
@@ -475,7 +495,9 @@ private slots:
                               "8|uspešno",
                               "Ulaz A|aktiviran, vlasnik: Čedomir → Čeda, stan: 7 → 8|Čeda, stan "
                               "8|uspešno"}));
-        QCOMPARE(run(building({}, {"history", Petar})).out, QString());
+        const Run none = run(building({}, {"history", Petar}));
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.err, "Ključ " + Petar + " nema zapisa u dnevniku promena.\n");
     }
 
     void showsWhichEntrancesAKeyOpens_data()
@@ -492,6 +514,7 @@ private slots:
             << QStringList{"--owner", "djurdja scekic"} << QStringList{djurdja};
         QTest::newRow("owner in capitals") << QStringList{"--owner", "PERIĆ"} << QStringList{petar};
         QTest::newRow("nobody") << QStringList{"--owner", "Marko"} << QStringList{};
+        QTest::newRow("no such key") << QStringList{Cedomir} << QStringList{};
     }
 
     void showsWhichEntrancesAKeyOpens()
@@ -504,6 +527,203 @@ private slots:
         const Run r = run(building({}, QStringList{"show", reg} + arguments));
         QCOMPARE(r.outLines(), lines);
         QCOMPARE(r.exitCode, lines.isEmpty() ? 1 : 0);
+        if (lines.isEmpty())
+            QCOMPARE(r.err, "Nema ključeva koji odgovaraju: " + arguments.last() + "\n");
+    }
+
+    // adopt never replaces a file: without --force it says so and leaves it be; with --force
+    // the old file is kept first, under a name of its own, and the output names it.
+    void adoptKeepsTheFileItReplaces()
+    {
+        writeBuilding();
+        const QStringList sources = {"Ulaz A", "Ulaz B", "Garaza"};
+        const QString out = writeFile("zgrada.csv", Header + Petar + ";Petar;12;A;A;;rezervni\r\n");
+        const QByteArray before = fileBytes(out);
+
+        const Run refused = run(building(sources, {"adopt", out}));
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err, "Datoteka " + out +
+                                  " već postoji; registar nije upisan. Da biste je zamenili, "
+                                  "dodajte --force.\n");
+        QCOMPARE(fileBytes(out), before);
+        QVERIFY(!QFileInfo::exists(backups()));
+
+        // Twice within the same second: each copy under a name of its own.
+        QStringList adopted;
+        for (int round = 0; round < 2; ++round) {
+            const Run forced = run(building(sources, {"adopt", out, "--force"}));
+            QCOMPARE(forced.exitCode, 0);
+            const QString kept = forced.outLines().value(0).section(" sačuvana je kao ", 1);
+            QCOMPARE(forced.outLines(),
+                     (QStringList{"Prethodna datoteka " + out + " sačuvana je kao " + kept,
+                                  "Ulaz A: 2 ključa", "Ulaz B: 2 ključa", "Garaza: 1 ključ"}));
+            QVERIFY2(QRegularExpression(
+                         QRegularExpression::escape(backups()) +
+                         R"(/Registar_pre_zgrada_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_2)?\.csv)")
+                         .match(kept)
+                         .hasMatch(),
+                     qPrintable(kept));
+            QCOMPARE(fileBytes(kept), round == 0 ? before : fileBytes(adopted.last()));
+            adopted << out;
+            QVERIFY(readFile("zgrada.csv").contains(Ana));
+        }
+        QCOMPARE(QDir(backups()).entryList({"Registar_pre_*"}).size(), 2);
+    }
+
+    // An apply that would empty a door writes nothing to any entrance: each entrance that would
+    // lose more than half of its keys (višak counted, unless kept) or any key to a register
+    // without keys is named. Ulaz A holds Petar, Čedomir and three keys of former residents,
+    // Ulaz B Petar and Ana, the garage Čedomir.
+    void applyRefusesToEmptyADoor_data()
+    {
+        QTest::addColumn<QString>("rows"); // of the register, after its header
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("refusals"); // none: written
+        const QString kept = Petar + ";Petar;12;A;A;;\r\n" + Cedomir + ";Čedomir;7;A;;N;\r\n" +
+                             Ana + ";Ana;3;;A;;\r\n";
+        QString gone;
+        for (const QString& former : formerResidents())
+            gone += former + ";Bivši;1;;;;\r\n";
+        const QString advice =
+            QStringLiteral("; ništa nije upisano. Proverite registar ili dodajte --allow-removal.");
+        const QString halfOfA = "Ulaz A: registar bi uklonio 3 od 5 ključeva" + advice;
+        QTest::newRow("header only")
+            << QString() << QStringList{}
+            << QStringList{"Ulaz A: registar bi uklonio 5 od 5 ključeva" + advice,
+                           "Ulaz B: registar bi uklonio 2 od 2 ključa" + advice,
+                           "Garaza: registar bi uklonio 1 od 1 ključa" + advice};
+        QTest::newRow("taken off Ulaz A") << kept + gone << QStringList{} << QStringList{halfOfA};
+        QTest::newRow("višak of Ulaz A") << kept << QStringList{} << QStringList{halfOfA};
+        QTest::newRow("višak kept") << kept << QStringList{"--keep-unknown"} << QStringList{};
+        QTest::newRow("allowed") << kept + gone << QStringList{"--allow-removal"} << QStringList{};
+        QTest::newRow("header only, allowed")
+            << QString() << QStringList{"--allow-removal"} << QStringList{};
+    }
+
+    void applyRefusesToEmptyADoor()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, refusals);
+        writeBuilding();
+        QList<KeyRecord> heldAtA = {{Petar, "Petar", 12, Active}, {Cedomir, "Čedomir", 7, Active}};
+        for (const QString& former : formerResidents())
+            heldAtA.append({former, "Bivši", 1, Active});
+        writeEntrance("Ulaz A", heldAtA);
+        const QStringList all = {"Ulaz A", "Ulaz B", "Garaza"};
+        QList<QByteArray> states;
+        for (const QString& name : all)
+            states << fileBytes(statePath(name));
+        const QString reg = writeFile("guard.csv", Header + rows);
+
+        const Run dry = run(building(all, QStringList{"apply", reg, "--dry-run"} + options));
+        QCOMPARE(dry.outLines().mid(dry.outLines().size() - refusals.size()), refusals);
+
+        const Run r = run(building(all, QStringList{"apply", reg, "--yes"} + options));
+        if (refusals.isEmpty()) {
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(r.outLines().mid(r.outLines().size() - 3),
+                     (QStringList{"Ulaz A: upisano i provereno", "Ulaz B: upisano i provereno",
+                                  "Garaza: upisano i provereno"}));
+            QCOMPARE(slotKey("Ulaz A", 0), rows.isEmpty() ? QString() : Petar);
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), refusals);
+        for (int i = 0; i < all.size(); ++i)
+            QVERIFY2(fileBytes(statePath(all[i])) == states[i], qPrintable(all[i]));
+        QVERIFY(QDir(backups()).entryList({"Upis_*", "Pre_upisa_*"}).isEmpty());
+        QVERIFY(!readFile(backups() + "/Dnevnik upisa.csv").contains("Ulaz"));
+
+        // One entrance alone, without a worker, is held back the same way.
+        const Run alone = run(building(
+            {"Ulaz A"}, QStringList{"apply", reg, "--yes", "--entrance", "Ulaz A"} + options));
+        QCOMPARE(alone.exitCode, 1);
+        QCOMPARE(alone.outLines(), refusals.mid(0, 1));
+        QCOMPARE(fileBytes(statePath("Ulaz A")), states[0]);
+    }
+
+    // An entrance whose device is unplugged is one line, then what its last upload says.
+    void statusOfAnUnpluggedEntrance()
+    {
+        writeBuilding();
+        const QString reg =
+            writeFile("unplugged.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + Cedomir +
+                                           ";Čedomir;7;A;;N;\r\n" + Ana + ";Ana;3;;A;;\r\n");
+        const QStringList all = {"Ulaz A", "Ulaz B", "Garaza"};
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+        sim::Device unplugged = entrance("Ulaz B");
+        unplugged.plugged = false;
+        QVERIFY(sim::saveDeviceState(statePath("Ulaz B"), unplugged, nullptr));
+
+        const Run r = run(building(all, {"status", reg}));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        const QStringList lines = r.outLines();
+        const qsizetype b = lines.indexOf("Ulaz B: nije priključen");
+        QVERIFY2(b > 0, qPrintable(r.out));
+        QCOMPARE(lines.value(b + 1), "Ulaz B: usklađen");
+        QVERIFY(lines.value(b + 2).startsWith("  poslednji upis "));
+        QCOMPARE(lines.value(b + 3),
+                 "  podešavanja i broj master ključeva nisu poznati: uređaj nije priključen");
+        QCOMPARE(lines.value(b + 4), "Garaza: usklađen");
+    }
+
+    // A lost key keeps its note after the new words; reported again, nothing changes.
+    void lostKeepsTheNoteAndSaysWhenLostAlready()
+    {
+        const QString reg = writeFile("again.csv", Header + Petar + ";Petar;12;A;A;;rezervni\r\n");
+        const QString today = QDate::currentDate().toString("dd.MM.yyyy.");
+        QCOMPARE(run(building({}, {"lost", Petar, reg})).exitCode, 0);
+        QCOMPARE(readFile("again.csv"),
+                 Header + Petar + ";Petar;12;N;N;;\"Izgubljen " + today + "; rezervni\"\r\n");
+        const QByteArray before = fileBytes(reg);
+        const Run again = run(building({}, {"lost", Petar, reg, "--replace", Novi}));
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.outLines(),
+                 QStringList{"Ključ " + Petar + " je već prijavljen kao izgubljen " + today});
+        QCOMPARE(fileBytes(reg), before);
+    }
+
+    // A text that is no key, or a key whose check byte is wrong, is a usage error.
+    void refusesMalformedKeys_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // KEY stands for the key
+        QTest::addColumn<QString>("key");
+        for (const QString& key : {QStringLiteral("AE-000000598E15-01"), QStringLiteral("Petar")}) {
+            QTest::addRow("history %s", qPrintable(key)) << QStringList{"history", "KEY"} << key;
+            QTest::addRow("lost %s", qPrintable(key)) << QStringList{"lost", "KEY", "r.csv"} << key;
+            QTest::addRow("show %s", qPrintable(key)) << QStringList{"show", "r.csv", "KEY"} << key;
+        }
+    }
+
+    void refusesMalformedKeys()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, key);
+        const QString reg = writeFile("r.csv", Header + Petar + ";Petar;12;A;A;;\r\n");
+        const QByteArray before = fileBytes(reg);
+        arguments.replace(arguments.indexOf("KEY"), key);
+        arguments.replaceInStrings(QRegularExpression("^r\\.csv$"), reg);
+        const Run r = run(building({}, arguments));
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, key + " nije ispravan ID ključa\n");
+        QCOMPARE(fileBytes(reg), before);
+    }
+
+    // A key-list file given as a register, and a row short of its header.
+    void refusesWhatIsNoRegister()
+    {
+        const QString list = path("ulaz.zvk");
+        QVERIFY(WriteKeyList(list, {{Petar, "Petar", 12, Active}}));
+        const Run zvk = run(building({}, {"show", list}));
+        QCOMPARE(zvk.exitCode, 1);
+        QCOMPARE(zvk.err, "Registar " + list +
+                              " nije učitan: Datoteka je lista ključeva (.zvk), a ne registar "
+                              "zgrade.\n");
+        const QString shortRow = writeFile("short.csv", Header + Petar + ";Petar;12;A;A\r\n");
+        QCOMPARE(run(building({}, {"show", shortRow})).err,
+                 "Registar " + shortRow + " nije učitan: red 2: 5 polja, zaglavlje ima 7\n");
     }
 
     void printsTheRegister()
@@ -514,6 +734,16 @@ private slots:
         QFile pdf(path("print.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
+
+        // A row that list refuses is refused with list's reason, and nothing is printed.
+        const QString wrong = QStringLiteral("AE-000000598E15-01");
+        const QString bad = writeFile("bad.csv", Header + Petar + ";Petar;12;A;A;;\r\n" + wrong +
+                                                     ";Neko;3;A;;;\r\n");
+        const Run refused = run(building({}, {"register", bad, path("bad.pdf")}));
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.errLines().last(), "Registar " + bad + " nije učitan: red 3: " +
+                                                RowFault({wrong, "Neko", 3, Active}));
+        QVERIFY(!QFile::exists(path("bad.pdf")));
     }
 
     void refusesUsage_data()

@@ -61,6 +61,8 @@ private slots:
         const QString rows = QStringLiteral("af-000000598e15-01;Petar Petrović;12;a;n;\r\n"
                                             "4E-000012345678-01; Đurđa ;;;A;Izgubljen 1.12.\r\n");
         QTest::newRow("UTF-8, lower case") << csv(rows);
+        QTest::newRow("UTF-8, Cyrillic owner")
+            << csv(QString(rows).replace(QStringLiteral("Đurđa"), QStringLiteral("Ђурђа")));
         QTest::newRow("Windows-1250, comma, no note column")
             << QByteArray(QStringEncoder("windows-1250")
                               .encode(QString(Header + rows)
@@ -89,27 +91,30 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString good = Petar + QStringLiteral(";Petar;12;A;;\r\n");
         QTest::newRow("malformed key") << csv(good + "AF-00000598E15-01;x;1;A;;\r\n")
-                                       << "red 3, kolona 1: „AF-00000598E15-01“ nije ID ključa";
-        QTest::newRow("wrong check byte")
-            << csv(good + "AE-000000598E15-01;x;1;A;;\r\n")
-            << "red 3, kolona 1: ID ključa AE-000000598E15-01 ima pogrešan kontrolni bajt";
+                                       << "red 3: neispravan ID ključa: „AF-00000598E15-01“";
+        QTest::newRow("wrong check byte") << csv(good + "AE-000000598E15-01;x;1;A;;\r\n")
+                                          << "red 3: neispravan ID ključa: „AE-000000598E15-01“";
         QTest::newRow("key twice") << csv(good + "\r\n" + good.toLower())
                                    << "red 4, kolona 1: ključ " + Petar + " je već u redu 2";
-        QTest::newRow("apartment over 250") << csv(Petar + ";Petar;251;A;;\r\n")
-                                            << "red 2, kolona 3: stan „251“ nije broj od 0 do 250";
+        QTest::newRow("apartment over 250")
+            << csv(Petar + ";Petar;251;A;;\r\n") << "red 2: broj stana nije od 0 do 250: 251";
+        QTest::newRow("apartment below 0")
+            << csv(Petar + ";Petar;-1;A;;\r\n") << "red 2: broj stana nije od 0 do 250: -1";
         QTest::newRow("apartment not a number")
-            << csv(Petar + ";Petar;-1;A;;\r\n")
-            << "red 2, kolona 3: stan „-1“ nije broj od 0 do 250";
+            << csv(Petar + ";Petar;12a;A;;\r\n")
+            << "red 2, kolona 3: stan „12a“ nije broj od 0 do 250";
         QTest::newRow("owner over 30") << csv(Petar + ";" + QString(31, u'x') + ";1;A;;\r\n")
                                        << "red 2, kolona 2: vlasnik je duži od 30 znakova";
         QTest::newRow("owner not storable")
             << csv(Petar + ";Ωmega;1;A;;\r\n")
-            << "red 2, kolona 2: vlasnik „Ωmega“ ima znakove koje uređaj ne može da sačuva";
+            << "red 2: ime vlasnika sadrži znakove koje uređaj ne može da sačuva: „Ωmega“";
         QTest::newRow("bad cell")
             << csv(good + Cedomir + ";x;1;A;da;\r\n")
             << "red 3, kolona 5: „da“ nije A, N ni prazno polje (ulaz „Ulaz B“)";
         QTest::newRow("field past the header")
-            << csv(Petar + ";Petar;12;A;;;višak\r\n") << "red 2, kolona 7: polje van zaglavlja";
+            << csv(Petar + ";Petar;12;A;;;višak\r\n") << "red 2: 7 polja, zaglavlje ima 6";
+        QTest::newRow("field short of the header")
+            << csv(Petar + ";Petar;12;A;\r\n") << "red 2: 5 polja, zaglavlje ima 6";
         QTest::newRow("empty entrance name")
             << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Ulaz A; ;Napomena\r\n")
             << "red 1, kolona 5: prazan naziv ulaza";
@@ -118,7 +123,7 @@ private slots:
             << "red 2, kolona 5: ulaz „Ulaz A“ se ponavlja";
         QTest::newRow("entrance name too long")
             << ("ID ključa;Vlasnik ključa;Stan br.;" + QString(32, u'U')).toUtf8()
-            << "red 1, kolona 4: naziv ulaza „" + QString(32, u'U') + "“ je duži od 31 znakova";
+            << "red 1, kolona 4: naziv ulaza „" + QString(32, u'U') + "“ je duži od 31 znaka";
         QTest::newRow("entrance name above U+00FF")
             << QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Garaža").toUtf8()
             << "red 1, kolona 4: naziv ulaza „Garaža“ ima znak „ž“ koji uređaj ne može da sačuva";
@@ -133,6 +138,10 @@ private slots:
         QTest::newRow("blank lines only") << QByteArray("\r\n;;\r\n") << "datoteka nema zaglavlje";
         QTest::newRow("key list") << QByteArray("ID ključa;Vlasnik ključa;Stan br.;Status\r\n")
                                   << "Datoteka je lista ključeva, a ne registar zgrade.";
+        QTest::newRow("key-list file")
+            << QByteArray(
+                   "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">")
+            << "Datoteka je lista ključeva (.zvk), a ne registar zgrade.";
         QTest::newRow("key list without header")
             << (Petar + ";Petar;12;Aktivan\r\n").toUtf8()
             << "Datoteka je lista ključeva, a ne registar zgrade.";
@@ -288,6 +297,19 @@ private slots:
                  QStringLiteral("registar bi uklonio 5 od 5 ključeva"));
     }
 
+    // Entrance names hold commas, so the printed column separates them otherwise.
+    void printedRowsNameTheEntrancesOpened()
+    {
+        BuildingRegister reg;
+        reg.entrances = {"Ulaz A, Bulevar 12", "Ulaz B, Bulevar 12", "Garaza"};
+        reg.keys = {{Petar, "Petar", 12, {Active, Active, Inactive}, {}},
+                    {Cedomir, "Čedomir", 7, {NotStored, Inactive, NotStored}, {}}};
+        const PrintedRegisterRows printed = RegisterPrintRows(reg);
+        QCOMPARE(printed.opened, (QStringList{"Ulaz A, Bulevar 12; Ulaz B, Bulevar 12", ""}));
+        QCOMPARE(printed.rows.at(0).Status, ActiveStatus);
+        QCOMPARE(printed.rows.at(1).Status, QString());
+    }
+
     void setEntranceTable_data()
     {
         QTest::addColumn<bool>("takeOwners");
@@ -389,6 +411,54 @@ private slots:
         const QString longLine(ShownConflictsLength + 1, u'x');
         QCOMPARE(EntranceConflictQuestion("Podrum", {longLine}).section(u'\r', 1, 3),
                  longLine + QStringLiteral("\r\rIzaberite čije vrednosti važe."));
+    }
+
+    // What a status counts for an entrance, each count on its own: keys the same on the device
+    // as in the register, to add, to delete, to change, and keys the register does not know. A
+    // changed key is not the same as well.
+    void countsOfAnEntrance_data()
+    {
+        QTest::addColumn<int>("entrance");
+        QTest::addColumn<QList<KeyRecord>>("device");
+        QTest::addColumn<QList<int>>("counts"); // same, added, deleted, changed, unknown
+        const BuildingRegister reg = sampleRegister();
+        const QList<KeyRecord> ulazB = EntranceRows(reg, 1); // Petar inactive, Đurđa, Čedomir
+        const auto with = [&ulazB](int row, const auto& change) {
+            QList<KeyRecord> rows = ulazB;
+            change(rows[row]);
+            return rows;
+        };
+        const KeyRecord extra{Extra, "Neko", 3, ActiveStatus};
+        QTest::newRow("in line") << 1 << ulazB << QList<int>{3, 0, 0, 0, 0};
+        QTest::newRow("a key to add") << 1 << ulazB.mid(0, 2) << QList<int>{2, 1, 0, 0, 0};
+        QTest::newRow("a key taken off the entrance") // Đurđa, not at Ulaz A
+            << 0 << EntranceRows(reg, 0) + QList<KeyRecord>{ulazB[1]} << QList<int>{2, 0, 1, 0, 0};
+        QTest::newRow("an owner changed")
+            << 1 << with(2, [](KeyRecord& key) { key.Owner = "Neko drugi"; })
+            << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("an apartment changed")
+            << 1 << with(0, [](KeyRecord& key) { key.Group = 13; }) << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("active on the device")
+            << 1 << with(0, [](KeyRecord& key) { key.Status = ActiveStatus; })
+            << QList<int>{2, 0, 0, 1, 0};
+        QTest::newRow("a key unknown to the register")
+            << 1 << ulazB + QList<KeyRecord>{extra} << QList<int>{3, 0, 0, 0, 1};
+        QTest::newRow("several at once")
+            << 1
+            << QList<KeyRecord>{extra, with(0, [](KeyRecord& key) { key.Owner = "P. P."; })[0],
+                                ulazB[1]}
+            << QList<int>{1, 1, 0, 1, 1};
+    }
+
+    void countsOfAnEntrance()
+    {
+        QFETCH(int, entrance);
+        QFETCH(QList<KeyRecord>, device);
+        const EntranceComparison comparison = CompareEntrance(sampleRegister(), entrance, device);
+        const KeyChangeCounts counts = comparison.counts();
+        QTEST((QList<int>{comparison.same, counts.added, counts.deleted, counts.changed,
+                          int(comparison.unknown.size())}),
+              "counts");
     }
 
     void comparesAnEntrance()

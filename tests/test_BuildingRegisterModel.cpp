@@ -72,8 +72,8 @@ private slots:
         QTest::newRow("lower case is the same key")
             << Petar.toLower() << "Neko" << 1 << "Ključ AF-000000598E15-01 je već u registru";
         QTest::newRow("wrong check byte") << "0A-000000000001-02"
-                                          << "Neko" << 1 << "pogrešan kontrolni bajt";
-        QTest::newRow("apartment out of range") << Cedomir << "Neko" << 251 << "nije broj od 0";
+                                          << "Neko" << 1 << "neispravan ID ključa";
+        QTest::newRow("apartment out of range") << Cedomir << "Neko" << 251 << "nije od 0 do 250";
         QTest::newRow("owner the device cannot store")
             << Cedomir << "Ωmega" << 1 << "ne može da sačuva";
         QTest::newRow("owner too long") << Cedomir << QString(31, u'x') << 1 << "duži od 30";

@@ -117,13 +117,34 @@ private slots:
         QCOMPARE(file.rows.value(0).Owner, "'Neko");
     }
 
-    // The identifier is trimmed first and cut after, so that what the save writes reads back.
+    // The identifier is trimmed first and cut after, and a cut that ends in blanks loses them
+    // too, so that what the save writes reads back.
+    void identifierCutAfterTrimming_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keyId");
+        QTest::newRow("blanks around, too long") << "  AF-000000598E15-01XYZ "
+                                                 << "AF-000000598E15-01";
+        for (const auto& [name, blank] : {std::pair{"tab", u'\t'}, std::pair{"vertical tab", u'\v'},
+                                          std::pair{"form feed", u'\f'}}) {
+            QTest::addRow("%s at the cut", name) << "AF-000000598E15-0" + QString(blank) + "XYZ"
+                                                 << "AF-000000598E15-0";
+            QTest::addRow("%s, three at the cut", name)
+                << "AF-000000598E15-" + QString(3, blank) + "01"
+                << "AF-000000598E15-";
+        }
+        // No blank to the reader: it stays, and reads back as it stands.
+        QTest::newRow("group separator at the cut") << QStringLiteral("AF-000000598E15-0\u001DXYZ")
+                                                    << QStringLiteral("AF-000000598E15-0\u001D");
+    }
+
     void identifierCutAfterTrimming()
     {
+        QFETCH(QString, field);
         const KeyListReadResult file =
-            KeyListCsvReader::parse("ID ključa;Vlasnik ključa\r\n  AF-000000598E15-01XYZ ;Ana\r\n");
+            KeyListCsvReader::parse(("ID ključa;Vlasnik ključa\r\n" + field + ";Ana\r\n").toUtf8());
         QVERIFY2(file.ok(), qPrintable(file.detail));
-        QCOMPARE(file.rows.value(0).KeyID, "AF-000000598E15-01");
+        QTEST(file.rows.value(0).KeyID, "keyId");
         QCOMPARE(KeyListCsvReader::parse(KeyListCsvWriter::bytes(file.rows)).rows, file.rows);
     }
 

@@ -21,6 +21,10 @@ namespace {
 
 const QString SaveTitle = QStringLiteral("Sačuvaj listu ključeva na disk:");
 
+// The size cap of key lists as the README gives it, written out here rather than taken from
+// the reader, so that a cap moved by a byte fails.
+constexpr qint64 SizeCap = 16 * 1024 * 1024;
+
 KeyRecord key(const QString& id, const QString& owner, std::optional<int> group,
               const QString& status)
 {
@@ -284,17 +288,18 @@ private slots:
         QCOMPARE(read.rows.size(), error == KeyListError::None ? rows : 0);
     }
 
-    // The size cap itself is allowed, one byte past it is refused, in both formats of key
-    // lists. The padding lies where the readers skip it: comments and blanks between the
+    // The size cap of 16 MiB itself is allowed, one byte past it is refused, in both formats of
+    // key lists. The padding lies where the readers skip it: comments and blanks between the
     // elements, blank lines after the rows.
     void sizeCap_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<qint64>("size");
-        QTest::newRow("key list at the cap") << "lista.zvk" << MaxKeyListSize;
-        QTest::newRow("key list past the cap") << "lista.zvk" << MaxKeyListSize + 1;
-        QTest::newRow("CSV table at the cap") << "lista.csv" << MaxKeyListSize;
-        QTest::newRow("CSV table past the cap") << "lista.csv" << MaxKeyListSize + 1;
+        for (const char* name : {"lista.zvk", "lista.csv"}) {
+            QTest::addRow("%s one byte under the cap", name) << name << SizeCap - 1;
+            QTest::addRow("%s at the cap", name) << name << SizeCap;
+            QTest::addRow("%s one byte past the cap", name) << name << SizeCap + 1;
+        }
     }
 
     void sizeCap()
@@ -318,12 +323,12 @@ private slots:
         const QString path = dir.filePath(name);
         writeBytes(path, bytes);
         const KeyListReadResult read = csv ? KeyListCsvReader::read(path) : ReadKeyList(path);
-        if (size <= MaxKeyListSize) {
+        if (size <= SizeCap) {
             QVERIFY2(read.ok(), qPrintable(read.detail));
             QCOMPARE(read.rows, rows);
         } else {
             QCOMPARE(read.error, KeyListError::CannotRead);
-            QCOMPARE(read.detail, LargerThanText(MaxKeyListSize));
+            QCOMPARE(read.detail, LargerThanText(SizeCap));
         }
     }
 

@@ -158,12 +158,40 @@ private slots:
     }
 
     // Also on the laptop at 144 DPI, where the tool bar's buttons have less than their width.
-    void mainWindow_data() { screensAndScales(); }
+    // The captions fit at the largest font there is in steps of half a point down from the
+    // desktop's, on two lines where one does not do. At 125 % that is 9.75 pt, with three
+    // captions on two lines; steps of a whole point would give 9.25 pt, where "Upiši u uređaj"
+    // stays on one line.
+    void mainWindow_data()
+    {
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("toolBarPointSize");
+        QTest::addColumn<QStringList>("twoLineCaptions");
+        const QStringList wrapped = {QStringLiteral("Promena mastera"),
+                                     QStringLiteral("Promena lozinke"),
+                                     QStringLiteral("Upiši u uređaj")};
+        const QList<std::pair<qreal, QStringList>> fits = {
+            {9.75, wrapped}, {10, wrapped}, {9.75, wrapped}, {10, wrapped}, {6, {}}};
+        const QList<ScreenCase> screens = screenCases();
+        QCOMPARE(fits.size(), screens.size());
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            QTest::newRow(screens[i].row) << QString::fromLatin1(screens[i].screen)
+                                          << screens[i].scale << fits[i].first << fits[i].second;
+    }
+
     void mainWindow()
     {
         verifyFits(mainForm());
-        // Every tool bar button stands whole on the bar: no overflow arrow, no cut caption.
         auto* toolBar = mainForm().findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        QStringList twoLines;
+        for (const QAction* action : toolBar->actions()) {
+            if (action->iconText().contains(QLatin1Char('\n')))
+                twoLines << action->iconText().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        QTEST(twoLines, "twoLineCaptions");
+        QTEST(toolBar->font().pointSizeF(), "toolBarPointSize");
+        // Every tool bar button stands whole on the bar: no overflow arrow, no cut caption.
         for (QAction* action : toolBar->actions()) {
             if (action->isSeparator())
                 continue;

@@ -90,6 +90,23 @@ class TestSettingsGate : public QObject
 
     TmainForm& mainForm() { return windows->mainForm(); }
 
+    // The device dropped the authorisation while the masters dialog was open: its read offers
+    // the modeless prompt, which hides the main window.
+    TfrmGetPasword* promptOfTheMastersDialog()
+    {
+        mainForm().actChangeMasters->trigger();
+        auto* dialog = openedDialog<TfrmChangeMaster>();
+        const auto readOnShowing = [dialog] {
+            return control<QPushButton>(dialog, "btnSaveMasters")->isEnabled();
+        };
+        if (!dialog || !QTest::qWaitFor(readOnShowing))
+            return nullptr;
+        device.password = "tajna";
+        device.authorised = false;
+        click(dialog, "btnGetMasters");
+        return openedDialog<TfrmGetPasword>();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -226,7 +243,8 @@ private slots:
                  QStringLiteral("Aktivnih master ključeva:         2"));
     }
 
-    // What a screen reader announces for each field of the dialogs: its label's text.
+    // What a screen reader announces for each field of the dialogs: its label's text; for the
+    // password prompt's field, which has no label, the prompt's caption.
     void accessibleNamesOfTheFields_data()
     {
         QTest::addColumn<QString>("commandName");
@@ -253,14 +271,20 @@ private slots:
         row("actChangePassword", "ledtPassword2", "2.");
         row("actChangeIdentification", "edtNewIdentification",
             "Upisite novu identifikaciju uredjaja:");
+        row("password prompt", "medtPassword", "Unesite lozinku za pristup uredjaju:");
     }
 
     void accessibleNamesOfTheFields()
     {
         QFETCH(QString, commandName);
         QFETCH(QString, control);
-        mainForm().findChild<QAction*>(commandName)->trigger();
-        auto* dialog = openedDialog<DeviceDialog>();
+        QDialog* dialog = nullptr;
+        if (commandName == QLatin1String("password prompt")) {
+            dialog = promptOfTheMastersDialog();
+        } else {
+            mainForm().findChild<QAction*>(commandName)->trigger();
+            dialog = openedDialog<DeviceDialog>();
+        }
         QVERIFY(dialog);
         auto* field = dialog->findChild<QWidget*>(control);
         QVERIFY(field);
@@ -299,19 +323,13 @@ private slots:
         dialog->close();
     }
 
-    // The device dropped the authorisation while the masters dialog was open: its read offers
-    // the modeless prompt, which hides the main window.
+    // The prompt that the masters dialog offers hides the main window; once the password is
+    // given, the dialog comes back in front.
     void mastersDialogComesBackInFrontAfterThePasswordPrompt()
     {
-        mainForm().actChangeMasters->trigger();
-        auto* dialog = openedDialog<TfrmChangeMaster>();
-        QVERIFY(dialog);
-        QTRY_VERIFY(control<QPushButton>(dialog, "btnSaveMasters")->isEnabled());
-        device.password = "tajna";
-        device.authorised = false;
-        click(dialog, "btnGetMasters");
-        auto* prompt = openedDialog<TfrmGetPasword>();
+        auto* prompt = promptOfTheMastersDialog();
         QVERIFY(prompt);
+        auto* dialog = openedDialog<TfrmChangeMaster>();
         QVERIFY(!mainForm().isVisible());
 
         // A second start of the program brings the prompt forward, not the hidden main window.

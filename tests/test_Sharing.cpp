@@ -151,6 +151,36 @@ private slots:
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
     }
 
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no subcommand") << QStringList{"share"} << "share: nedostaje podkomanda";
+        QTest::newRow("init without an operator")
+            << QStringList{"share", "init"} << "init traži --operator IME";
+        QTest::newRow("an operator for sync") << QStringList{"share", "sync", "--operator", "Ana"}
+                                              << "--operator ide samo uz init i clone";
+        QTest::newRow("resolve without a side") << QStringList{"share", "resolve", "a.csv"}
+                                                << "resolve traži --take local ili --take remote";
+        QTest::newRow("resolve of a key without its field")
+            << QStringList{"share", "resolve", "a.csv", Petar, "--take", "local"}
+            << "resolve prima REG ili REG KLJUČ POLJE";
+        QTest::newRow("a key that is none")
+            << QStringList{"share", "log", "--key", "x"} << "--key traži ID ključa";
+        QTest::newRow("portfolio find without a text")
+            << QStringList{"portfolio", "find"} << "portfolio find: pogrešan broj argumenata";
+    }
+
+    // Refused before anything is done, as every command's usage errors are.
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errLines().value(0).contains(error), qPrintable(run.err));
+    }
+
     void setUpWritesTheRepository()
     {
         setUpOffice();
@@ -168,6 +198,38 @@ private slots:
         const CliRun again = share(ana_, {"init", "--operator", "Ana"});
         QCOMPARE(again.exitCode, 1);
         QVERIFY(again.err.startsWith("zelvo40dx-cli: " + ana_ + ": "));
+    }
+
+    // A laptop that kept registers of its own before: they stay, one of the office's name
+    // merged key by key, and the key lists stay out of the repository.
+    void cloneKeepsWhatWasThere()
+    {
+        setUpOffice();
+        const QString pera = path("clone-pera");
+        const QString garage = "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Garaza;Napomena\r\n";
+        writeRegister(pera, row(Cedomir, "Čedomir;7;A;A;"), garage);
+        write(pera, "Zgrada/Njegoševa 7.csv",
+              Bom + (garage + row(Cedomir, "Čedomir;7;A;;")).toUtf8());
+        write(pera, "Liste kljuceva/stara.zvk", "lista");
+        const CliRun clone = share(pera, {"clone", "file://" + office_, "--operator", "Pera"});
+        QVERIFY2(clone.exitCode == 0, qPrintable(clone.err));
+        QCOMPARE(read(pera, Register),
+                 "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Garaza;Ulaz B;Napomena\r\n" +
+                     row(Cedomir, "Čedomir;7;A;A;;") + row(Petar, "Petar;1;A;;A;") +
+                     row(Djurdja, "Đurđa;2;A;;;"));
+        QCOMPARE(git(pera, {"status", "--porcelain"}).out, QString());
+        QVERIFY(git(pera, {"ls-files"}).out.contains("Zgrada/Njegoševa 7.csv"));
+        QVERIFY(!git(pera, {"ls-files"}).out.contains("Liste kljuceva"));
+        synced(pera);
+        QVERIFY(officeFile("Zgrada/Njegoševa 7.csv").contains("Čedomir"));
+        // An office that cannot be reached leaves the folder as it was.
+        const QString lone = path("clone-lone");
+        writeRegister(lone, PetarRow);
+        const CliRun refused =
+            share(lone, {"clone", "file://" + office_ + ".none", "--operator", "X"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(!QFile::exists(lone + "/.git"));
+        QCOMPARE(read(lone, Register), Header + PetarRow);
     }
 
     // Ana renames Petar; Marko adds a garage column and moves Đurđa: both changes arrive.
@@ -237,6 +299,15 @@ private slots:
             marko_, {"resolve", marko_ + u'/' + Register, Petar, "Vlasnik ključa", "--take", take});
         QVERIFY2(resolved.exitCode == 0, qPrintable(resolved.err));
         QVERIFY(!QFile::exists(marko_ + "/Zgrada/.sukobi/Bulevar 12.csv"));
+        // The building's history: the resolution, and both edits by hand of its register.
+        const QStringList log = share(marko_, {"log", "--building", "Bulevar 12"}).outLines();
+        QVERIFY2(log.value(0).endsWith("\tMarko Marković\tBulevar 12: razrešeno sukoba 1 (" +
+                                       QString(take == "local" ? "zadržana vrednost ovog računara"
+                                                               : "uzeta vrednost druge strane") +
+                                       ")"),
+                 qPrintable(log.join(u'\n')));
+        QCOMPARE(log.filter("\tizmena van programa").size(), 2);
+        QCOMPARE(share(marko_, {"log", "--building", "Njegoševa 7"}).out, QString());
         synced(marko_);
         synced(ana_);
         const QString owner = take == "local" ? "Petar Markov" : "Petar Anin";

@@ -403,7 +403,10 @@ private slots:
             git(ana_, {"remote", "set-url", "origin", "file://" + path("nowhere.git")}).exitCode,
             0);
         writeRegister(ana_, row(Petar, "Petar Petrović;1;A;A;") + DjurdjaRow);
-        sync.commitChange({ana_ + u'/' + Register}, "Bulevar 12: registar sačuvan");
+        QCOMPARE(SharedFolder(ana_).commitChange({ana_ + u'/' + Register},
+                                                 "Bulevar 12: registar sačuvan"),
+                 QString());
+        sync.requestSync();
         waitForSync(finished, 1);
         QCOMPARE(sync.statusText(),
                  "Nije sinhronizovano: 1 izmena čeka (kancelarija nije dostupna)");

@@ -1,3 +1,4 @@
+#include "common/RegularFile.h"
 #include "device/Commands.h"
 #include "device/Upload.h"
 #include "device/mpusb.h"
@@ -7,8 +8,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 using namespace sim;
 
@@ -33,6 +41,25 @@ const char* SampleState = R"({
     { "index": 300, "key": "0A-000000000001-01", "ownerRecord": "1F4142434445464748494A4B4C4D4E4F505152535455565758595A3132333435" }
   ]
 })";
+
+// The cap of state files as the README gives it, written out here rather than taken from the
+// reader, so that a cap moved by a byte fails.
+constexpr qint64 StateFileCap = 4 * 1024 * 1024;
+
+// How long a run waits for the run that holds a state file, as the README gives it.
+constexpr qint64 LockPatienceMs = 5000;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 Device sampleDevice()
 {
@@ -117,6 +144,120 @@ private slots:
         QVERIFY(!loadDeviceState(file.fileName(), device, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(device.mode, 2); // left as it was
+    }
+
+    // The cap itself is allowed, one byte past it is refused: a state file padded with blanks
+    // after its object.
+    void stateFileSizeCap_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one byte under the cap") << StateFileCap - 1;
+        QTest::newRow("at the cap") << StateFileCap;
+        QTest::newRow("one byte past the cap") << StateFileCap + 1;
+    }
+
+    void stateFileSizeCap()
+    {
+        QFETCH(qint64, size);
+        const QByteArray state = SampleState;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("state.json");
+        QVERIFY(writeFile(path, state + QByteArray(size - state.size(), ' ')));
+        Device device;
+        QString error;
+        const bool loaded = loadDeviceState(path, device, &error);
+        if (size <= StateFileCap) {
+            QVERIFY2(loaded, qPrintable(error));
+            QCOMPARE(device.identification, QByteArray("Ulaz A"));
+        } else {
+            QVERIFY(!loaded);
+            QCOMPARE(error, LargerThanText(StateFileCap));
+        }
+    }
+
+    // A run waits 5 s for the run that holds the state file, on a clock that moves on a quarter
+    // of a second at every reading: a holder that keeps it longer makes the waiter give up at
+    // 5 s with a message naming it, one that lets it go before then does not.
+    void waitsFiveSecondsForTheHolder_data()
+    {
+        QTest::addColumn<qint64>("letGoAt"); // on the waiter's clock; -1: kept
+        QTest::newRow("kept past the wait") << qint64(-1);
+        QTest::newRow("let go before the wait ends") << LockPatienceMs - 250;
+    }
+
+    void waitsFiveSecondsForTheHolder()
+    {
+        QFETCH(qint64, letGoAt);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        auto holder = std::make_unique<StateFileLock>(state);
+        QVERIFY(holder->acquire(nullptr));
+        qint64 start = -1;
+        qint64 now = 0;
+        StateFileLock waiter(state, [&] {
+            now += 250;
+            if (start < 0)
+                start = now;
+            if (letGoAt >= 0 && now - start >= letGoAt)
+                holder.reset();
+            return now;
+        });
+        QString error;
+        const bool taken = waiter.acquire(&error);
+        QCOMPARE(taken, letGoAt >= 0);
+        if (taken) {
+            QCOMPARE(now - start, letGoAt); // at the first try after the holder let go
+            QCOMPARE(readFile(waiter.fileName()), QByteArray::number(qint64(::getpid())) + '\n');
+            return;
+        }
+        QCOMPARE(now - start, LockPatienceMs);
+        QCOMPARE(error, QStringLiteral("Simulirani uređaj %1 koristi drugi proces (%2); pokušajte "
+                                       "ponovo.")
+                            .arg(waiter.statePath())
+                            .arg(qint64(::getpid())));
+    }
+
+    // The lock file is removed or replaced between a waiter's open of it and its lock (the
+    // run that held it ended; another one made a new file): the waiter tries again and gets
+    // the lock file that is at the path now. A write lease on the lock file holds the waiter's
+    // open until the lease is let go, and the file is removed or replaced meanwhile.
+    void aLockFileReplacedMeanwhileIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("removed"); // else a new file takes its place
+        QTest::newRow("removed") << true;
+        QTest::newRow("replaced by a new file") << false;
+    }
+
+    void aLockFileReplacedMeanwhileIsTriedAgain()
+    {
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        const QByteArray lockName = QFile::encodeName(state + ".lock");
+        const QByteArray newName = lockName + ".new";
+        QVERIFY(writeFile(lockName, {}) && writeFile(newName, {}));
+        const int leased = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(leased >= 0);
+        const auto notice = std::signal(SIGIO, SIG_IGN); // of the lease's break
+        const auto restoreNotice = qScopeGuard([notice] { std::signal(SIGIO, notice); });
+        QVERIFY2(::fcntl(leased, F_SETLEASE, F_WRLCK) == 0, qPrintable(qt_error_string(errno)));
+        std::thread replacer([&] {
+            // The waiter's open asks for the lease; the thread gives up after 10 s all the same.
+            for (int i = 0; i < 10000 && ::fcntl(leased, F_GETLEASE) == F_WRLCK; ++i)
+                ::usleep(1000);
+            if (removed)
+                ::unlink(lockName.constData());
+            else
+                ::rename(newName.constData(), lockName.constData());
+            ::fcntl(leased, F_SETLEASE, F_UNLCK);
+            ::close(leased);
+        });
+        StateFileLock waiter(state);
+        QString error;
+        const bool taken = waiter.acquire(&error);
+        replacer.join();
+        QVERIFY2(taken, qPrintable(error));
+        QCOMPARE(readFile(waiter.fileName()), QByteArray::number(qint64(::getpid())) + '\n');
     }
 
     void accessStates()

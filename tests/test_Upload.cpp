@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -608,6 +609,33 @@ private slots:
         QCOMPARE(readBack(), generatedRows(9));
     }
 
+    // In a shared data folder the window's upload is a commit of its own, its journal line
+    // signed by the operator.
+    void sharedUploadIsCommitted()
+    {
+        device.identification = "Ulaz A";
+        createWindow(); // its data folder is the test's
+        const QString dataFolder = QFileInfo(window->BackupFolder()).absolutePath();
+        QDir().mkpath(dataFolder);
+        const auto git = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dataFolder);
+            process.start("git", arguments);
+            process.waitForFinished();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        git({"init", "--quiet"});
+        git({"config", "user.name", "Marko"});
+        git({"config", "user.email", "marko@zelvo40dx.invalid"});
+        connectAndType({}, generatedRows(4));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QCOMPARE(git({"log", "-1", "--format=%s"}),
+                 "Ulaz A: upisano i provereno (novih 4, obrisanih 0, izmenjenih 0)");
+        QCOMPARE(git({"status", "--porcelain"}), QString());
+        QCOMPARE(journal().last().last(), "Marko");
+    }
+
     // The search hides rows from the grid, never from the device.
     void dialogSwitchesTheSearchOff()
     {
@@ -822,20 +850,25 @@ private slots:
 
     void unfinishedTableOfferedBack_data()
     {
-        QTest::addColumn<bool>("unsent"); // kept by Oslobodi rather than a failed upload
+        // How the table was left, as the journal's line says: an upload that failed, one whose
+        // read-back found a slot stored wrongly, or kept by Oslobodi.
+        QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("restore");
-        QTest::newRow("failed upload, Yes") << false << true;
-        QTest::newRow("failed upload, No") << false << false;
-        QTest::newRow("unsent changes, Yes") << true << true;
-        QTest::newRow("unsent changes, No") << true << false;
+        QTest::newRow("failed upload, Yes") << JournalResult::Failed << true;
+        QTest::newRow("failed upload, No") << JournalResult::Failed << false;
+        QTest::newRow("read-back failed, Yes") << JournalResult::NotVerified << true;
+        QTest::newRow("read-back failed, No") << JournalResult::NotVerified << false;
+        QTest::newRow("unsent changes, Yes") << JournalResult::Unsent << true;
+        QTest::newRow("unsent changes, No") << JournalResult::Unsent << false;
     }
 
     // The table that did not reach the device comes back exactly at the next connect, once;
     // the table as read otherwise.
     void unfinishedTableOfferedBack()
     {
-        QFETCH(bool, unsent);
+        QFETCH(QString, result);
         QFETCH(bool, restore);
+        const bool unsent = result == JournalResult::Unsent;
         device = InstalledDevice();
         device.authorised = true;
         connectLink();
@@ -850,18 +883,25 @@ private slots:
             window->actDisconnectExecute();
             kept = snapshot("Neupisano");
         } else {
-            device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            if (result == JournalResult::Failed)
+                device.armedUploadFault =
+                    Device::UploadFault{Device::UploadFault::Kind::Unplug, 320};
+            else
+                device.corruptSlotOnWrite = 5;
             QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+            device.corruptSlotOnWrite.reset();
             kept = snapshot("Upis");
         }
         QVERIFY(!kept.isEmpty());
+        QCOMPARE(journal().last().value(2), result);
         const QString question = offerQuestion(unsent);
 
         feedback.confirmations << restore;
         reconnect();
         QCOMPARE(feedback.lines, (QStringList{"beep", question}));
         const QList<KeyRecord> read = window->deviceSession().ConnectedKeys;
-        if (!unsent) { // the mixture: a key twice, keys with the owner of the next slot
+        // What the failed upload left: a key twice, keys with the owner of the next slot.
+        if (result == JournalResult::Failed) {
             QCOMPARE(read.size(), 400);
             QCOMPARE(read[253].KeyID, typed[253].KeyID);
             QCOMPARE(read[254].KeyID, typed[254].KeyID);
@@ -1162,6 +1202,14 @@ private slots:
                                                 << "'=HYPERLINK(1)";
         QTest::newRow("a sign is kept text") << "-2+3"
                                              << "'-2+3";
+        QTest::newRow("a plus is kept text") << "+381"
+                                             << "'+381";
+        QTest::newRow("an at sign is kept text") << "@SUM(1)"
+                                                 << "'@SUM(1)";
+        QTest::newRow("a tab first") << "\tA"
+                                     << "'\tA";
+        QTest::newRow("a line break first") << "\rA"
+                                            << "\"'\rA\"";
         QTest::newRow("Serbian letters") << "Ulaz Č"
                                          << "Ulaz Č";
         QTest::newRow("an apostrophe first") << "'=A"
@@ -1185,6 +1233,24 @@ private slots:
     }
 
     void journalReadsBack_data() { journalFields_data(); }
+
+    // The key history's fields are written by the journal's rules: here the owner, which the
+    // operator typed.
+    void keyHistoryFields_data() { journalFields_data(); }
+
+    void keyHistoryFields()
+    {
+        QFETCH(QString, identification);
+        QFETCH(QString, field);
+        const KeyRecord key{"AF-000000598E15-01", identification, 12, ActiveStatus};
+        const QList<QByteArray> lines =
+            KeyHistoryLines(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), QTimeZone(3600)),
+                            "Ulaz A", {{KeyDifference::Kind::OnlyInFile, {}, key}}, "uspešno");
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(QString::fromUtf8(lines[0]),
+                 "2026-03-05T14:07:09+01:00;Ulaz A;AF-000000598E15-01;" + field +
+                     ";12;dodat;uspešno;\r\n");
+    }
 
     // What the journal writes comes back field for field, whatever the identification holds.
     void journalReadsBack()

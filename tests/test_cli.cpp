@@ -607,8 +607,7 @@ private slots:
         }
         const Run r = run(device(statePath, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: "
-                                       "%2\n")
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2\n")
                             .arg(statePath, reason));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
@@ -673,9 +672,8 @@ private slots:
             waited.start();
             const Run r = run(device(state, {"info"}));
             QCOMPARE(r.exitCode, 1);
-            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: "
-                                           "another run (process %2) is using it; its lock "
-                                           "file is %1.lock\n")
+            QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: Simulirani uređaj %1 koristi drugi "
+                                           "proces (%2); pokušajte ponovo.\n")
                                 .arg(state)
                                 .arg(QCoreApplication::applicationPid()));
             QVERIFY(waited.elapsed() >= sim::StateFileLock::WaitMs);
@@ -745,9 +743,9 @@ private slots:
         QVERIFY(QDir().mkdir(state + ".lock"));
         const Run r = run(device(state, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, "zelvo40dx-cli: cannot use the simulated device " + state +
-                            ": cannot make its lock file " + state +
-                            ".lock: " + qt_error_string(EISDIR) + "\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: Simulirani uređaj " + state +
+                            " nije dostupan: datoteka zaključavanja " + state +
+                            ".lock nije napravljena: " + qt_error_string(EISDIR) + "\n");
         QDir().rmdir(state + ".lock");
     }
 
@@ -789,11 +787,11 @@ private slots:
                               setrlimit(RLIMIT_FSIZE, &limit);
                           });
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), QStringList{"verified: 512 slots"});
+        QCOMPARE(r.outLines(), QStringList{"provereno slotova: 512"});
         QCOMPARE(r.errLines().size(), 2);
         QCOMPARE(r.errLines().at(0), "information: Lista ključeva uspešno upisana u uređaj!");
-        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: the upload reached the simulated "
-                                               "device, but its state could not be saved to " +
+        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: simulirani uređaj je izmenjen, ali "
+                                               "njegovo stanje nije sačuvano u " +
                                                state + ": "),
                  qPrintable(r.err));
         QCOMPARE(readFile(state), before);
@@ -811,16 +809,17 @@ private slots:
         const QList<KeyRecord> file{row("AF-000000598E15-01", QStringLiteral("Ana"), 1, Active)};
         const Run r = run(device(state, {"diff", writeKeyList("escape.zvk", file)}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), (QStringList{"~ AF-000000598E15-01: owner \"?[2JAna\" -> \"Ana\"",
-                                            "- 0A-000000000001-01 owner \"Ivan?\" group 2 active",
-                                            "0 only in file, 1 only on device, 1 different"}));
+        QCOMPARE(r.outLines(),
+                 (QStringList{"~ AF-000000598E15-01: vlasnik \"?[2JAna\" → \"Ana\"",
+                              "- 0A-000000000001-01 vlasnik \"Ivan?\" stan 2 aktivan",
+                              "samo u datoteci: 0, samo na uređaju: 1, različitih: 1"}));
     }
 
     void missingStateFile()
     {
         const Run r = run(device(path("absent.json"), {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QVERIFY(r.err.contains("cannot load the simulated device"));
+        QVERIFY(r.err.contains("nije učitan"));
         QVERIFY(!QFile::exists(path("absent.json")));
     }
 
@@ -913,10 +912,14 @@ private slots:
         const Run converted = run({"convert", in, out});
         const Run uploaded = run(device(state, {"--trace", "upload", in, "--yes"}));
         const Run compared = run(device(state, {"--trace", "diff", in}));
+        const QString pdf = path("rows.pdf");
+        QFile::remove(pdf);
+        const Run printed = run({"register", in, pdf});
         if (sound) {
             QCOMPARE(listed.exitCode, 0);
             QCOMPARE(listed.outLines().size(), 2);
             QCOMPARE(converted.exitCode, 0);
+            QCOMPARE(printed.exitCode, 0);
             QCOMPARE(uploaded.exitCode, 0);
             return;
         }
@@ -927,6 +930,9 @@ private slots:
         QCOMPARE(converted.exitCode, 1);
         QCOMPARE(converted.err, fault);
         QVERIFY(!QFile::exists(out));
+        QCOMPARE(printed.exitCode, 1);
+        QVERIFY2(printed.err.endsWith(fault), qPrintable(printed.err)); // after Qt's warnings
+        QVERIFY(!QFile::exists(pdf));
         QCOMPARE(uploaded.exitCode, 1);
         QVERIFY2(uploaded.err.contains("Tabela sadrži neispravan red 2: " + RowFault(row)),
                  qPrintable(uploaded.err));
@@ -973,18 +979,20 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("stored as sent") << QByteArray(R"({"authorised": true})") << 0
-                                        << QStringList{"verified: 512 slots"} << 0;
+                                        << QStringList{"provereno slotova: 512"} << 0;
         // The device flips the lowest serial bit of slot 1's key.
         QTest::newRow("one slot stored wrongly")
             << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 1})") << 0
-            << QStringList{"slot 1: sent 4E-000012345678-01 owner \"\" group 0 inactive, read "
-                           "4E-000012345679-01 owner \"\" group 0 inactive"}
+            << QStringList{"slot 1: poslato 4E-000012345678-01 vlasnik \"\" stan 0 neaktivan, "
+                           "pročitano "
+                           "4E-000012345679-01 vlasnik \"\" stan 0 neaktivan"}
             << 1;
         const QString last = numberedRows(512).last().KeyID; // serial ...11FF
         QTest::newRow("the last slot of a full table stored wrongly")
             << QByteArray(R"({"authorised": true, "corruptSlotOnWrite": 511})") << 512
-            << QStringList{"slot 511: sent " + last + " owner \"\" group 11 active, read " +
-                           QString(last).replace(14, 1, u'E') + " owner \"\" group 11 active"}
+            << QStringList{"slot 511: poslato " + last +
+                           " vlasnik \"\" stan 11 aktivan, pročitano " +
+                           QString(last).replace(14, 1, u'E') + " vlasnik \"\" stan 11 aktivan"}
             << 1;
     }
 
@@ -1138,8 +1146,8 @@ private slots:
         const Run r = run(device(state, {"upload", list, "--yes", "--backup", named}));
         QCOMPARE(r.exitCode, 2);
         const QString used = backup == "state" ? state : list;
-        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " is the same file as " + used +
-                            "; name another file\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " je ista datoteka kao " + used +
+                            "; navedite drugu datoteku\n");
         QCOMPARE(readFile(list), KeyListBytes(rows));
         QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
         QFile::remove(path("mine-link.zvk"));
@@ -1157,11 +1165,11 @@ private slots:
         const Run r = run(device(state, {"diff", writeKeyList("diff.zvk", file)}));
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.outLines(),
-                 (QStringList{"~ 4E-000012345678-01: owner \"\" -> \"Novi\", group 0 -> 5, status "
-                              "inactive -> active",
-                              "+ 53-000000000002-01 owner \"Marko\" group 0 inactive",
-                              "- 0A-000000000001-01 owner \"Ana\" group 3 active",
-                              "1 only in file, 1 only on device, 1 different"}));
+                 (QStringList{"~ 4E-000012345678-01: vlasnik \"\" → \"Novi\", stan 0 → 5, "
+                              "neaktivan → aktivan",
+                              "+ 53-000000000002-01 vlasnik \"Marko\" stan 0 neaktivan",
+                              "- 0A-000000000001-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "samo u datoteci: 1, samo na uređaju: 1, različitih: 1"}));
     }
 
     void diffOfTheSameKeys()
@@ -1169,7 +1177,7 @@ private slots:
         const QString state = writeFile("same.json", ThreeKeyState);
         const Run r = run(device(state, {"diff", writeKeyList("same.zvk", threeKeyRows())}));
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, "0 only in file, 0 only on device, 0 different\n");
+        QCOMPARE(r.out, "samo u datoteci: 0, samo na uređaju: 0, različitih: 0\n");
     }
 
     void diffFindsTheKeyStoredWrongly()
@@ -1180,9 +1188,10 @@ private slots:
         QCOMPARE(run(device(state, {"upload", list, "--yes"})).exitCode, 0);
         const Run r = run(device(state, {"diff", list}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), (QStringList{"+ 0A-000000000001-01 owner \"Ana\" group 3 active",
-                                            "- 0A-000000000000-01 owner \"Ana\" group 3 active",
-                                            "1 only in file, 1 only on device, 0 different"}));
+        QCOMPARE(r.outLines(),
+                 (QStringList{"+ 0A-000000000001-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "- 0A-000000000000-01 vlasnik \"Ana\" stan 3 aktivan",
+                              "samo u datoteci: 1, samo na uređaju: 1, različitih: 0"}));
     }
 
     void settingsCommands_data()
@@ -1226,26 +1235,26 @@ private slots:
             << "12960000";
         QTest::newRow("settings: lock-on time below its bound")
             << three << QStringList{"settings", "--lock-time", "0.1", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--lock-time takes seconds from 0.2 to 1296000"
+            << QStringList{} << "--lock-time traži sekunde od 0.2 do 1296000"
             << "settings.lockOnTime"
             << "25";
         QTest::newRow("settings: pause above its bound")
             << three << QStringList{"settings", "--pause", "1296000.1", "--yes"} << QByteArray()
-            << 2 << QStringList{} << "--pause takes seconds from 1 to 1296000"
+            << 2 << QStringList{} << "--pause traži sekunde od 1 do 1296000"
             << "settings.protectivePause"
             << "10";
         QTest::newRow("settings: two decimals")
             << three << QStringList{"settings", "--pause", "2.55", "--yes"} << QByteArray() << 2
-            << QStringList{} << "at most one decimal"
+            << QStringList{} << "sa najviše jednom decimalom"
             << "settings.protectivePause"
             << "10";
         QTest::newRow("settings: no --yes") << three << QStringList{"settings", "--mode", "impulse"}
-                                            << QByteArray() << 2 << QStringList{} << "give --yes"
+                                            << QByteArray() << 2 << QStringList{} << "dodajte --yes"
                                             << "settings.mode"
                                             << "1";
         QTest::newRow("settings: unknown mode")
             << three << QStringList{"settings", "--mode", "pulse", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--mode takes on-off"
+            << QStringList{} << "--mode traži on-off"
             << "settings.mode"
             << "1";
         QTest::newRow("identification read") << three << QStringList{"identification"}
@@ -1263,7 +1272,7 @@ private slots:
             << "Ulaz A";
         QTest::newRow("identification too long")
             << three << QStringList{"identification", QString(32, u'x'), "--yes"} << QByteArray()
-            << 2 << QStringList{} << "at most 31 characters"
+            << 2 << QStringList{} << "najviše 31 znak"
             << "identification"
             << "Ulaz A";
         QTest::newRow("masters read")
@@ -1291,7 +1300,7 @@ private slots:
                                   << QStringList{"masters", "--set", "1", "AF-000000598E15-01",
                                                  "--yes"}
                                   << QByteArray() << 2 << QStringList{}
-                                  << "master 1 cannot be changed"
+                                  << "master 1 ne može da se menja"
                                   << "masters.0"
                                   << "A2-00000001B81C-02";
         QTest::newRow("master not an identifier")
@@ -1335,12 +1344,12 @@ private slots:
             << "tajna1";
         QTest::newRow("password without a choice")
             << three << QStringList{"password", "--yes"} << QByteArray() << 2 << QStringList{}
-            << "give --new-stdin or --clear"
+            << "dajte --new-stdin ili --clear"
             << "password"
             << "";
         QTest::newRow("option of another subcommand")
             << three << QStringList{"masters", "--mode", "impulse", "--yes"} << QByteArray() << 2
-            << QStringList{} << "--mode does not belong to masters"
+            << QStringList{} << "--mode ne ide uz masters"
             << "settings.mode"
             << "1";
     }

@@ -99,20 +99,6 @@ void BackgroundSync::syncDone(const SyncOutcome& outcome)
         requestSync();
 }
 
-void BackgroundSync::commitChange(const QStringList& paths, const QString& message)
-{
-    if (!isShared())
-        return;
-    const QString folder = folder_;
-    run(
-        [folder, paths, message] {
-            ShareResult result;
-            result.error = SharedFolder(folder).commitChange(paths, message);
-            return result;
-        },
-        [this](const ShareResult&) { requestSync(); });
-}
-
 void BackgroundSync::resolve(const QString& registerPath, const QString& keyId,
                              const QString& field, bool takeRemote,
                              std::function<void(const ShareResult&)> done)

@@ -10,7 +10,7 @@
 #include <functional>
 
 // The shared data folder's git work, done in one worker thread so that the window never waits
-// for the network: the commits of the window's changes, the syncs, the resolutions of
+// for the network: the syncs, the resolutions of
 // conflicts, each in the order asked. A sync asked for while one runs runs once more after it;
 // while held (an upload runs) none starts. After a sync the office could not be reached for,
 // another is tried now and then, until it answers.
@@ -32,8 +32,6 @@ public:
 
     // A sync now, or once more after the one running; nothing where the folder is not shared.
     void requestSync();
-    // Commits the paths as one change, then syncs.
-    void commitChange(const QStringList& paths, const QString& message);
     // Takes one side of a register's conflicts (of all of them with an empty key), as share
     // resolve does, then syncs; `done` gets the result in the window's thread.
     void resolve(const QString& registerPath, const QString& keyId, const QString& field,

@@ -53,9 +53,10 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this,
             &BuildingControl::updateCommands);
     sharing_ = new SharingControl(*this, feedback, window);
+    // A save is a commit of the shared folder; the office learns of it by the next sync.
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this, [this](bool modified) {
         if (!modified && !model_.path().isEmpty())
-            sharing_->registerSaved(model_.path());
+            sharing_->sync().requestSync();
     });
     updateCommands();
 }

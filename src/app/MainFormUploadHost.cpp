@@ -2,7 +2,6 @@
 
 #include "app/BuildingControl.h"
 #include "app/MainFormParts.h"
-#include "app/SharingControl.h"
 #include "device/DeviceSession.h"
 
 #include <QAction>
@@ -52,10 +51,4 @@ void MainFormUploadHost::setUploadAvailable(bool available)
 void MainFormUploadHost::backupNamed(const QString& path)
 {
     window_.setImportStartFolder(QFileInfo(path).path());
-}
-
-void MainFormUploadHost::uploadRecorded(const UploadRun& run, const KeyChangeCounts& counts)
-{
-    window_.building().sharing().uploadRecorded(window_.deviceSession().Identification, run,
-                                                counts);
 }

@@ -20,7 +20,6 @@ public:
     void switchKeyFilterOff() override;
     void setUploadAvailable(bool available) override;
     void backupNamed(const QString& path) override;
-    void uploadRecorded(const UploadRun& run, const KeyChangeCounts& counts) override;
 
 private:
     MainFormParts& window_;

@@ -37,10 +37,13 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
     mainForm_.FormCreate();
     mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
         auto* upload = new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
-        // No sync starts while the upload's dialog is open.
+        // No sync starts while the upload's dialog is open; its records go out when it closes.
         BackgroundSync& sync = mainForm_.building().sharing().sync();
         sync.hold();
-        QObject::connect(upload, &QObject::destroyed, &sync, &BackgroundSync::release);
+        QObject::connect(upload, &QObject::destroyed, &sync, [&sync] {
+            sync.release();
+            sync.requestSync();
+        });
     });
 
     feedback_.setParentWindow(&mainForm_);

@@ -6,8 +6,6 @@
 #include "app/SharingDialog.h"
 #include "building/BuildingRegister.h"
 #include "common/Feedback.h"
-#include "device/Upload.h"
-#include "device/UploadBackup.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -78,23 +76,6 @@ void SharingControl::showStatus()
     btnSyncState->setToolTip(sync_.statusDetail());
     btnSyncState->setAccessibleName(text);
     btnSyncState->setVisible(!text.isEmpty());
-}
-
-void SharingControl::registerSaved(const QString& path)
-{
-    sync_.commitChange(
-        {path}, QStringLiteral("%1: registar sačuvan").arg(QFileInfo(path).completeBaseName()));
-}
-
-void SharingControl::uploadRecorded(const QString& entrance, const UploadRun& run,
-                                    const KeyChangeCounts& counts)
-{
-    const BuildingRegisterModel& model = building_.model();
-    const QString building = model.reg().entranceIndex(entrance) >= 0 && !model.path().isEmpty()
-                                 ? QFileInfo(model.path()).completeBaseName()
-                                 : QString();
-    sync_.commitChange({sync_.dataFolder() + u'/' + BackupFolderName},
-                       UploadChangeMessage(entrance, building, run.result, true, counts));
 }
 
 QString UnsavedConflictQuestion(const QString& registerName,

@@ -12,12 +12,10 @@ class QAction;
 class QMenu;
 class QToolButton;
 class SharingDialog;
-struct UploadRun;
-struct KeyChangeCounts;
 
 // Every building and the shared data folder in the main window: the menu entries "Sve
 // zgrade…", "Deljenje…", "Sinhronizuj" and "Sukobi…", the sync's state in the status bar (a
-// click on "Sukobi: N" opens the conflicts), the commits of the window's changes, and the open
+// click on "Sukobi: N" opens the conflicts), a sync after each of the window's saves and uploads, and the open
 // register taking in what a merge wrote into its file.
 class SharingControl : public QObject
 {
@@ -32,11 +30,6 @@ public:
 
     // The data folder, at start: a shared one syncs at once.
     void start(const QString& dataFolder);
-    // The register as saved by the window: a commit and a sync.
-    void registerSaved(const QString& path);
-    // An upload's records are kept: a commit of them and a sync.
-    void uploadRecorded(const QString& entrance, const UploadRun& run,
-                        const KeyChangeCounts& counts);
 
     QAction* actBuildingOverview;
     QAction* actBuildingSharing;

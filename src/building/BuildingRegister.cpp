@@ -1,14 +1,19 @@
 #include "building/BuildingRegister.h"
 
+#include "common/Counted.h"
+#include "common/Feedback.h"
 #include "common/FileOutput.h"
 #include "common/RegularFile.h"
 #include "device/KeyMemory.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
+#include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 #include "keys/iButton.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -61,6 +66,12 @@ public:
             result.error = QStringLiteral("datoteka je prazna");
             return result;
         }
+        // A key-list file is XML, where a register's first title stands.
+        if (QByteArray(bytes).replace("\xEF\xBB\xBF", "").trimmed().startsWith('<')) {
+            result.error =
+                QStringLiteral("Datoteka je lista ključeva (.zvk), a ne registar zgrade.");
+            return result;
+        }
         const QString textFault =
             ForEachCsvRecord(bytes, [this](int line, const std::vector<QStringView>& fields) {
                 error = header ? readRow(line, fields) : readHeader(line, fields);
@@ -95,7 +106,8 @@ private:
                 return fault(line, column + 1,
                              QStringLiteral("zaglavlje nema kolonu „%1“").arg(titles[column]));
         }
-        columnCount = int(fields.size());
+        headerFields = int(fields.size());
+        columnCount = headerFields;
         if (columnCount > EntranceColumnsStart &&
             fields.back().trimmed().compare(NoteTitle, Qt::CaseInsensitive) == 0)
             noteColumn = --columnCount;
@@ -119,22 +131,39 @@ private:
             return QStringLiteral("red %1: tabela ima više od %2 redova")
                 .arg(line)
                 .arg(MaxKeyListRows);
+        // A row cut short is not read by guessing which fields it lost, nor one run on past
+        // the header by guessing what its fields are; empty fields after the last are nothing.
+        const auto runsOn = [&] {
+            return std::any_of(fields.begin() + std::min<qsizetype>(headerFields, fields.size()),
+                               fields.end(), [](QStringView f) { return !f.trimmed().isEmpty(); });
+        };
+        if (int(fields.size()) < headerFields || runsOn())
+            return QStringLiteral("red %1: %2, zaglavlje ima %3")
+                .arg(line)
+                .arg(Counted(qint64(fields.size()), CountedNoun::Field))
+                .arg(headerFields);
         const auto field = [&](int column) {
             return column >= 0 && column < int(fields.size()) ? fields[column] : QStringView();
         };
         RegisterKey key;
-        QString why = readKeyId(field(0).trimmed().toString(), key.keyId);
+        key.keyId = field(0).trimmed().toString().toUpper();
+        // Serbian Cyrillic comes in Serbian Latin, as from key lists.
+        key.owner = cutText(SerbianLatin(field(1).toString()), int(field(1).size()) * 2);
+        QString why = readApartment(field(2).trimmed(), key.apartment);
         if (!why.isEmpty())
-            return fault(line, 1, why);
+            return fault(line, 3, why);
+        // What a key list's row is refused for, in the same words.
+        if (const QString rowFault = RowFault({key.keyId, key.owner, key.apartment, ActiveStatus});
+            !rowFault.isEmpty())
+            return QStringLiteral("red %1: %2").arg(line).arg(rowFault);
         if (const int first = firstLines.value(key.keyId); first > 0)
             return fault(line, 1,
                          QStringLiteral("ključ %1 je već u redu %2").arg(key.keyId).arg(first));
-        why = readOwner(field(1).toString(), key.owner);
-        if (!why.isEmpty())
-            return fault(line, 2, why);
-        why = readApartment(field(2).trimmed(), key.apartment);
-        if (!why.isEmpty())
-            return fault(line, 3, why);
+        if (key.owner.size() > MaxOwnerLength)
+            return fault(
+                line, 2,
+                QStringLiteral("vlasnik je duži od %1")
+                    .arg(Counted(MaxOwnerLength, CountedNoun::Character, CountCase::Genitive)));
         for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
             const int column = EntranceColumnsStart + entrance;
             const QStringView cell = field(column).trimmed();
@@ -146,43 +175,21 @@ private:
             key.states.append(*state);
         }
         key.note = field(noteColumn).toString();
-        for (int column = columnCount; column < int(fields.size()); ++column) {
-            if (column != noteColumn && !fields[column].trimmed().isEmpty())
-                return fault(line, column + 1, QStringLiteral("polje van zaglavlja"));
-        }
         firstLines.insert(key.keyId, line);
         reg.keys.append(std::move(key));
         return {};
     }
 
-    static QString readKeyId(const QString& text, QString& keyId)
-    {
-        keyId = text.toUpper();
-        if (!KeyIdHasForm(keyId))
-            return QStringLiteral("„%1“ nije ID ključa").arg(text);
-        if (!KeyIdIsValid(keyId))
-            return QStringLiteral("ID ključa %1 ima pogrešan kontrolni bajt").arg(keyId);
-        return {};
-    }
-
-    // Serbian Cyrillic comes in Serbian Latin, as from key lists.
-    static QString readOwner(const QString& text, QString& owner)
-    {
-        owner = cutText(SerbianLatin(text), int(text.size()) * 2);
-        if (!FitsCodePage(owner))
-            return QStringLiteral("vlasnik „%1“ ima znakove koje uređaj ne može da sačuva")
-                .arg(owner);
-        if (owner.size() > MaxOwnerLength)
-            return QStringLiteral("vlasnik je duži od %1 znakova").arg(MaxOwnerLength);
-        return {};
-    }
-
+    // A number at all; its range is the row check's.
     static QString readApartment(QStringView text, int& apartment)
     {
         bool number = true;
         apartment = text.isEmpty() ? 0 : text.toInt(&number);
-        if (!number || !ApartmentInRange(apartment))
-            return QStringLiteral("stan „%1“ nije broj od 0 do %2").arg(text).arg(MaxApartment);
+        if (!number)
+            return QStringLiteral("stan „%1“ nije broj od %2 do %3")
+                .arg(text)
+                .arg(MinApartment)
+                .arg(MaxApartment);
         return {};
     }
 
@@ -191,9 +198,8 @@ private:
         for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
             const int count = reg.keyCount(entrance);
             if (count > KeyTableCapacity)
-                return QStringLiteral("%1: %2 ključeva; uređaj prima najviše %3")
-                    .arg(reg.entrances[entrance])
-                    .arg(count)
+                return QStringLiteral("%1: %2; uređaj prima najviše %3")
+                    .arg(reg.entrances[entrance], Counted(count, CountedNoun::Key))
                     .arg(KeyTableCapacity);
         }
         return {};
@@ -201,6 +207,7 @@ private:
 
     BuildingRegister reg;
     bool header = false;
+    int headerFields = 0;
     int columnCount = 0;
     int noteColumn = -1;
     QHash<QString, int> firstLines;
@@ -235,14 +242,23 @@ QString LostNote(QDate date)
     return QStringLiteral("%1 %2").arg(LostPrefix, date.toString(QStringLiteral("dd.MM.yyyy.")));
 }
 
+QString LostSince(const RegisterKey& key)
+{
+    return IsLost(key) ? key.note.mid(LostPrefix.size()).section(u';', 0, 0).trimmed() : QString();
+}
+
+QString KeyIdFaultText(const QString& text)
+{
+    return QStringLiteral("%1 nije ispravan ID ključa").arg(printableText(text));
+}
+
 std::optional<QString> EntranceNameFault(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("prazan naziv ulaza");
     if (name.size() > MaxEntranceNameLength)
-        return QStringLiteral("naziv ulaza „%1“ je duži od %2 znakova")
-            .arg(name)
-            .arg(MaxEntranceNameLength);
+        return QStringLiteral("naziv ulaza „%1“ je duži od %2")
+            .arg(name, Counted(MaxEntranceNameLength, CountedNoun::Character, CountCase::Genitive));
     for (const QChar c : name) {
         if (c.unicode() > 0xFF)
             return QStringLiteral("naziv ulaza „%1“ ima znak „%2“ koji uređaj ne može da sačuva")
@@ -285,4 +301,21 @@ QByteArray BuildingRegisterBytes(const BuildingRegister& reg)
 bool WriteBuildingRegister(const QString& path, const BuildingRegister& reg, QString* reason)
 {
     return WriteOutputFile(path, BuildingRegisterBytes(reg), reason);
+}
+
+QString KeepReplacedRegister(const QString& path, const QString& folder, const QDateTime& at,
+                             QString* reason)
+{
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MaxKeyListSize, bytes, reason))
+        return {};
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        if (reason)
+            *reason = QStringLiteral("direktorijum %1 nije napravljen").arg(folder);
+        return {};
+    }
+    const QString name = QStringLiteral("Registar_pre_%1_%2.csv")
+                             .arg(FileNameSafeText(QFileInfo(path).completeBaseName()),
+                                  at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    return WriteNewFile(folder + u'/' + name, bytes, reason);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,13 @@ struct BuildingRegister
 bool IsLost(const RegisterKey& key);
 // "Izgubljen dd.MM.yyyy."
 QString LostNote(QDate date);
+// What a lost key's note says after "Izgubljen", up to a "; " that begins the note it had
+// before: "04.01.2027.".
+QString LostSince(const RegisterKey& key);
+
+// "<ID> nije ispravan ID ključa": a text that is no key identifier, or one whose check byte is
+// wrong.
+QString KeyIdFaultText(const QString& text);
 
 // Why a device identification cannot name an entrance (empty, over 31 characters, a character
 // above U+00FF), or no value when it can.
@@ -76,3 +84,10 @@ QByteArray BuildingRegisterBytes(const BuildingRegister& reg);
 // Writes it through WriteOutputFile; on failure false with the system's reason in reason.
 bool WriteBuildingRegister(const QString& path, const BuildingRegister& reg,
                            QString* reason = nullptr);
+
+// Keeps the file at path, which a new register is about to replace, in the folder (made when
+// missing) as "Registar_pre_<name>_<yyyy-MM-dd_HH-mm-ss>.csv", <name> the file's name without
+// its extension, as a new file (beside a taken name under "_2", "_3" …, as the upload
+// snapshots are). Returns the copy's path, or an empty path with the reason.
+QString KeepReplacedRegister(const QString& path, const QString& folder, const QDateTime& at,
+                             QString* reason);

@@ -2,8 +2,10 @@
 
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
+#include "building/Sharing.h"
 #include "keys/KeyTable.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -77,6 +79,13 @@ bool BuildingRegisterModel::save(QString* reason, const QString& path)
     const QString target = path.isEmpty() ? path_ : path;
     if (!WriteBuildingRegister(target, reg_, reason))
         return false;
+    // In a shared data folder the save is a change of its own; should the commit fail, the
+    // next sync takes the file as it is.
+    if (const QString dataFolder = DataFolderOfRegister(target); !dataFolder.isEmpty())
+        SharedFolder(dataFolder)
+            .commitChange(
+                {target},
+                QStringLiteral("%1: registar sačuvan").arg(QFileInfo(target).completeBaseName()));
     path_ = target;
     setModified(false);
     return true;
@@ -144,6 +153,8 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
 {
     BuildingRegister candidate = reg_;
     const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
+    if (!lost.alreadyLost.isEmpty())
+        return lost.alreadyLost; // nothing to change
     return lost.error.isEmpty() ? accept(candidate) : lost.error;
 }
 

@@ -128,18 +128,29 @@ QString EntranceConflictQuestion(const QString& entrance, const QStringList& con
 LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
                     const QString& replacement)
 {
+    if (!KeyIdIsValid(keyId))
+        return {KeyIdFaultText(keyId), {}, {}};
     const int row = reg.keyIndex(keyId);
     if (row < 0)
-        return {QStringLiteral("Ključ %1 nije u registru.").arg(keyId), {}};
+        return {QStringLiteral("Ključ %1 nije u registru.").arg(keyId.toUpper()), {}, {}};
+    RegisterKey& key = reg.keys[row];
+    if (IsLost(key)) {
+        QString since = LostSince(key);
+        if (!since.endsWith(u'.'))
+            since += u'.';
+        return {{},
+                QStringLiteral("Ključ %1 je već prijavljen kao izgubljen%2")
+                    .arg(key.keyId, since.size() > 1 ? u' ' + since : since),
+                {}};
+    }
     const QString newKeyId = replacement.toUpper();
     if (!replacement.isEmpty()) {
         if (!KeyIdIsValid(newKeyId))
-            return {QStringLiteral("„%1“ nije ispravan ID ključa.").arg(replacement), {}};
+            return {KeyIdFaultText(replacement), {}, {}};
         if (reg.keyIndex(newKeyId) >= 0)
-            return {QStringLiteral("Ključ %1 je već u registru.").arg(newKeyId), {}};
+            return {QStringLiteral("Ključ %1 je već u registru.").arg(newKeyId), {}, {}};
     }
     LostKey lost;
-    RegisterKey& key = reg.keys[row];
     RegisterKey successor = {newKeyId, key.owner, key.apartment, {}, {}};
     for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
         const EntranceState state = key.stateAt(entrance);
@@ -150,7 +161,8 @@ LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
         key.states[entrance] = EntranceState::Inactive;
         lost.toApply.append(reg.entrances[entrance]);
     }
-    key.note = LostNote(date);
+    key.note =
+        key.note.isEmpty() ? LostNote(date) : LostNote(date) + QStringLiteral("; ") + key.note;
     if (!replacement.isEmpty())
         reg.keys.insert(row + 1, successor);
     return lost;
@@ -163,7 +175,8 @@ PrintedRegisterRows RegisterPrintRows(const BuildingRegister& reg)
         const QStringList opened = OpenedEntrances(reg, key);
         printed.rows.append(
             {key.keyId, key.owner, key.apartment, opened.isEmpty() ? QString() : ActiveStatus});
-        printed.opened.append(opened.join(QStringLiteral(", ")));
+        // Entrance names may hold commas ("Ulaz A, Bulevar 12").
+        printed.opened.append(opened.join(QStringLiteral("; ")));
     }
     return printed;
 }

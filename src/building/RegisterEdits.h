@@ -51,11 +51,14 @@ enum class EntranceConflictChoice
 struct LostKey
 {
     QString error;       // why nothing was changed
+    QString alreadyLost; // "Ključ <ID> je već prijavljen kao izgubljen <date>.": nothing changed
     QStringList toApply; // the entrances whose devices must be brought in line
 };
 
 // Marks the key lost: inactive at every entrance that stores it, its note "Izgubljen
-// dd.MM.yyyy."; a replacement key (when given) gets its owner, apartment and active entrances.
+// dd.MM.yyyy." before the note it had ("Izgubljen 04.01.2027.; rezervni"); a replacement key
+// (when given) gets its owner, apartment and active entrances. A key lost already is left as
+// it is.
 LostKey MarkKeyLost(BuildingRegister& reg, const QString& keyId, QDate date,
                     const QString& replacement = {});
 

@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -140,44 +139,12 @@ std::optional<QString> recoverStaleLocks(const QString& folder, QStringList& lin
     return std::nullopt;
 }
 
-// One of the program's changes at a time in a repository: a save waits for a sync's merge.
-class RepositoryLock
-{
-public:
-    explicit RepositoryLock(const QString& folder)
-        : lock_(folder + QStringLiteral("/.git/zelvo.lock"))
-    {
-        lock_.setStaleLockTime(0);
-        locked_ = lock_.tryLock(20000);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QLockFile lock_;
-    bool locked_ = false;
-};
-
 QString registerNameOf(const QString& path)
 {
     return QFileInfo(path).completeBaseName();
 }
 
 } // namespace
-
-QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
-                            bool verified, const KeyChangeCounts& counts)
-{
-    QString what = JournalResultText(result);
-    if (result == UploadResult::Written)
-        what = verified ? QStringLiteral("upisano i provereno") : QStringLiteral("upisano");
-    const QString where =
-        building.isEmpty() ? entrance : entrance + QStringLiteral(", ") + building;
-    return QStringLiteral("%1: %2 (novih %3, obrisanih %4, izmenjenih %5)")
-        .arg(where, what)
-        .arg(counts.added)
-        .arg(counts.deleted)
-        .arg(counts.changed);
-}
 
 QString MergeToolPath()
 {
@@ -354,7 +321,7 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
         RunGit(folder_,
                {"commit", "--quiet", "-m",
                 QStringLiteral("Datoteke koje su već bile na računaru: %1").arg(operatorName)});
-        result = mergeRemote(remoteBranch);
+        result = mergeRemote(remoteBranch, false);
         result.lines.prepend(QStringLiteral("Datoteke koje su već bile ovde su sačuvane i spojene "
                                             "sa kancelarijskim."));
     } else if (const GitResult reset =
@@ -372,22 +339,16 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
 
 // Merges the remote's branch as fetched; the merge drivers merge registers and journals, what
 // they keep aside is committed after it. A refused merge is undone.
-ShareResult SharedFolder::mergeRemote(const QString& remoteBranch)
+ShareResult SharedFolder::mergeRemote(const QString& remoteBranch, bool fastForward)
 {
     const QString theirs = Origin + u'/' + remoteBranch;
-    const QStringList revisions =
-        RunGit(folder_, {"rev-parse", "HEAD", theirs}).text().split(u'\n');
-    if (revisions.size() != 2)
-        return {}; // the office has no branch yet
-    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
-    if (base.ok() && base.text() == revisions[1])
-        return {}; // nothing new there
-    if (base.ok() && base.text() == revisions[0]) {
+    if (fastForward) {
         if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", theirs});
             !forward.ok())
             return {ShareOutcome::Unreachable, {}, forward.reason()};
         return {ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
     }
+    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
     // The files both sides changed are merged here, in this process, before git merges the
     // rest; git leaves them as they are here (its drivers stand in as "true"), and they are put
     // in before the merge is committed. A refusal leaves everything as it was.
@@ -553,12 +514,15 @@ ShareResult SharedFolder::sync()
         }
     }
     const QString theirs = Origin + u'/' + remoteBranch;
-    const auto waiting = [&] {
-        const GitResult count =
-            RunGit(folder_, {"rev-list", "--count", theirs + QStringLiteral("..HEAD")});
-        return (count.ok() ? count : RunGit(folder_, {"rev-list", "--count", "HEAD"}))
-            .text()
-            .toInt();
+    // Commits here the office lacks, and commits there to merge (none before the first push).
+    const auto aheadBehind = [&] {
+        const QStringList counts =
+            RunGit(folder_, {"rev-list", "--left-right", "--count", "HEAD..." + theirs})
+                .text()
+                .split(u'\t');
+        if (counts.size() == 2)
+            return std::pair(counts[0].toInt(), counts[1].toInt());
+        return std::pair(RunGit(folder_, {"rev-list", "--count", "HEAD"}).text().toInt(), 0);
     };
     for (int attempt = 0; attempt < PushAttempts; ++attempt) {
         if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
@@ -566,22 +530,25 @@ ShareResult SharedFolder::sync()
                     QStringLiteral("kancelarija nije dostupna: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
                         .arg(fetch.reason())
-                        .arg(waiting())};
-        {
+                        .arg(aheadBehind().first)};
+        auto [ahead, behind] = aheadBehind();
+        if (behind > 0) {
             RepositoryLock lock(folder_);
             if (!lock.locked())
                 return {ShareOutcome::Unreachable, result.lines, busy};
-            ShareResult merged = mergeRemote(remoteBranch);
+            ShareResult merged = mergeRemote(remoteBranch, ahead == 0);
             result.lines += merged.lines;
             if (!merged.error.isEmpty())
                 return {merged.outcome, result.lines, merged.error};
+            if (ahead > 0)
+                ++ahead; // the merge's own commit
         }
         if (const int open = openConflictCount(); open > 0)
             return {ShareOutcome::Conflicts, result.lines,
                     QStringLiteral("otvorenih sukoba: %1; razrešite ih sa share resolve, dotle se "
                                    "ništa ne šalje")
                         .arg(open)};
-        const int sent = waiting();
+        const int sent = ahead;
         if (sent == 0) {
             markSynced();
             result.lines.append(QStringLiteral("Usklađeno sa kancelarijom."));
@@ -596,9 +563,7 @@ ShareResult SharedFolder::sync()
         }
         // Refused because the other laptop pushed first: the office moved since the fetch.
         const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
-        if (!again.ok() ||
-            RunGit(folder_, {"rev-list", "--count", QStringLiteral("HEAD..") + theirs}).text() ==
-                u"0")
+        if (!again.ok() || aheadBehind().second == 0)
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
@@ -660,28 +625,40 @@ std::optional<QList<ShareLogEntry>> SharedFolder::log(const ShareLogFilter& filt
             *reason = QStringLiteral("%1 nije deljen").arg(folder_);
         return std::nullopt;
     }
-    QStringList arguments = {"log", "--no-merges", "--format=%aI%x1f%an%x1f%s"};
+    // Newest first, a commit never before the ones it builds on (many share a second); each
+    // with the files it changed.
+    QStringList arguments = {"log",
+                             "--no-merges",
+                             "--date-order",
+                             "--all-match",
+                             "--fixed-strings",
+                             "--name-only",
+                             "--format=%x1e%aI%x1f%an%x1f%s"};
     if (!filter.entrance.isEmpty())
-        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.entrance;
-    if (!filter.keyId.isEmpty())
-        arguments << "--regexp-ignore-case"
-                  << QStringLiteral("-G") + QRegularExpression::escape(filter.keyId);
-    if (!filter.building.isEmpty()) {
-        // A register's change is in its file; an upload names the building in its message.
-        arguments << "--fixed-strings" << QStringLiteral("--grep=") + filter.building;
-    }
+        arguments << QStringLiteral("--grep=") + filter.entrance;
+    if (!filter.keyId.isEmpty()) // the changed lines that hold the key
+        arguments << "--regexp-ignore-case" << QStringLiteral("-G") + filter.keyId;
     const GitResult run = RunGit(folder_, arguments);
     if (!run.ok()) {
-        // A repository without a commit yet has no history.
         if (reason)
             *reason = run.reason();
         return std::nullopt;
     }
+    // A building's changes: those whose message names it (uploads, the program's own edits) and
+    // those of its register's file (an edit by hand).
+    const QString registerFile =
+        RegistersFolderName + u'/' + filter.building + QStringLiteral(".csv");
     QList<ShareLogEntry> entries;
-    for (const QString& line : run.text().split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QChar(0x1f));
-        if (fields.size() == 3)
-            entries.append({QDateTime::fromString(fields[0], Qt::ISODate), fields[1], fields[2]});
+    for (const QString& record :
+         QString::fromUtf8(run.out).split(QChar(0x1e), Qt::SkipEmptyParts)) {
+        const QStringList lines = record.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList fields = lines.value(0).split(QChar(0x1f));
+        if (fields.size() != 3)
+            continue;
+        if (!filter.building.isEmpty() && !fields[2].contains(filter.building) &&
+            !lines.mid(1).contains(registerFile))
+            continue;
+        entries.append({QDateTime::fromString(fields[0], Qt::ISODate), fields[1], fields[2]});
     }
     return entries;
 }
@@ -703,68 +680,45 @@ ShareResult SharedFolder::resolve(const QString& registerPath, const QString& ke
     if (chosen.isEmpty())
         return {ShareOutcome::Unreachable,
                 {},
-                keyId.isEmpty()
-                    ? QStringLiteral("%1: nema otvorenih sukoba").arg(registerPath)
-                    : QStringLiteral("%1: nema sukoba za %2, %3").arg(registerPath, keyId, field)};
+                keyId.isEmpty() ? QStringLiteral("nema otvorenih sukoba")
+                                : QStringLiteral("nema sukoba za %1, %2").arg(keyId, field)};
     BuildingRegisterReadResult read = ReadBuildingRegister(registerPath);
     if (!read.ok())
-        return {
-            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, read.error)};
+        return {ShareOutcome::Unreachable, {}, read.error};
     ShareResult result;
     for (const RegisterConflict& conflict : chosen) {
         const QString& value = takeRemote ? conflict.remoteValue : conflict.localValue;
         if (const QString why = SetFieldValue(read.reg, conflict.keyId, conflict.field, value);
             !why.isEmpty())
-            return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, why)};
+            return {ShareOutcome::Unreachable, {}, why};
         result.lines.append(QStringLiteral("%1, %2: %3")
                                 .arg(conflict.keyId, conflict.field,
                                      value.isEmpty() ? QStringLiteral("(prazno)") : value));
     }
     const QByteArray bytes = BuildingRegisterBytes(read.reg);
     if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok())
-        return {
-            ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, check.error)};
+        return {ShareOutcome::Unreachable, {}, check.error};
     QString reason;
     if (!WriteOutputFile(registerPath, bytes, &reason) ||
         !(open.isEmpty() ? QFile::remove(conflictsPath) || !QFileInfo::exists(conflictsPath)
                          : WriteOutputFile(conflictsPath, RegisterConflictsBytes(open), &reason)))
-        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(registerPath, reason)};
+        return {ShareOutcome::Unreachable, {}, reason};
     const QString message =
         QStringLiteral("%1: razrešeno sukoba %2 (%3)")
             .arg(registerNameOf(registerPath))
             .arg(chosen.size())
             .arg(takeRemote ? QStringLiteral("uzeta vrednost druge strane")
                             : QStringLiteral("zadržana vrednost ovog računara"));
-    if (const QString why = commitChange({registerPath}, message); !why.isEmpty())
+    // Keeping this laptop's value changes no file, but it is a decision of its own.
+    if (const QString why = commitChange({registerPath}, message, true); !why.isEmpty())
         result.lines.append(QStringLiteral("Izmena nije sačuvana u istoriji: %1").arg(why));
     return result;
 }
 
-QString SharedFolder::commitChange(const QStringList& paths, const QString& message) const
+QString SharedFolder::commitChange(const QStringList& paths, const QString& message,
+                                   bool evenUnchanged) const
 {
-    if (!isShared())
-        return {};
-    RepositoryLock lock(folder_);
-    if (!lock.locked())
-        return QStringLiteral("spremište je zauzeto; izmena će biti sačuvana pri sledećoj "
-                              "sinhronizaciji");
-    // Files kept outside the data folder are not shared.
-    QStringList relative;
-    for (const QString& path : paths) {
-        const QString inside = QDir(folder_).relativeFilePath(QFileInfo(path).absoluteFilePath());
-        if (!inside.startsWith(QStringLiteral("..")))
-            relative.append(inside);
-    }
-    if (relative.isEmpty())
-        return {};
-    const GitResult add = RunGit(folder_, QStringList{"add", "-A", "--"} + relative);
-    if (!add.ok())
-        return add.reason();
-    if (RunGit(folder_, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok())
-        return {};
-    const GitResult commit =
-        RunGit(folder_, QStringList{"commit", "--quiet", "-m", message, "--"} + relative);
-    return commit.ok() ? QString() : commit.reason();
+    return CommitInSharedFolder(folder_, paths, message, evenUnchanged);
 }
 
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "building/RegisterMerge.h"
-#include "device/KeyComparison.h"
-#include "device/Upload.h"
 
 #include <QDateTime>
 #include <QList>
@@ -91,7 +89,8 @@ public:
 
     // Commits the paths (files or folders of the data folder) as one change, when the folder is
     // shared; nothing to commit is no fault. Returns why it could not, or an empty text.
-    QString commitChange(const QStringList& paths, const QString& message) const;
+    QString commitChange(const QStringList& paths, const QString& message,
+                         bool evenUnchanged = false) const;
 
     // Writes the merge drivers' command into the repository's configuration when its path to the
     // tool is not the one running now.
@@ -99,7 +98,7 @@ public:
 
 private:
     QString configure(const QString& operatorName, const QString& remote) const;
-    ShareResult mergeRemote(const QString& branch);
+    ShareResult mergeRemote(const QString& branch, bool fastForward);
     std::optional<QList<std::pair<QString, MergedFile>>>
     mergeBothChanged(const QString& baseRevision, const QString& theirs) const;
     void markSynced() const;
@@ -108,11 +107,6 @@ private:
 
     QString folder_;
 };
-
-// What a commit of an upload attempt's records says: "Ulaz A, Bulevar 12: upisano i provereno
-// (novih 2, obrisanih 1, izmenjenih 0)"; the building is left out where there is none.
-QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
-                            bool verified, const KeyChangeCounts& counts);
 
 // The data folder holding a register file, where the register lies in its "Zgrada" folder.
 QString DataFolderOfRegister(const QString& registerPath);

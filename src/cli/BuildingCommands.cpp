@@ -8,10 +8,11 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
-#include "cli/SettingsCommands.h"
 #include "cli/ShareCommands.h"
+#include "common/Counted.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
+#include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
 #include "keys/KeyFilter.h"
@@ -25,6 +26,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 
@@ -69,27 +73,29 @@ std::optional<std::pair<QString, QString>> namedValue(const QString& text)
 QString misplacedOption(const Invocation& invocation, bool yes)
 {
     const Command command = invocation.command;
-    if (!invocation.fromFiles.isEmpty() || !invocation.prefer.isEmpty()) {
+    if (!invocation.fromFiles.isEmpty() || !invocation.prefer.isEmpty() || invocation.force) {
         if (command != Command::BuildingAdopt)
-            return QStringLiteral("--from and --prefer belong to adopt");
+            return QStringLiteral("--from, --prefer i --force idu samo uz adopt");
     }
     if (!invocation.entrances.isEmpty() && command != Command::BuildingStatus &&
         command != Command::BuildingApply)
-        return QStringLiteral("--entrance belongs to status and apply");
-    if ((yes || invocation.dryRun || invocation.keepUnknown) && command != Command::BuildingApply)
-        return QStringLiteral("--yes, --dry-run and --keep-unknown belong to apply");
+        return QStringLiteral("--entrance ide samo uz status i apply");
+    if ((yes || invocation.dryRun || invocation.keepUnknown || invocation.allowRemoval) &&
+        command != Command::BuildingApply)
+        return QStringLiteral("--yes, --dry-run, --keep-unknown i --allow-removal idu samo uz "
+                              "apply");
     if (!invocation.replacement.isEmpty() && command != Command::BuildingLost)
-        return QStringLiteral("--replace belongs to lost");
+        return QStringLiteral("--replace ide samo uz lost");
     if ((invocation.apartment || !invocation.owner.isEmpty()) && command != Command::BuildingShow)
-        return QStringLiteral("--apartment and --owner belong to show");
+        return QStringLiteral("--apartment i --owner idu samo uz show");
     if (command == Command::BuildingApply && !yes && !invocation.dryRun)
-        return QStringLiteral("apply overwrites the key memory of every entrance's device; give "
-                              "--yes to go ahead, or --dry-run to see what it would do");
+        return QStringLiteral("apply menja memoriju ključeva uređaja svakog ulaza; dodajte --yes "
+                              "da biste nastavili ili --dry-run da vidite šta bi uradio");
     if (command == Command::BuildingShow && int(invocation.operands.size() > 1) +
                                                     int(invocation.apartment.has_value()) +
                                                     int(!invocation.owner.isEmpty()) >
                                                 1)
-        return QStringLiteral("show takes one of KEY, --apartment N and --owner TEXT");
+        return QStringLiteral("show prima samo jedno od: KLJUČ, --apartment N, --owner TEKST");
     return {};
 }
 
@@ -201,10 +207,245 @@ std::optional<DeviceTable> readDevice(const EntranceDevice& device, Feedback& fe
     return table;
 }
 
+// --- reading an entrance ---
+
+// What the read of an entrance's device found.
+struct EntranceRead
+{
+    enum class Kind
+    {
+        Read,
+        Unplugged, // the device is not attached to the computer
+        Failed
+    };
+    Kind kind = Kind::Failed;
+    DeviceTable table = {};
+    QString failure = {}; // why it failed
+};
+
+EntranceRead readEntrance(Link& link, const QString& name)
+{
+    // Asked quietly: an unplugged entrance is a line of its own, not a warning.
+    if (!link.isDevicePresent())
+        return {EntranceRead::Kind::Unplugged};
+    std::optional<DeviceTable> table = ConnectAndReadTable(link);
+    if (!table)
+        return {EntranceRead::Kind::Failed, {}, QStringLiteral("uređaj nije pročitan")};
+    if (table->identification != name)
+        return {EntranceRead::Kind::Failed,
+                {},
+                QStringLiteral("uređaj se predstavlja kao „%1“")
+                    .arg(printableText(table->identification))};
+    return {EntranceRead::Kind::Read, std::move(*table)};
+}
+
+// A worker's read as one line of JSON, its first line of output; its kind by name, in the
+// order of the kinds.
+const QStringList KindNames = {QStringLiteral("read"), QStringLiteral("unplugged"),
+                               QStringLiteral("failed")};
+
+QString reportLine(const EntranceRead& read)
+{
+    QJsonArray rows;
+    for (const KeyRecord& row : read.table.rows)
+        rows.append(QJsonArray{row.KeyID, row.Owner,
+                               row.Group ? QJsonValue(*row.Group) : QJsonValue(), row.Status});
+    const OperatingSettings& settings = read.table.settings;
+    const QJsonObject report = {
+        {QStringLiteral("kind"), KindNames[int(read.kind)]},
+        {QStringLiteral("failure"), read.failure},
+        {QStringLiteral("identification"), read.table.identification},
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("settings"),
+         QJsonArray{settings.Mode, settings.LockOnTime, settings.ProtectivePause}},
+        {QStringLiteral("masters"), QJsonArray::fromStringList(read.table.activeMasters)}};
+    return QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact));
+}
+
+std::optional<EntranceRead> readOfReport(const QByteArray& line)
+{
+    const QJsonObject report = QJsonDocument::fromJson(line).object();
+    const qsizetype kind = KindNames.indexOf(report.value(QStringLiteral("kind")).toString());
+    if (kind < 0)
+        return std::nullopt;
+    EntranceRead read{EntranceRead::Kind(kind)};
+    read.failure = report.value(QStringLiteral("failure")).toString();
+    read.table.identification = report.value(QStringLiteral("identification")).toString();
+    for (const QJsonValue& value : report.value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray row = value.toArray();
+        read.table.rows.append(
+            {row.at(0).toString(), row.at(1).toString(),
+             row.at(2).isDouble() ? std::optional(row.at(2).toInt()) : std::nullopt,
+             row.at(3).toString()});
+    }
+    const QJsonArray settings = report.value(QStringLiteral("settings")).toArray();
+    read.table.settings = {settings.at(0).toInt(), settings.at(1).toInt(), settings.at(2).toInt()};
+    for (const QJsonValue& master : report.value(QStringLiteral("masters")).toArray())
+        read.table.activeMasters.append(master.toString());
+    return read;
+}
+
+// The one line of standard input that serves every entrance asking for a password.
+std::optional<QByteArray> passwordLine(bool fromStdin)
+{
+    std::string line;
+    if (!fromStdin || !std::getline(std::cin, line))
+        return std::nullopt;
+    return QByteArray::fromStdString(line) + '\n';
+}
+
+// The arguments of a worker of one entrance: the command given, on that entrance alone.
+QStringList workerArguments(const Invocation& invocation, const QString& name,
+                            const EntranceDevice& device, bool password)
+{
+    const bool applies = invocation.command == Command::BuildingApply;
+    QStringList arguments = {
+        QStringLiteral("building"),   applies ? QStringLiteral("apply") : QStringLiteral("status"),
+        invocation.operands.at(0),    QStringLiteral("--worker"),
+        QStringLiteral("--entrance"), name};
+    if (applies)
+        arguments << QStringLiteral("--yes");
+    if (!device.statePath.isEmpty())
+        arguments << QStringLiteral("--simulated") << name + u'=' + device.statePath;
+    else
+        arguments << QStringLiteral("--usb") << device.usbPath;
+    if (!invocation.dataFolder.isEmpty())
+        arguments << QStringLiteral("--data-folder") << invocation.dataFolder;
+    if (invocation.keepUnknown)
+        arguments << QStringLiteral("--keep-unknown");
+    if (device.latencyMs > 0)
+        arguments << QStringLiteral("--simulated-latency") << QString::number(device.latencyMs);
+    // Only with a line to give: a worker told to expect one would take the word to upload.
+    if (password)
+        arguments << QStringLiteral("--password-stdin");
+    return arguments;
+}
+
+// The word by which an apply's worker goes on from its read to the upload.
+const QString UploadWord = QStringLiteral("upload");
+
+// An entrance read (and for apply written) by a process of its own, so that no encoder, decoder
+// or link is shared and one failing entrance leaves the others be. The worker's first line is
+// its read (reportLine); an apply's worker then waits for UploadWord on standard input.
+class EntranceWorker
+{
+public:
+    EntranceWorker(const QStringList& arguments, const std::optional<QByteArray>& password)
+    {
+        process_.start(QCoreApplication::applicationFilePath(), arguments);
+        if (password)
+            send(*password);
+    }
+
+    // The worker's read; a failed one when it ended without one.
+    EntranceRead awaitRead()
+    {
+        while (!process_.canReadLine() && process_.waitForReadyRead(-1)) {
+        }
+        const std::optional<EntranceRead> read =
+            process_.canReadLine() ? readOfReport(process_.readLine()) : std::nullopt;
+        return read.value_or(EntranceRead{
+            EntranceRead::Kind::Failed, {}, QStringLiteral("radni proces nije završio")});
+    }
+
+    // Lets an apply's worker go on to the upload, or end it.
+    void answer(bool upload)
+    {
+        if (upload)
+            send((UploadWord + u'\n').toLatin1());
+        process_.closeWriteChannel();
+    }
+
+    // Waits for the end; its lines of output after the read, its errors each after the
+    // entrance's name on standard error; true when it succeeded.
+    bool finish(const QString& name, QStringList& lines)
+    {
+        process_.closeWriteChannel();
+        process_.waitForFinished(-1);
+        lines =
+            QString::fromUtf8(process_.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QString errors = QString::fromUtf8(process_.readAllStandardError());
+        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
+            printErr(name + QStringLiteral(": ") + line);
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+
+private:
+    // Without an event loop a write leaves only in a wait on this process: the worker gets it
+    // now, not when its end is waited for.
+    void send(const QByteArray& bytes)
+    {
+        process_.write(bytes);
+        process_.waitForBytesWritten(-1);
+    }
+
+    QProcess process_;
+};
+
+// A worker for each chosen entrance whose device is attached, all started at once; none for
+// the others.
+std::vector<std::unique_ptr<EntranceWorker>> startWorkers(const Invocation& invocation,
+                                                          const BuildingRegister& reg,
+                                                          const QList<int>& chosen,
+                                                          const QList<EntranceDevice>& devices)
+{
+    const std::optional<QByteArray> password = passwordLine(invocation.passwordFromStdin);
+    std::vector<std::unique_ptr<EntranceWorker>> workers;
+    for (const int entrance : chosen) {
+        const QString& name = reg.entrances[entrance];
+        const EntranceDevice* device = deviceOf(devices, name);
+        workers.push_back(
+            device ? std::make_unique<EntranceWorker>(
+                         workerArguments(invocation, name, *device, password.has_value()), password)
+                   : nullptr);
+    }
+    return workers;
+}
+
+// The device a worker's entrance stands for.
+EntranceDevice workerDevice(const Invocation& invocation, const QString& name)
+{
+    for (const auto& [entrance, path] : invocation.simulatedEntrances) {
+        if (entrance == name)
+            return {name, path, {}, invocation.simulatedLatencyMs};
+    }
+    return {name, {}, invocation.usbPath};
+}
+
+int attachedCount(const BuildingRegister& reg, const QList<int>& chosen,
+                  const QList<EntranceDevice>& devices)
+{
+    return int(std::count_if(chosen.begin(), chosen.end(), [&](int entrance) {
+        return deviceOf(devices, reg.entrances[entrance]) != nullptr;
+    }));
+}
+
 // --- adopt ---
+
+// A file that adopt would replace: a regular one, or a link to one; a device or a pipe is
+// written into as every save does.
+bool replacesFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Without --force a file is never replaced; true after saying so.
+bool replacementRefused(const Invocation& invocation, const QString& out)
+{
+    if (invocation.force || !replacesFile(out))
+        return false;
+    printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
+                            "zamenili, dodajte --force.")
+                 .arg(out));
+    return true;
+}
 
 int adopt(const Invocation& invocation, Feedback& feedback)
 {
+    const QString& out = invocation.operands.at(0);
+    // Asked before the devices are read, and again before the file is written.
+    if (replacementRefused(invocation, out))
+        return 1;
     const std::optional<QList<EntranceDevice>> devices = attachedDevices(invocation, feedback);
     if (!devices)
         return 1;
@@ -245,17 +486,34 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
-    const QString& path = invocation.operands.at(0);
-    if (!SaveOutputFile(feedback, path, bytes))
+    if (replacementRefused(invocation, out))
         return 1;
-    CommitSharedChange(DataFolderOf(invocation), {path},
+    QString kept;
+    if (replacesFile(out)) {
+        QString reason;
+        kept = KeepReplacedRegister(out, BackupFolderOf(invocation.dataFolder),
+                                    QDateTime::currentDateTime(), &reason);
+        if (kept.isEmpty()) {
+            printErr(QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
+                         .arg(out, reason));
+            return 1;
+        }
+    }
+    if (!SaveOutputFile(feedback, out, bytes))
+        return 1;
+    if (!kept.isEmpty())
+        printOut(QStringLiteral("Prethodna datoteka %1 sačuvana je kao %2").arg(out, kept));
+    QStringList committed = {out};
+    if (!kept.isEmpty())
+        committed.append(kept);
+    CommitSharedChange(DataFolderOf(invocation), committed,
                        QStringLiteral("%1: registar napravljen od ulaza %2")
-                           .arg(QFileInfo(path).completeBaseName(),
+                           .arg(QFileInfo(out).completeBaseName(),
                                 adopted.reg.entrances.join(QStringLiteral(", "))));
     for (int entrance = 0; entrance < adopted.reg.entrances.size(); ++entrance)
-        printOut(QStringLiteral("%1: %2 ključeva")
-                     .arg(adopted.reg.entrances[entrance])
-                     .arg(adopted.reg.keyCount(entrance)));
+        printOut(QStringLiteral("%1: %2").arg(
+            adopted.reg.entrances[entrance],
+            Counted(adopted.reg.keyCount(entrance), CountedNoun::Key)));
     return 0;
 }
 
@@ -300,6 +558,7 @@ struct KnownTable
     std::optional<OperatingSettings> settings = std::nullopt;
     int activeMasters = 0;
     bool interrupted = false; // an upload after the last verified one did not finish
+    bool unplugged = false; // its device was named, but is not attached
 };
 
 // The shared journal holds every operator's uploads; a later attempt by anyone that did not
@@ -324,17 +583,55 @@ KnownTable lastUpload(const QString& backupFolder, const QString& name)
     return known;
 }
 
-KnownTable knownTable(const QList<EntranceDevice>& devices, const QString& name,
-                      const QString& backupFolder, Feedback& feedback)
+KnownTable knownTable(const EntranceRead& read, const QString& backupFolder, const QString& name)
 {
-    if (const EntranceDevice* device = deviceOf(devices, name)) {
-        const std::optional<DeviceTable> table = readDevice(*device, feedback);
-        if (!table)
-            return {std::nullopt, QStringLiteral("povezan, ali nije pročitan")};
-        return {table->rows, QStringLiteral("povezan"), table->settings,
-                int(table->activeMasters.size())};
+    switch (read.kind) {
+    case EntranceRead::Kind::Read:
+        return {read.table.rows, QStringLiteral("povezan"), read.table.settings,
+                int(read.table.activeMasters.size())};
+    case EntranceRead::Kind::Unplugged: {
+        KnownTable known = lastUpload(backupFolder, name);
+        known.unplugged = true;
+        return known;
     }
-    return lastUpload(backupFolder, name);
+    case EntranceRead::Kind::Failed:
+        break;
+    }
+    return {std::nullopt, QStringLiteral("povezan, ali nije pročitan")};
+}
+
+// What is known of each chosen entrance: those attached read at once, each by a worker of its
+// own when more than one is, the others by their last upload.
+QList<KnownTable> knownTables(const Invocation& invocation, const BuildingRegister& reg,
+                              const QList<int>& chosen, const QList<EntranceDevice>& devices,
+                              Feedback& feedback)
+{
+    const QString backupFolder = BackupFolderOf(invocation.dataFolder);
+    std::vector<std::unique_ptr<EntranceWorker>> workers;
+    if (attachedCount(reg, chosen, devices) > 1)
+        workers = startWorkers(invocation, reg, chosen, devices);
+    QList<KnownTable> known;
+    for (int i = 0; i < chosen.size(); ++i) {
+        const QString& name = reg.entrances[chosen[i]];
+        const EntranceDevice* device = deviceOf(devices, name);
+        if (!device) {
+            known.append(lastUpload(backupFolder, name));
+            continue;
+        }
+        EntranceRead read;
+        if (workers.empty()) {
+            onDevice(*device, feedback, {}, [&](Link& link) {
+                read = readEntrance(link, name);
+                return 0;
+            });
+        } else {
+            read = workers[std::size_t(i)]->awaitRead();
+            QStringList lines;
+            workers[std::size_t(i)]->finish(name, lines);
+        }
+        known.append(knownTable(read, backupFolder, name));
+    }
+    return known;
 }
 
 // What each entrance's settings are compared with, as they are shown: a lock-on time that the
@@ -344,6 +641,16 @@ struct SettingsReference
     QStringList lines;
     QString differs; // the mark of an entrance whose settings are not these
 };
+
+// The settings in the words of the window's summary; the on-off mode has no lock-on time.
+QStringList settingsLines(const OperatingSettings& settings)
+{
+    QStringList lines = {QStringLiteral("Nacin rada: ") + SummaryTree::modeWords(settings.Mode)};
+    if (settings.Mode != OperatingSettings::OnOff)
+        lines << QStringLiteral("Vreme ukljucenosti: ") + SummaryTree::lockOnValue(settings);
+    lines << QStringLiteral("Zastitna pauza: ") + FormatDuration(settings.ProtectivePause);
+    return lines;
+}
 
 // The settings of more than half of the entrances whose settings are known, or else the first
 // one's.
@@ -357,7 +664,7 @@ SettingsReference settingsReference(const BuildingRegister& reg, const QList<int
             continue;
         if (shown.isEmpty())
             first = reg.entrances[chosen[i]];
-        shown.append(OperatingSettingsLines(*known[i].settings));
+        shown.append(settingsLines(*known[i].settings));
     }
     for (const QStringList& lines : shown) {
         if (shown.count(lines) * 2 > shown.size())
@@ -375,12 +682,12 @@ void printEntranceSettings(const KnownTable& known, const SettingsReference& ref
                                 "priključen"));
         return;
     }
-    const QStringList lines = OperatingSettingsLines(*known.settings);
+    const QStringList lines = settingsLines(*known.settings);
     for (const QString& line : lines)
         printOut(QStringLiteral("  ") + line);
     if (lines != reference.lines)
         printOut(QStringLiteral("  ") + reference.differs);
-    printOut(QStringLiteral("  masters: %1").arg(known.activeMasters));
+    printOut(QStringLiteral("  Aktivnih master kljuceva: %1").arg(known.activeMasters));
 }
 
 // One entrance's block; returns whether the entrance's keys are in line (its settings are
@@ -390,6 +697,8 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
                          const SettingsReference& reference, QMap<QString, QStringList>& lostActive)
 {
     const QString& name = reg.entrances[entrance];
+    if (known.unplugged)
+        printOut(QStringLiteral("%1: nije priključen").arg(name));
     if (!known.rows) {
         printOut(QStringLiteral("%1: %2").arg(name, known.state));
         return false;
@@ -422,6 +731,23 @@ void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStri
     }
 }
 
+// The line of an entrance whose device an apply would empty by accident: more than half of what
+// it holds taken off, or anything at all by a register without keys; empty when the apply may
+// go on.
+QString removalRefusal(const Invocation& invocation, const BuildingRegister& reg, int entrance,
+                       const QList<KeyRecord>& device)
+{
+    if (invocation.allowRemoval)
+        return {};
+    const EntranceRemoval removal = CheckEntranceRemoval(
+        reg, device, EntranceUploadRows(reg, entrance, device, invocation.keepUnknown));
+    if (!removal.refused)
+        return {};
+    return QStringLiteral("%1: %2; ništa nije upisano. Proverite registar ili dodajte "
+                          "--allow-removal.")
+        .arg(reg.entrances[entrance], EntranceRemovalText(removal));
+}
+
 int status(const Invocation& invocation, Feedback& feedback)
 {
     const std::optional<BuildingRegister> reg = loadRegister(invocation.operands.at(0));
@@ -431,12 +757,9 @@ int status(const Invocation& invocation, Feedback& feedback)
     const std::optional<QList<EntranceDevice>> devices = attachedDevices(invocation, feedback);
     if (!chosen || !devices)
         return 1;
-    const QString backupFolder = BackupFolderOf(invocation.dataFolder);
     // Every entrance is read before any is shown, so that each one's settings can be compared
     // with all the others'.
-    QList<KnownTable> known;
-    for (const int entrance : *chosen)
-        known.append(knownTable(*devices, reg->entrances[entrance], backupFolder, feedback));
+    const QList<KnownTable> known = knownTables(invocation, *reg, *chosen, *devices, feedback);
     const SettingsReference reference = settingsReference(*reg, *chosen, known);
     bool inLine = true;
     QMap<QString, QStringList> lostActive;
@@ -444,6 +767,17 @@ int status(const Invocation& invocation, Feedback& feedback)
         inLine =
             printEntranceStatus(*reg, chosen->at(i), known[i], reference, lostActive) && inLine;
     printLostStillActive(*reg, lostActive);
+    // A dry run names the entrances that the apply would refuse, as the apply does.
+    if (invocation.dryRun) {
+        for (int i = 0; i < chosen->size(); ++i) {
+            if (known[i].rows && known[i].settings) {
+                const QString refusal =
+                    removalRefusal(invocation, *reg, chosen->at(i), *known[i].rows);
+                if (!refusal.isEmpty())
+                    printOut(refusal);
+            }
+        }
+    }
     const QList<RegisterConflict> conflicts = OpenConflicts(invocation.operands.at(0));
     for (const RegisterConflict& conflict : conflicts)
         printOut(printableText(ConflictLine(conflict)));
@@ -463,7 +797,7 @@ QString failureText(const UploadRun& run)
     case UploadResult::ReadBackFailed:
         return QStringLiteral("upisano, ali provera nije pročitana");
     case UploadResult::ReadBackDiffers:
-        return QStringLiteral("provera se razlikuje u %1 slotova").arg(run.differences.size());
+        return QStringLiteral("provera se razlikuje (slotova: %1)").arg(run.differences.size());
     case UploadResult::NotPrepared:
         return QStringLiteral("zapis o upisu nije sačuvan, ništa nije poslato");
     case UploadResult::BadKeyId:
@@ -475,37 +809,41 @@ QString failureText(const UploadRun& run)
     return QStringLiteral("upis prekinut");
 }
 
-// Brings one entrance in line through its own link; the last line printed is the entrance's
-// result.
+// Whether the apply goes on to upload what the entrance's device was found holding; one that
+// does not has said why, or is left to its caller to name.
+using UploadGate = std::function<bool(const EntranceRead&)>;
+
+// Brings one entrance in line through its own link once `gate` has let the read through. The
+// last line printed is the entrance's result, unless the gate held back a device it read.
 int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int entrance,
-                  const EntranceDevice& device, Feedback& feedback)
+                  const EntranceDevice& device, Feedback& feedback, const UploadGate& gate)
 {
     const QString& name = reg.entrances[entrance];
     QString result;
     std::optional<std::pair<UploadResult, KeyChangeCounts>> attempt;
+    bool held = false;
     const int status = onDevice(device, feedback, QStringLiteral("upload"), [&](Link& link) {
-        const std::optional<DeviceTable> table = ConnectAndReadTable(link);
-        if (!table) {
-            result = QStringLiteral("uređaj nije pročitan");
+        const EntranceRead read = readEntrance(link, name);
+        if (!gate(read)) {
+            held = read.kind == EntranceRead::Kind::Read;
+            result = read.kind == EntranceRead::Kind::Unplugged
+                         ? QStringLiteral("uređaj nije priključen")
+                         : read.failure;
             return 1;
         }
-        if (table->identification != name) {
-            result = QStringLiteral("uređaj se predstavlja kao „%1“")
-                         .arg(printableText(table->identification));
-            return 1;
-        }
-        for (const KeyRecord& unknown : CompareEntrance(reg, entrance, table->rows).unknown)
+        const DeviceTable& table = read.table;
+        for (const KeyRecord& unknown : CompareEntrance(reg, entrance, table.rows).unknown)
             printOut(QStringLiteral("%1: %2 višak: %3 %4")
                          .arg(name,
                               invocation.keepUnknown ? QStringLiteral("ostaje")
                                                      : QStringLiteral("uklanja se"),
                               unknown.KeyID, printableText(unknown.Owner)));
         const QList<KeyRecord> rows =
-            EntranceUploadRows(reg, entrance, table->rows, invocation.keepUnknown);
+            EntranceUploadRows(reg, entrance, table.rows, invocation.keepUnknown);
         QString snapshot;
-        const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *table,
+        const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), table,
                                              rows, true, &snapshot);
-        attempt = {run.result, CountKeyChanges(DiffKeyTable(table->rows, rows))};
+        attempt = {run.result, CountKeyChanges(DiffKeyTable(table.rows, rows))};
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
         if (run.result == UploadResult::Written)
@@ -515,6 +853,8 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
             result += QStringLiteral("; tabela sačuvana u ") + snapshot;
         return 1;
     });
+    if (held)
+        return 1;
     if (status == 0)
         printOut(QStringLiteral("%1: upisano i provereno").arg(name));
     else
@@ -529,40 +869,39 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
     return status;
 }
 
-// The arguments of a worker that applies one entrance in a process of its own.
-QStringList workerArguments(const Invocation& invocation, const QString& name,
-                            const EntranceDevice& device)
+// One entrance of a parallel run, in a process of its own: its read goes to the caller as the
+// first line, then, for apply, the caller's word decides whether it uploads.
+int runWorker(const Invocation& invocation, const BuildingRegister& reg, int entrance,
+              ConsoleFeedback& feedback)
 {
-    QStringList arguments = {QStringLiteral("building"),   QStringLiteral("apply"),
-                             invocation.operands.at(0),    QStringLiteral("--yes"),
-                             QStringLiteral("--entrance"), name};
-    if (!device.statePath.isEmpty())
-        arguments << QStringLiteral("--simulated") << name + u'=' + device.statePath;
-    else
-        arguments << QStringLiteral("--usb") << device.usbPath;
-    if (!invocation.dataFolder.isEmpty())
-        arguments << QStringLiteral("--data-folder") << invocation.dataFolder;
-    if (invocation.keepUnknown)
-        arguments << QStringLiteral("--keep-unknown");
-    if (device.latencyMs > 0)
-        arguments << QStringLiteral("--simulated-latency") << QString::number(device.latencyMs);
-    if (invocation.passwordFromStdin)
-        arguments << QStringLiteral("--password-stdin");
-    return arguments;
+    const QString& name = reg.entrances[entrance];
+    const EntranceDevice device = workerDevice(invocation, name);
+    if (invocation.command == Command::BuildingStatus)
+        return onDevice(device, feedback, {}, [&](Link& link) {
+            printOut(reportLine(readEntrance(link, name)));
+            return 0;
+        });
+    return applyEntrance(
+        invocation, reg, entrance, device, feedback, [&](const EntranceRead& read) {
+            printOut(reportLine(read));
+            return read.kind == EntranceRead::Kind::Read && feedback.nextSecretLine() == UploadWord;
+        });
 }
 
-// The one line of standard input that serves every entrance asking for a password.
-std::optional<QByteArray> passwordLine(bool fromStdin)
+int worker(const Invocation& invocation, ConsoleFeedback& feedback)
 {
-    std::string line;
-    if (!fromStdin || !std::getline(std::cin, line))
-        return std::nullopt;
-    return QByteArray::fromStdString(line) + '\n';
+    const std::optional<BuildingRegister> reg = loadRegister(invocation.operands.at(0));
+    if (!reg)
+        return 1;
+    const std::optional<QList<int>> chosen = chosenEntrances(*reg, invocation.entrances);
+    if (!chosen || chosen->size() != 1)
+        return 1;
+    return runWorker(invocation, *reg, chosen->front(), feedback);
 }
 
-// Every attached entrance in a process of its own, all at once, so that no encoder, decoder or
-// link is shared and one failing entrance leaves the others be. Their output follows in the
-// register's order, then one result line per entrance.
+// Every attached entrance by a worker of its own, all at once. Every one is read and checked
+// before any is written: an entrance that the apply would empty by accident stops them all.
+// Their output follows in the register's order, then one result line per entrance.
 int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
                     const QList<int>& chosen, const QList<EntranceDevice>& devices)
 {
@@ -570,52 +909,53 @@ int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
     ConsoleFeedback feedback;
     if (!PrepareUploadRecord(feedback, BackupFolderOf(invocation.dataFolder)))
         return 1;
-    const std::optional<QByteArray> password = passwordLine(invocation.passwordFromStdin);
-    std::vector<std::unique_ptr<QProcess>> workers;
-    QStringList results;
-    bool failed = false;
-    for (const int entrance : chosen) {
-        const QString& name = reg.entrances[entrance];
-        const EntranceDevice* device = deviceOf(devices, name);
-        if (!device) {
-            workers.push_back(nullptr);
-            continue;
-        }
-        auto& worker = workers.emplace_back(std::make_unique<QProcess>());
-        worker->start(QCoreApplication::applicationFilePath(),
-                      workerArguments(invocation, name, *device));
-        if (password)
-            worker->write(*password);
-        worker->closeWriteChannel();
+    std::vector<std::unique_ptr<EntranceWorker>> workers =
+        startWorkers(invocation, reg, chosen, devices);
+    QList<EntranceRead> reads;
+    QStringList refusals; // by entrance, empty for one that may be written
+    for (int i = 0; i < chosen.size(); ++i) {
+        EntranceWorker* worker = workers[std::size_t(i)].get();
+        reads.append(worker ? worker->awaitRead() : EntranceRead{EntranceRead::Kind::Unplugged});
+        refusals.append(reads[i].kind == EntranceRead::Kind::Read
+                            ? removalRefusal(invocation, reg, chosen[i], reads[i].table.rows)
+                            : QString());
     }
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-        const QString& name = reg.entrances[chosen[int(i)]];
-        if (!workers[i]) {
+    const bool upload = std::all_of(refusals.begin(), refusals.end(),
+                                    [](const QString& refusal) { return refusal.isEmpty(); });
+    for (int i = 0; i < chosen.size(); ++i) {
+        if (EntranceWorker* worker = workers[std::size_t(i)].get())
+            worker->answer(upload && reads[i].kind == EntranceRead::Kind::Read);
+    }
+    QStringList results;
+    bool failed = !upload;
+    for (int i = 0; i < chosen.size(); ++i) {
+        const QString& name = reg.entrances[chosen[i]];
+        EntranceWorker* worker = workers[std::size_t(i)].get();
+        if (!worker) {
             results.append(QStringLiteral("%1: nije priključen").arg(name));
             continue;
         }
-        QProcess& worker = *workers[i];
-        worker.waitForFinished(-1);
-        QStringList lines =
-            QString::fromUtf8(worker.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        const QString errors = QString::fromUtf8(worker.readAllStandardError()).trimmed();
-        const bool done = worker.exitStatus() == QProcess::NormalExit && worker.exitCode() == 0;
-        failed = failed || !done;
+        QStringList lines;
+        failed = !worker->finish(name, lines) || failed;
+        if (!upload && reads[i].kind == EntranceRead::Kind::Read) {
+            // Held back, its device untouched.
+            if (!refusals[i].isEmpty())
+                results.append(refusals[i]);
+            continue;
+        }
         const bool reported = !lines.isEmpty() && lines.last().startsWith(name + u':');
         results.append(reported
                            ? lines.takeLast()
                            : QStringLiteral("%1: greška — radni proces nije završio").arg(name));
         for (const QString& line : lines)
             printOut(line);
-        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
-            printErr(name + QStringLiteral(": ") + line);
     }
     for (const QString& line : results)
         printOut(line);
     return failed ? 1 : 0;
 }
 
-int apply(const Invocation& invocation, Feedback& feedback)
+int apply(const Invocation& invocation, ConsoleFeedback& feedback)
 {
     if (invocation.dryRun)
         return status(invocation, feedback);
@@ -625,36 +965,54 @@ int apply(const Invocation& invocation, Feedback& feedback)
     const std::optional<QList<int>> chosen = chosenEntrances(*reg, invocation.entrances);
     if (!chosen)
         return 1;
-    // A worker's one entrance: its device given, nothing else to look for.
-    if (chosen->size() == 1 && !invocation.usbPath.isEmpty()) {
-        const QString& name = reg->entrances[chosen->front()];
-        return applyEntrance(invocation, *reg, chosen->front(), {name, {}, invocation.usbPath},
-                             feedback);
-    }
     const std::optional<QList<EntranceDevice>> devices = attachedDevices(invocation, feedback);
     if (!devices)
         return 1;
     if (chosen->size() == 1) {
-        const QString& name = reg->entrances[chosen->front()];
-        if (const EntranceDevice* device = deviceOf(*devices, name))
-            return applyEntrance(invocation, *reg, chosen->front(), *device, feedback);
+        const int entrance = chosen->front();
+        if (const EntranceDevice* device = deviceOf(*devices, reg->entrances[entrance]))
+            return applyEntrance(
+                invocation, *reg, entrance, *device, feedback, [&](const EntranceRead& read) {
+                    if (read.kind != EntranceRead::Kind::Read)
+                        return false;
+                    const QString refusal =
+                        removalRefusal(invocation, *reg, entrance, read.table.rows);
+                    if (!refusal.isEmpty())
+                        printOut(refusal);
+                    return refusal.isEmpty();
+                });
     }
     return applyInParallel(invocation, *reg, *chosen, *devices);
 }
 
 // --- lost, show, history ---
 
+// A key identifier given on the command line; false after saying what is wrong with it.
+bool keyIdGiven(const QString& text)
+{
+    if (KeyIdIsValid(text))
+        return true;
+    printErr(KeyIdFaultText(text));
+    return false;
+}
+
 int lost(const Invocation& invocation, Feedback& feedback)
 {
+    const QString& keyId = invocation.operands.at(0);
+    if (!keyIdGiven(keyId))
+        return 2;
     const QString& path = invocation.operands.at(1);
     std::optional<BuildingRegister> reg = loadRegister(path);
     if (!reg)
         return 1;
-    const LostKey lost =
-        MarkKeyLost(*reg, invocation.operands.at(0), QDate::currentDate(), invocation.replacement);
+    const LostKey lost = MarkKeyLost(*reg, keyId, QDate::currentDate(), invocation.replacement);
     if (!lost.error.isEmpty()) {
         printErr(lost.error);
         return 1;
+    }
+    if (!lost.alreadyLost.isEmpty()) {
+        printOut(lost.alreadyLost);
+        return 0;
     }
     if (!SaveOutputFile(feedback, path, BuildingRegisterBytes(*reg)))
         return 1;
@@ -681,8 +1039,20 @@ bool shown(const Invocation& invocation, const RegisterKey& key)
     return invocation.owner.isEmpty() || SearchTextMatches(key.owner, invocation.owner);
 }
 
+// What show was asked for, as its answer names it when nothing matches.
+QString showQuery(const Invocation& invocation)
+{
+    if (invocation.operands.size() > 1)
+        return invocation.operands.at(1);
+    if (invocation.apartment)
+        return QStringLiteral("stan %1").arg(*invocation.apartment);
+    return invocation.owner;
+}
+
 int show(const Invocation& invocation)
 {
+    if (invocation.operands.size() > 1 && !keyIdGiven(invocation.operands.at(1)))
+        return 2;
     const std::optional<BuildingRegister> reg = loadRegister(invocation.operands.at(0));
     if (!reg)
         return 1;
@@ -699,6 +1069,13 @@ int show(const Invocation& invocation)
         if (!key.note.isEmpty())
             fields << printableText(key.note);
         printOut(fields.join(u'\t'));
+    }
+    if (!any) {
+        const QString query = showQuery(invocation);
+        printErr(
+            query.isEmpty()
+                ? QStringLiteral("Registar nema nijedan ključ.")
+                : QStringLiteral("Nema ključeva koji odgovaraju: %1").arg(printableText(query)));
     }
     return any ? 0 : 1;
 }
@@ -720,12 +1097,18 @@ int printRegister(const Invocation& invocation, Feedback& feedback)
 
 int history(const Invocation& invocation)
 {
+    const QString& keyId = invocation.operands.at(0);
+    if (!keyIdGiven(keyId))
+        return 2;
     const QString path = BackupFolderOf(invocation.dataFolder) + u'/' + KeyHistoryName;
     QString reason;
-    const std::optional<QList<QStringList>> lines =
-        ReadKeyHistory(path, invocation.operands.at(0), &reason);
+    const std::optional<QList<QStringList>> lines = ReadKeyHistory(path, keyId, &reason);
     if (!lines) {
         printErr(QStringLiteral("Dnevnik promena %1 nije pročitan: %2").arg(path, reason));
+        return 1;
+    }
+    if (lines->isEmpty()) {
+        printErr(QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
         return 1;
     }
     for (const QStringList& fields : *lines) {
@@ -750,47 +1133,48 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
         if (const auto state = OptionValue(arguments, i, u"--simulated")) {
             const auto named = namedValue(*state);
             if (!named)
-                return refuse(QStringLiteral("--simulated needs NAME=STATE"));
+                return refuse(QStringLiteral("--simulated traži ULAZ=STANJE"));
             invocation.simulatedEntrances.append(*named);
             invocation.namedOrder.append(named->first);
         } else if (const auto file = OptionValue(arguments, i, u"--from")) {
             const auto named = namedValue(*file);
             if (!named)
-                return refuse(QStringLiteral("--from needs NAME=FILE"));
+                return refuse(QStringLiteral("--from traži ULAZ=DATOTEKA"));
             invocation.fromFiles.append(*named);
             invocation.namedOrder.append(named->first);
         } else if (const auto entrance = OptionValue(arguments, i, u"--entrance")) {
             if (entrance->isEmpty())
-                return refuse(QStringLiteral("--entrance needs a name"));
+                return refuse(QStringLiteral("--entrance traži naziv ulaza"));
             invocation.entrances.append(*entrance);
         } else if (const auto folder = OptionValue(arguments, i, u"--data-folder")) {
             if (folder->isEmpty())
-                return refuse(QStringLiteral("--data-folder needs a folder"));
+                return refuse(QStringLiteral("--data-folder traži direktorijum"));
             invocation.dataFolder = *folder;
         } else if (const auto prefer = OptionValue(arguments, i, u"--prefer")) {
             invocation.prefer = *prefer;
         } else if (const auto replacement = OptionValue(arguments, i, u"--replace")) {
             if (replacement->isEmpty())
-                return refuse(QStringLiteral("--replace needs a key"));
+                return refuse(QStringLiteral("--replace traži ID ključa"));
             invocation.replacement = *replacement;
         } else if (const auto apartment = OptionValue(arguments, i, u"--apartment")) {
             bool number = false;
             invocation.apartment = apartment->toInt(&number);
             if (!number)
-                return refuse(QStringLiteral("--apartment needs a number"));
+                return refuse(QStringLiteral("--apartment traži broj stana"));
         } else if (const auto owner = OptionValue(arguments, i, u"--owner")) {
             if (owner->isEmpty())
-                return refuse(QStringLiteral("--owner needs a text"));
+                return refuse(QStringLiteral("--owner traži tekst"));
             invocation.owner = *owner;
         } else if (const auto latency = OptionValue(arguments, i, u"--simulated-latency")) {
             bool number = false;
             invocation.simulatedLatencyMs = latency->toInt(&number);
             if (!number || invocation.simulatedLatencyMs < 0 ||
                 invocation.simulatedLatencyMs > 1000)
-                return refuse(
-                    QStringLiteral("--simulated-latency needs milliseconds from 0 to 1000"));
+                return refuse(QStringLiteral("--simulated-latency traži milisekunde od 0 do 1000"));
         } else if (const auto usb = OptionValue(arguments, i, u"--usb")) {
             invocation.usbPath = *usb; // a worker's one entrance
+        } else if (argument == u"--worker") {
+            invocation.worker = true;
         } else if (argument == u"--password-stdin") {
             invocation.passwordFromStdin = true;
         } else if (argument == u"--yes") {
@@ -799,25 +1183,29 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
             invocation.dryRun = true;
         } else if (argument == u"--keep-unknown") {
             invocation.keepUnknown = true;
+        } else if (argument == u"--allow-removal") {
+            invocation.allowRemoval = true;
+        } else if (argument == u"--force") {
+            invocation.force = true;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("unknown option %1").arg(argument));
+            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
     if (words.isEmpty())
-        return refuse(QStringLiteral("building: missing subcommand"));
+        return refuse(QStringLiteral("building: nedostaje podkomanda"));
     const QString subcommand = words.takeFirst();
     const auto known = std::find_if(std::begin(Subcommands), std::end(Subcommands),
                                     [&](const Subcommand& s) { return s.name == subcommand; });
     if (known == std::end(Subcommands))
-        return refuse(QStringLiteral("unknown building subcommand %1").arg(subcommand));
+        return refuse(QStringLiteral("nepoznata podkomanda building %1").arg(subcommand));
     if (words.size() < known->fewestOperands || words.size() > known->mostOperands)
-        return refuse(QStringLiteral("building %1: expected %2 operand(s), got %3")
+        return refuse(QStringLiteral("building %1: broj argumenata treba da bude %2, a dato je %3")
                           .arg(subcommand)
                           .arg(known->fewestOperands == known->mostOperands
                                    ? QString::number(known->fewestOperands)
-                                   : QStringLiteral("%1 or %2")
+                                   : QStringLiteral("%1 ili %2")
                                          .arg(known->fewestOperands)
                                          .arg(known->mostOperands))
                           .arg(words.size()));
@@ -831,6 +1219,8 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
 int RunBuildingCommand(const Invocation& invocation)
 {
     ConsoleFeedback feedback(invocation.passwordFromStdin);
+    if (invocation.worker)
+        return worker(invocation, feedback);
     switch (invocation.command) {
     case Command::BuildingAdopt:
         return adopt(invocation, feedback);

@@ -72,6 +72,9 @@ struct Invocation
     QString owner;                                         // show
     bool dryRun = false;
     bool keepUnknown = false;
+    bool allowRemoval = false;  // apply: an entrance may lose more than half of its keys
+    bool force = false;         // adopt: an existing file is replaced, its copy kept
+    bool worker = false;        // status, apply: one entrance's worker of a parallel run
     int simulatedLatencyMs = 0; // each transfer of a simulated device takes this long
 
     // Share commands.

@@ -8,6 +8,7 @@
 #include "cli/KeyListCommands.h"
 #include "cli/SettingsCommands.h"
 #include "cli/ShareCommands.h"
+#include "common/Counted.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/DeviceSession.h"
@@ -109,8 +110,8 @@ bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
     if (rows.size() <= KeyTableCapacity)
         return true;
     if (!first512) {
-        printErr(QStringLiteral("lista ima %1 redova; uređaj prima najviše %2")
-                     .arg(rows.size())
+        printErr(QStringLiteral("lista ima %1; uređaj prima najviše %2")
+                     .arg(Counted(rows.size(), CountedNoun::Row))
                      .arg(KeyTableCapacity));
         return false;
     }
@@ -168,7 +169,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
         return 1;
     feedback.information(UploadSucceededText);
     if (invocation.verify)
-        printOut(QStringLiteral("verified: %1 slots").arg(KeyTableCapacity));
+        printOut(QStringLiteral("provereno slotova: %1").arg(KeyTableCapacity));
     return 0;
 }
 
@@ -248,8 +249,8 @@ bool backupIsAnotherFile(const Invocation& invocation)
         return true;
     for (const QString& used : {invocation.operands.value(0), invocation.simulatedState}) {
         if (!used.isEmpty() && sameFile(backup, used)) {
-            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 is the same file as %2; name "
-                                    "another file")
+            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 je ista datoteka kao %2; "
+                                    "navedite drugu datoteku")
                          .arg(backup, used));
             return false;
         }
@@ -312,14 +313,13 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     // Anything but a regular file is refused by the load, without a lock file beside it.
     sim::StateFileLock lock(path);
     if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot use the simulated device %1: %2")
-                     .arg(path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: ") + error);
         return 1;
     }
     sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: cannot load the simulated device from %1: %2")
-                     .arg(path, error));
+        printErr(
+            QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2").arg(path, error));
         return 1;
     }
     sim::SimulatedBackend backend(device);
@@ -327,11 +327,11 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: the %1 reached the simulated device, but its "
-                                "state could not be saved to %2: %3")
-                     .arg(write, path, error));
+        printErr(QStringLiteral("zelvo40dx-cli: simulirani uređaj je izmenjen, ali njegovo stanje "
+                                "nije sačuvano u %1: %2")
+                     .arg(path, error));
     else
-        printErr(QStringLiteral("zelvo40dx-cli: cannot save the simulated device to %1: %2")
+        printErr(QStringLiteral("zelvo40dx-cli: stanje simuliranog uređaja nije sačuvano u %1: %2")
                      .arg(path, error));
     return 1;
 }

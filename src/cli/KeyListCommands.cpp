@@ -103,7 +103,8 @@ int RunConvert(const QString& inPath, const QString& outPath)
 int RunRegister(const QString& inPath, const QString& outPath, const QString& identification)
 {
     ConsoleFeedback feedback;
-    const std::optional<QList<KeyRecord>> rows = LoadKeyList(feedback, inPath);
+    // What list refuses is not printed either, so that no page shows a key no device takes.
+    const std::optional<QList<KeyRecord>> rows = LoadStorableKeyList(feedback, inPath);
     if (!rows)
         return 1;
     return SaveKeyRegister(feedback, KeyRegister(*rows, identification, QDate::currentDate()),

@@ -23,8 +23,9 @@ int RunList(const QString& path);
 // or a CSV table when it ends in ".csv". A list holding a row that the device cannot store as it
 // stands writes nothing: each such row is named on standard error and the status is 1.
 int RunConvert(const QString& inPath, const QString& outPath);
-// Writes the printed key register of a key list as a PDF file, dated today. Needs the GUI
-// application (its fonts), though no window is shown.
+// Writes the printed key register of a key list as a PDF file, dated today. A list holding a
+// row that list refuses writes nothing: each such row is named on standard error as list names
+// it, and the status is 1. Needs the GUI application (its fonts), though no window is shown.
 int RunRegister(const QString& inPath, const QString& outPath, const QString& identification);
 // Writes the register as a PDF file; returns the exit status.
 int SaveKeyRegister(Feedback& feedback, const KeyRegister& keyRegister, const QString& outPath);

@@ -1,5 +1,7 @@
 #include "cli/SettingsCommands.h"
 
+#include "common/Counted.h"
+
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "device/Commands.h"
@@ -79,16 +81,16 @@ std::optional<int> tenthsOf(const QString& option, const QString& value, int sho
 {
     static const QRegularExpression seconds(QStringLiteral("^([0-9]{1,7})(?:\\.([0-9]))?$"));
     const QRegularExpressionMatch match = seconds.match(value);
-    const QString bounds = QStringLiteral("%1 takes seconds from %2 to %3 (15 days), with at most "
-                                          "one decimal")
+    const QString bounds = QStringLiteral("%1 traži sekunde od %2 do %3 (15 dana), sa najviše "
+                                          "jednom decimalom")
                                .arg(option, secondsText(shortest), secondsText(LongestDuration));
     if (!match.hasMatch()) {
-        error = bounds + QStringLiteral(", not %1").arg(value);
+        error = bounds + QStringLiteral(", a ne %1").arg(value);
         return std::nullopt;
     }
     const int tenths = match.captured(1).toInt() * 10 + match.captured(2).toInt();
     if (tenths < shortest || tenths > LongestDuration) {
-        error = bounds + QStringLiteral("; %1 is out of bounds").arg(value);
+        error = bounds + QStringLiteral("; %1 je van granica").arg(value);
         return std::nullopt;
     }
     return tenths;
@@ -101,7 +103,7 @@ std::optional<int> masterNumberOf(const QString& option, const QString& value, Q
     const int master = value.toInt(&number);
     if (number && master >= 2 && master <= MasterKeyCount)
         return master;
-    error = QStringLiteral("%1 takes master 2 or 3 (master 1 cannot be changed), not %2")
+    error = QStringLiteral("%1 traži master 2 ili 3 (master 1 ne može da se menja), a ne %2")
                 .arg(option, value);
     return std::nullopt;
 }
@@ -112,7 +114,7 @@ QString parseOption(Change& change, QStringView name, const QStringList& values)
     if (name == u"--mode") {
         change.mode = modeOf(values.at(0));
         if (!change.mode)
-            return QStringLiteral("--mode takes on-off, impulse or impulse-with-break, not %1")
+            return QStringLiteral("--mode traži on-off, impulse ili impulse-with-break, a ne %1")
                 .arg(values.at(0));
     } else if (name == u"--lock-time") {
         change.lockOnTime = tenthsOf(name.toString(), values.at(0), ShortestLockOnTime, error);
@@ -127,7 +129,7 @@ QString parseOption(Change& change, QStringView name, const QStringList& values)
                    masterNumberOf(name.toString(), values.at(0), error)) {
         const QString key = name == u"--set" ? values.at(1).toUpper() : QString();
         if (!key.isEmpty() && !KeyIdHasForm(key))
-            return QStringLiteral("--set takes a key identifier CC-SSSSSSSSSSSS-FF, not %1")
+            return QStringLiteral("--set traži ID ključa CC-SSSSSSSSSSSS-FF, a ne %1")
                 .arg(values.at(1));
         change.masters.append({*master, key});
     }
@@ -138,13 +140,13 @@ QString parseOperands(Invocation& invocation, const QStringList& operands)
 {
     const int allowed = invocation.command == Command::DeviceIdentification ? 1 : 0;
     if (operands.size() > allowed)
-        return QStringLiteral("unexpected operand %1").arg(operands.at(allowed));
+        return QStringLiteral("višak argument %1").arg(operands.at(allowed));
     if (operands.isEmpty())
         return {};
     const QString& identification = operands.first();
     if (identification.size() > IdentificationMaxLength)
-        return QStringLiteral("identification: at most %1 characters, not %2")
-            .arg(IdentificationMaxLength)
+        return QStringLiteral("identifikacija: najviše %1, a ne %2")
+            .arg(Counted(IdentificationMaxLength, CountedNoun::Character))
             .arg(identification.size());
     invocation.change.identification = identification;
     return {};
@@ -263,7 +265,7 @@ QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
     for (qsizetype i = 0; i < options.size(); ++i) {
         const Word<Option>* option = findWord(Options, options.at(i));
         if (option->value.command != invocation.command)
-            return QStringLiteral("%1 does not belong to %2")
+            return QStringLiteral("%1 ne ide uz %2")
                 .arg(options.at(i), SettingsSubcommandName(invocation.command));
         const QStringList values = options.mid(i + 1, option->value.values);
         i += option->value.values;
@@ -272,14 +274,14 @@ QString ParseSettingsOptions(Invocation& invocation, const QStringList& options,
     }
     const Change& change = invocation.change;
     if (change.newPasswordFromStdin && change.clearPassword)
-        return QStringLiteral("password: give either --new-stdin or --clear");
+        return QStringLiteral("password: dajte ili --new-stdin ili --clear, ne oba");
     if (invocation.command == Command::DevicePassword && !change.writes())
-        return QStringLiteral("password: give --new-stdin or --clear");
+        return QStringLiteral("password: dajte --new-stdin ili --clear");
     if (change.writes() && !yes)
-        return QStringLiteral("%1 writes into the device; give --yes to go ahead")
+        return QStringLiteral("%1 upisuje u uređaj; dodajte --yes da biste nastavili")
             .arg(SettingsSubcommandName(invocation.command));
     if (!change.writes() && yes)
-        return QStringLiteral("--yes belongs to a write");
+        return QStringLiteral("--yes ide samo uz upis");
     return {};
 }
 

@@ -38,23 +38,23 @@ QString misplacedOption(const Invocation& invocation)
     const Command command = invocation.command;
     const bool setsUp = command == Command::ShareInit || command == Command::ShareClone;
     if (setsUp && invocation.operatorName.trimmed().isEmpty())
-        return QStringLiteral("%1 needs --operator NAME")
+        return QStringLiteral("%1 traži --operator IME")
             .arg(command == Command::ShareInit ? u"init" : u"clone");
     if (!setsUp && !invocation.operatorName.isEmpty())
-        return QStringLiteral("--operator belongs to init and clone");
+        return QStringLiteral("--operator ide samo uz init i clone");
     if (!invocation.remote.isEmpty() && command != Command::ShareInit)
-        return QStringLiteral("--remote belongs to init");
+        return QStringLiteral("--remote ide samo uz init");
     if ((!invocation.building.isEmpty() || !invocation.entrances.isEmpty() ||
          !invocation.keyId.isEmpty()) &&
         command != Command::ShareLog)
-        return QStringLiteral("--building, --entrance and --key belong to log");
+        return QStringLiteral("--building, --entrance i --key idu samo uz log");
     if (command == Command::ShareResolve) {
         if (invocation.take != u"local" && invocation.take != u"remote")
-            return QStringLiteral("resolve needs --take local or --take remote");
+            return QStringLiteral("resolve traži --take local ili --take remote");
         if (invocation.operands.size() == 2)
-            return QStringLiteral("resolve takes REG, or REG KEY FIELD");
+            return QStringLiteral("resolve prima REG ili REG KLJUČ POLJE");
     } else if (!invocation.take.isEmpty()) {
-        return QStringLiteral("--take belongs to resolve");
+        return QStringLiteral("--take ide samo uz resolve");
     }
     return {};
 }
@@ -143,43 +143,43 @@ ParsedCommandLine ParseShareCommandLine(const QStringList& arguments)
             words.append(argument);
         } else if (const auto folder = OptionValue(arguments, i, u"--data-folder")) {
             if (folder->isEmpty())
-                return refuse(QStringLiteral("--data-folder needs a folder"));
+                return refuse(QStringLiteral("--data-folder traži direktorijum"));
             invocation.dataFolder = *folder;
         } else if (const auto name = OptionValue(arguments, i, u"--operator")) {
             invocation.operatorName = name->trimmed();
         } else if (const auto remote = OptionValue(arguments, i, u"--remote")) {
             if (remote->isEmpty())
-                return refuse(QStringLiteral("--remote needs a URL"));
+                return refuse(QStringLiteral("--remote traži adresu spremišta"));
             invocation.remote = *remote;
         } else if (const auto building = OptionValue(arguments, i, u"--building")) {
             if (building->isEmpty())
-                return refuse(QStringLiteral("--building needs a name"));
+                return refuse(QStringLiteral("--building traži naziv zgrade"));
             invocation.building = *building;
         } else if (const auto entrance = OptionValue(arguments, i, u"--entrance")) {
             if (entrance->isEmpty())
-                return refuse(QStringLiteral("--entrance needs a name"));
+                return refuse(QStringLiteral("--entrance traži naziv ulaza"));
             invocation.entrances = {*entrance};
         } else if (const auto key = OptionValue(arguments, i, u"--key")) {
             if (!KeyIdHasForm(key->toUpper()))
-                return refuse(QStringLiteral("--key needs a key identifier"));
+                return refuse(QStringLiteral("--key traži ID ključa"));
             invocation.keyId = key->toUpper();
         } else if (const auto take = OptionValue(arguments, i, u"--take")) {
             invocation.take = *take;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("unknown option %1").arg(argument));
+            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
     if (words.isEmpty())
-        return refuse(QStringLiteral("share: missing subcommand"));
+        return refuse(QStringLiteral("share: nedostaje podkomanda"));
     const QString subcommand = words.takeFirst();
     const auto known = std::find_if(std::begin(Subcommands), std::end(Subcommands),
                                     [&](const Subcommand& s) { return s.name == subcommand; });
     if (known == std::end(Subcommands))
-        return refuse(QStringLiteral("unknown share subcommand %1").arg(subcommand));
+        return refuse(QStringLiteral("nepoznata podkomanda share %1").arg(subcommand));
     if (words.size() < known->fewestOperands || words.size() > known->mostOperands)
-        return refuse(QStringLiteral("share %1: wrong number of operands (%2)")
+        return refuse(QStringLiteral("share %1: pogrešan broj argumenata (%2)")
                           .arg(subcommand)
                           .arg(words.size()));
     invocation.command = known->command;

@@ -8,7 +8,8 @@ enum class CountedNoun
 {
     Key,       // ključ
     Character, // znak
-    Row        // red
+    Row,       // red
+    Field      // polje
 };
 
 enum class CountCase

@@ -1,6 +1,7 @@
 #include "common/GitProcess.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -86,4 +87,44 @@ QString SharingOperator(const QString& dataFolder)
                          .text();
     }
     return entry.name;
+}
+
+RepositoryLock::RepositoryLock(const QString& dataFolder)
+    : lock_(dataFolder + QStringLiteral("/.git/zelvo.lock"))
+{
+    lock_.setStaleLockTime(0);
+    locked_ = lock_.tryLock(20000);
+}
+
+QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths,
+                             const QString& message, bool evenUnchanged)
+{
+    if (!QFileInfo(dataFolder + QStringLiteral("/.git")).isDir())
+        return {};
+    QStringList relative;
+    const QDir top(dataFolder);
+    for (const QString& path : paths) {
+        const QString inside = top.relativeFilePath(QFileInfo(path).absoluteFilePath());
+        if (!inside.startsWith(QStringLiteral("..")))
+            relative.append(inside);
+    }
+    if (relative.isEmpty())
+        return {};
+    RepositoryLock lock(dataFolder);
+    if (!lock.locked())
+        return QStringLiteral("spremište je zauzeto; izmena će biti sačuvana pri sledećoj "
+                              "sinhronizaciji");
+    const GitResult add = RunGit(dataFolder, QStringList{"add", "-A", "--"} + relative);
+    if (!add.ok())
+        return add.reason();
+    if (RunGit(dataFolder, QStringList{"diff", "--cached", "--quiet", "--"} + relative).ok()) {
+        if (!evenUnchanged)
+            return {};
+        const GitResult note =
+            RunGit(dataFolder, {"commit", "--quiet", "--allow-empty", "-m", message});
+        return note.ok() ? QString() : note.reason();
+    }
+    const GitResult commit =
+        RunGit(dataFolder, QStringList{"commit", "--quiet", "-m", message, "--"} + relative);
+    return commit.ok() ? QString() : commit.reason();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -34,3 +35,22 @@ GitResult RunGit(const QString& folder, const QStringList& arguments, int timeou
 // The operator named in the data folder's repository (its user.name), or an empty text where the
 // folder is not shared. Read once per folder and process.
 QString SharingOperator(const QString& dataFolder);
+
+// One of the program's changes at a time in a data folder's repository (its own lock file in
+// .git, apart from git's): a save waits for a sync's merge, a sync for a save.
+class RepositoryLock
+{
+public:
+    explicit RepositoryLock(const QString& dataFolder);
+    bool locked() const { return locked_; }
+
+private:
+    QLockFile lock_;
+    bool locked_ = false;
+};
+
+// Commits the paths (files or folders in the data folder; others are not shared) as one change
+// where the data folder is shared; nothing to commit is no fault, unless evenUnchanged asks for
+// a commit that records a decision all the same. Returns why it could not, or an empty text.
+QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths,
+                             const QString& message, bool evenUnchanged = false);

@@ -9,16 +9,16 @@ namespace {
 
 QString describeRecord(const KeyRecord& record)
 {
-    return QStringLiteral("%1 owner \"%2\" group %3 %4")
+    return QStringLiteral("%1 vlasnik \"%2\" stan %3 %4")
         .arg(printableText(record.KeyID), printableText(record.Owner),
              QString::number(record.Group.value_or(0)),
-             isActive(record) ? QStringLiteral("active") : QStringLiteral("inactive"));
+             isActive(record) ? QStringLiteral("aktivan") : QStringLiteral("neaktivan"));
 }
 
 QString describeSlot(const KeySlot& slot)
 {
     const std::optional<KeyRecord> record = RecordFromSlot(slot);
-    return record ? describeRecord(*record) : QStringLiteral("empty");
+    return record ? describeRecord(*record) : QStringLiteral("prazan");
 }
 
 // A file row as the device would hold it after an upload.
@@ -31,15 +31,15 @@ QString changeLine(const KeyRecord& device, const KeyRecord& file)
 {
     QStringList changes;
     if (device.Owner != file.Owner)
-        changes.append(QStringLiteral("owner \"%1\" -> \"%2\"")
+        changes.append(QStringLiteral("vlasnik \"%1\" → \"%2\"")
                            .arg(printableText(device.Owner), printableText(file.Owner)));
     if (device.Group.value_or(0) != file.Group.value_or(0))
-        changes.append(QStringLiteral("group %1 -> %2")
+        changes.append(QStringLiteral("stan %1 → %2")
                            .arg(device.Group.value_or(0))
                            .arg(file.Group.value_or(0)));
     if (isActive(device) != isActive(file))
-        changes.append(isActive(device) ? QStringLiteral("status active -> inactive")
-                                        : QStringLiteral("status inactive -> active"));
+        changes.append(isActive(device) ? QStringLiteral("aktivan → neaktivan")
+                                        : QStringLiteral("neaktivan → aktivan"));
     return changes.join(QStringLiteral(", "));
 }
 
@@ -85,7 +85,7 @@ QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryIm
 
 QString SlotDifferenceLine(const SlotDifference& difference)
 {
-    return QStringLiteral("slot %1: sent %2, read %3")
+    return QStringLiteral("slot %1: poslato %2, pročitano %3")
         .arg(QString::number(difference.slot), describeSlot(difference.sent),
              describeSlot(difference.read));
 }
@@ -156,7 +156,7 @@ QStringList KeyDifferenceLines(const QList<KeyDifference>& differences)
         }
     }
     const KeyChangeCounts counts = CountKeyChanges(differences);
-    lines.append(QStringLiteral("%1 only in file, %2 only on device, %3 different")
+    lines.append(QStringLiteral("samo u datoteci: %1, samo na uređaju: %2, različitih: %3")
                      .arg(counts.added)
                      .arg(counts.deleted)
                      .arg(counts.changed));

@@ -27,7 +27,7 @@ struct SlotDifference
 
 // The slots whose read-back differs from what was sent, in slot order.
 QList<SlotDifference> CompareSlots(const KeyMemoryImage& sent, const KeyMemoryImage& read);
-// "slot N: sent ..., read ...", each side with the inactive mark decoded, or "empty".
+// "slot N: poslato ..., pročitano ...", each side with the inactive mark decoded, or "prazan".
 QString SlotDifferenceLine(const SlotDifference& difference);
 
 struct KeyDifference
@@ -60,5 +60,6 @@ struct KeyChangeCounts
 };
 KeyChangeCounts CountKeyChanges(const QList<KeyDifference>& differences);
 
-// "+ KeyID ...", "- KeyID ...", "~ KeyID: field device -> file, ...", then the three counts.
+// "+ KeyID vlasnik ...", "- KeyID ...", "~ KeyID: vlasnik \"device\" → \"file\", ...", then
+// the three counts.
 QStringList KeyDifferenceLines(const QList<KeyDifference>& differences);

@@ -112,6 +112,21 @@ QString JournalResultText(UploadResult result)
     return {};
 }
 
+QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
+                            bool verified, const KeyChangeCounts& counts)
+{
+    QString what = JournalResultText(result);
+    if (result == UploadResult::Written)
+        what = verified ? QStringLiteral("upisano i provereno") : QStringLiteral("upisano");
+    const QString where =
+        building.isEmpty() ? entrance : entrance + QStringLiteral(", ") + building;
+    return QStringLiteral("%1: %2 (novih %3, obrisanih %4, izmenjenih %5)")
+        .arg(where, what)
+        .arg(counts.added)
+        .arg(counts.deleted)
+        .arg(counts.changed);
+}
+
 QByteArray UploadJournalHeader()
 {
     return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Identifikacija"),

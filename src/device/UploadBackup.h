@@ -50,6 +50,12 @@ inline const QString Declined = QStringLiteral("odbijeno");
 // How an attempt ended, as the journal writes it; empty for an upload that never started.
 QString JournalResultText(UploadResult result);
 
+// What the commit of an attempt's records says where the data folder is shared: "Ulaz A,
+// Bulevar 12: upisano i provereno (novih 2, obrisanih 1, izmenjenih 0)"; without a building
+// where there is none.
+QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
+                            bool verified, const KeyChangeCounts& counts);
+
 // One line of the upload journal.
 struct UploadJournalEntry
 {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "device/KeyComparison.h"
 #include "keys/KeyRecord.h"
 
 #include <QList>
 #include <QString>
 
 class KeyTable;
-struct UploadRun;
 
 // What the upload dialog needs of the window it works for. The main window implements it, so
 // that the dialog knows nothing else of that window.
@@ -36,11 +34,4 @@ public:
     // The box after a failed upload named this backup: the next file dialog of the import
     // starts in its folder.
     virtual void backupNamed(const QString& path) = 0;
-    // The attempt's records (backups, journal lines) are kept: where the data folder is
-    // shared, they are its change.
-    virtual void uploadRecorded(const UploadRun& run, const KeyChangeCounts& counts)
-    {
-        Q_UNUSED(run)
-        Q_UNUSED(counts)
-    }
 };

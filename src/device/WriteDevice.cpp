@@ -1,11 +1,13 @@
 #include "device/WriteDevice.h"
 
 #include "common/Feedback.h"
+#include "common/GitProcess.h"
 #include "device/UploadBackup.h"
 #include "device/UploadHost.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,7 +106,11 @@ void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
 {
     if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared) {
         backup.journal(feedback(), run, changes_);
-        host_.uploadRecorded(run, changes_);
+        // In a shared data folder the attempt's records are a change of their own.
+        const QString folder = host_.backupFolder();
+        CommitInSharedFolder(
+            QFileInfo(folder).absolutePath(), {folder},
+            UploadChangeMessage(host_.identification(), {}, run.result, true, changes_));
     }
     switch (run.result) {
     case UploadResult::Written:

@@ -67,8 +67,7 @@ bool KeyFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
         return true;
     const KeyRecord& row = table_.record(sourceRow);
     return FoldedForSearch(row.KeyID).contains(foldedText_) ||
-           FoldedForSearch(row.Owner).contains(foldedText_) ||
-           (number_ && row.Group == number_);
+           FoldedForSearch(row.Owner).contains(foldedText_) || (number_ && row.Group == number_);
 }
 
 QString KeyFilter::resultText() const

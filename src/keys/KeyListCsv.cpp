@@ -334,6 +334,13 @@ std::optional<ColumnPlaces> headerPlaces(const Fields& fields)
     return any ? std::optional(places) : std::nullopt;
 }
 
+// The identifier as the table stores it: trimmed, cut to its width, and trimmed again where the
+// cut ends in blanks, which a second read would trim, so that what the save writes reads back.
+QString storedKeyId(QStringView field)
+{
+    return storedText(field.trimmed().toString(), KeyIdWidth).trimmed();
+}
+
 QStringView fieldAt(const Fields& fields, int place)
 {
     return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
@@ -424,10 +431,9 @@ private:
                                                 .trimmed()
                                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
         watchEntranceCells(fields);
-        rows.append(
-            {storedText(fieldAt(fields, places[KeyIdColumn]).trimmed().toString(), KeyIdWidth),
-             EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
-             apartment, active ? ActiveStatus : QString()});
+        rows.append({storedKeyId(fieldAt(fields, places[KeyIdColumn])),
+                     EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
+                     apartment, active ? ActiveStatus : QString()});
         lines.append(records.line());
         return true;
     }

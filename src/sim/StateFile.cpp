@@ -4,7 +4,6 @@
 #include "common/RegularFile.h"
 #include "sim/Device.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +12,8 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include <chrono>
+
 namespace sim {
 
 namespace {
@@ -20,6 +21,13 @@ namespace {
 // The kinds of "armedUploadFault", which the demo's control panel arms as well.
 const QString UnplugFault = QStringLiteral("unplug");
 const QString WrongAnswerFault = QStringLiteral("wrong-answer");
+
+// The waiter's clock, which a change of the system's time does not move.
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 // Texts the device keeps as bytes: the low 8 bits of each character's code.
 QByteArray deviceBytes(const QString& text)
@@ -230,7 +238,9 @@ bool saveDeviceState(const QString& path, const Device& device, QString* error)
         path, QJsonDocument(deviceToJson(device)).toJson(QJsonDocument::Indented), error);
 }
 
-StateFileLock::StateFileLock(const QString& statePath) : path_(statePath + QStringLiteral(".lock"))
+StateFileLock::StateFileLock(const QString& statePath, Clock clock)
+    : path_(statePath + QStringLiteral(".lock")),
+      clock_(clock ? std::move(clock) : Clock(steadyMilliseconds))
 {
 }
 
@@ -238,8 +248,7 @@ bool StateFileLock::acquire(QString* error)
 {
     if (fd_ >= 0)
         return true;
-    QElapsedTimer waited;
-    waited.start();
+    const qint64 start = clock_();
     for (;;) {
         switch (tryLock(error)) {
         case Attempt::Taken:
@@ -251,10 +260,11 @@ bool StateFileLock::acquire(QString* error)
         case Attempt::Held:
             break;
         }
-        if (waited.elapsed() >= WaitMs)
+        const qint64 waited = clock_() - start;
+        if (waited >= WaitMs)
             return false;
         const int pause = RetryMs + int(QRandomGenerator::global()->bounded(RetryMs / 2 + 1));
-        QThread::msleep(std::min<qint64>(pause, std::max<qint64>(WaitMs - waited.elapsed(), 1)));
+        QThread::msleep(std::min<qint64>(pause, std::max<qint64>(WaitMs - waited, 1)));
     }
 }
 

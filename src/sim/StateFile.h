@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 namespace sim {
 
 class Device;
@@ -37,17 +39,22 @@ public:
     // do not try in step and every one gets its turn soon after the holder lets go.
     static constexpr int RetryMs = 10;
 
-    explicit StateFileLock(const QString& statePath);
+    // The clock a waiter reads, in milliseconds from any start; a steady clock unless another
+    // one is given, as a test gives one that runs fast.
+    using Clock = std::function<qint64()>;
+
+    explicit StateFileLock(const QString& statePath, Clock clock = {});
     ~StateFileLock();
     StateFileLock(const StateFileLock&) = delete;
     StateFileLock& operator=(const StateFileLock&) = delete;
 
-    // Waits up to WaitMs for the state file; false when another run holds it still (the text
-    // names the lock file and the holder), or when the lock file cannot be made (with the
-    // system's reason).
+    // Waits up to WaitMs for the state file; false when another run holds it still (the text,
+    // a whole sentence, names the state file and the holder's process id), or when the lock
+    // file cannot be made (with the system's reason).
     bool acquire(QString* error);
 
     QString fileName() const { return path_; }
+    QString statePath() const { return path_.chopped(5); } // without ".lock"
 
 private:
     enum class Attempt
@@ -61,6 +68,7 @@ private:
     QString heldText(int fd) const;
 
     QString path_;
+    Clock clock_;
     int fd_ = -1;
 };
 

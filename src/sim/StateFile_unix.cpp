@@ -58,8 +58,9 @@ StateFileLock::Attempt StateFileLock::tryLock(QString* error)
     const QByteArray name = QFile::encodeName(path_);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        fail(error,
-             QStringLiteral("cannot make its lock file %1: %2").arg(path_, qt_error_string(errno)));
+        fail(error, QStringLiteral("Simulirani uređaj %1 nije dostupan: datoteka zaključavanja %2 "
+                                   "nije napravljena: %3")
+                        .arg(statePath(), path_, qt_error_string(errno)));
         return Attempt::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -67,8 +68,9 @@ StateFileLock::Attempt StateFileLock::tryLock(QString* error)
         if (reason == EWOULDBLOCK)
             fail(error, heldText(fd));
         else
-            fail(error, QStringLiteral("cannot lock its lock file %1: %2")
-                            .arg(path_, qt_error_string(reason)));
+            fail(error, QStringLiteral("Simulirani uređaj %1 nije dostupan: datoteka zaključavanja "
+                                       "%2 nije zaključana: %3")
+                            .arg(statePath(), path_, qt_error_string(reason)));
         ::close(fd);
         return reason == EWOULDBLOCK ? Attempt::Held : Attempt::Failed;
     }
@@ -89,10 +91,11 @@ QString StateFileLock::heldText(int fd) const
     const qint64 pid =
         QByteArray(text, std::max<ssize_t>(count, 0)).trimmed().toLongLong(&isNumber);
     if (isNumber && pid > 0)
-        return QStringLiteral("another run (process %1) is using it; its lock file is %2")
-            .arg(pid)
-            .arg(path_);
-    return QStringLiteral("another run is using it; its lock file is %1").arg(path_);
+        return QStringLiteral("Simulirani uređaj %1 koristi drugi proces (%2); pokušajte ponovo.")
+            .arg(statePath())
+            .arg(pid);
+    return QStringLiteral("Simulirani uređaj %1 koristi drugi proces; pokušajte ponovo.")
+        .arg(statePath());
 }
 
 } // namespace sim
