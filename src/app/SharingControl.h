@@ -15,8 +15,8 @@ class SharingDialog;
 
 // Every building and the shared data folder in the main window: the menu entries "Sve
 // zgrade…", "Deljenje…", "Sinhronizuj" and "Sukobi…", the sync's state in the status bar (a
-// click on "Sukobi: N" opens the conflicts), a sync after each of the window's saves and uploads, and the open
-// register taking in what a merge wrote into its file.
+// click on "Sukobi: N" opens the conflicts), a sync after each of the window's saves and uploads,
+// and the open register taking in what a merge wrote into its file.
 class SharingControl : public QObject
 {
     Q_OBJECT

@@ -60,17 +60,22 @@ QString BuildingRegisterModel::open(const QString& path)
 
 void BuildingRegisterModel::reset(const BuildingRegister& reg, const QString& path)
 {
+    show(reg, path);
+    setModified(path.isEmpty());
+}
+
+void BuildingRegisterModel::show(const BuildingRegister& reg, const QString& path)
+{
     beginResetModel();
     reg_ = reg;
     path_ = path;
     seen_ = QList<std::optional<Seen>>(reg_.entrances.size());
     endResetModel();
-    setModified(path.isEmpty());
 }
 
 void BuildingRegisterModel::showMerged(const BuildingRegister& reg, bool modified)
 {
-    reset(reg, path_);
+    show(reg, path_);
     setModified(modified);
 }
 

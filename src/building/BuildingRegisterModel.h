@@ -90,6 +90,8 @@ private:
         QDate date;
     };
 
+    // Shows the register, its edits' state left to the caller.
+    void show(const BuildingRegister& reg, const QString& path);
     // Takes the candidate when the register reader would; else its reason.
     QString accept(const BuildingRegister& candidate);
     void setModified(bool modified);
