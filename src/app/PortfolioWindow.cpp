@@ -80,7 +80,7 @@ QColor EntranceStateColour(EntranceOverview::Kind kind, const QPalette& palette)
     case EntranceOverview::Kind::NeverWritten:
         return blended(base, palette.color(QPalette::Mid), 0.5);
     case EntranceOverview::Kind::LostActive:
-        return blended(base, palette.color(QPalette::Highlight), 0.6);
+        return blended(base, palette.color(QPalette::LinkVisited), 0.4);
     }
     return base;
 }

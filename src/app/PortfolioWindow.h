@@ -58,6 +58,7 @@ private:
     QTableWidget* tblPortfolioFind;
 };
 
-// The row colour of an entrance's state, from the palette: in line the plain base, waiting and a
-// lost key still active ever more of the highlight, never written the palette's middle grey.
+// The row colour of an entrance's state, from the palette: in line the plain base, waiting a tint
+// of the highlight, a lost key still active one of the visited link's colour (apart from the
+// selection's), never written the palette's middle grey.
 QColor EntranceStateColour(EntranceOverview::Kind kind, const QPalette& palette);

@@ -6,6 +6,7 @@
 #include "app/SharingDialog.h"
 #include "building/BuildingRegister.h"
 #include "common/Feedback.h"
+#include "common/ScreenFit.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -138,6 +139,10 @@ void SharingControl::actBuildingOverviewExecute()
 {
     if (!portfolio_) {
         portfolio_ = new PortfolioWindow(&window_);
+        // The first time over the main window and no larger than the screen; later where the
+        // operator left it.
+        FitToScreen(*portfolio_);
+        PlaceOnScreen(*portfolio_, window_.frameGeometry().center());
         connect(portfolio_, &PortfolioWindow::openRequested, this, [this](const QString& path) {
             if (building_.openRegister(path))
                 building_.actBuildingShowExecute();
