@@ -736,7 +736,9 @@ private slots:
                      "&Zgrada: &Otvori registar zgrade… (actBuildingOpen), &Novi registar "
                      "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), Š&tampaj "
                      "registar zgrade… (actBuildingPrint), -, &Dodaj "
-                     "ovaj ulaz u registar (actBuildingAdoptEntrance)",
+                     "ovaj ulaz u registar (actBuildingAdoptEntrance), -, Sve &zgrade… "
+                     "(actBuildingOverview), -, De&ljenje… (actBuildingSharing), "
+                     "Sin&hronizuj (actBuildingSync), Su&kobi… (actBuildingConflicts)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
         QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),
                  QStringLiteral("File related commands"));
