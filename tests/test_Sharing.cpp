@@ -468,10 +468,24 @@ private slots:
                     line.toUtf8());
             expected.append(line.chopped(2));
         };
+        // Each edits one key's owner in the register as well.
+        const auto setOwner = [&](const QString& folder, const QString& key, const QString& owner) {
+            QStringList lines = read(folder, Register).split("\r\n");
+            for (QString& line : lines) {
+                if (line.startsWith(key + u';')) {
+                    QStringList fields = line.split(u';');
+                    fields[1] = owner;
+                    line = fields.join(u';');
+                }
+            }
+            write(folder, Register, Bom + lines.join("\r\n").toUtf8());
+        };
         for (int i = 0; i < 20; ++i) {
             addLine(marko_, 2 * i, "Marko");
+            setOwner(marko_, Djurdja, QStringLiteral("Đurđa %1").arg(i));
             synced(marko_);
             addLine(ana_, 2 * i + 1, "Ana");
+            setOwner(ana_, Petar, QStringLiteral("Petar %1").arg(i));
             QProcess sync;
             sync.start(ZELVO_CLI, {"share", "--data-folder", ana_, "sync"});
             QVERIFY(sync.waitForStarted());
@@ -479,7 +493,7 @@ private slots:
             if (const qint64 pid = sync.processId(); pid > 0) // 0 once it has ended
                 ::kill(pid_t(pid), SIGKILL);
             sync.waitForFinished();
-            QTRY_VERIFY_WITH_TIMEOUT(!gitRunsIn(ana_), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!gitRunsIn(ana_), 60000);
         }
         synced(ana_);
         synced(marko_);
@@ -491,6 +505,10 @@ private slots:
             QStringList lines = journal.split("\r\n", Qt::SkipEmptyParts).mid(1);
             QCOMPARE(lines, expected);
         }
+        const QString registerText =
+            Header + row(Petar, "Petar 19;1;A;A;") + row(Djurdja, "Đurđa 19;2;A;;");
+        QCOMPARE(read(ana_, Register), registerText);
+        QCOMPARE(read(marko_, Register), registerText);
         QCOMPARE(git(ana_, {"status", "--porcelain"}).out, QString());
     }
 
