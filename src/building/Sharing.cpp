@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -437,6 +438,39 @@ QHash<QString, FileChange> changesOf(const QByteArray& raw)
     return changes;
 }
 
+// "Ana <ana@zelvo40dx.invalid> 1767225600 +0100", the operator as the repository's
+// configuration names them (as the program writes it: plain values under [user]); git's own
+// answer where it is written otherwise.
+QString committerOf(const QString& folder)
+{
+    QFile config(folder + QStringLiteral("/.git/config"));
+    QString name;
+    QString email;
+    bool user = false;
+    if (config.open(QIODevice::ReadOnly)) {
+        for (const QString& line : QString::fromUtf8(config.readAll()).split(u'\n')) {
+            const QString text = line.trimmed();
+            if (text.startsWith(u'['))
+                user = text == u"[user]";
+            else if (user && text.startsWith(QStringLiteral("name = ")))
+                name = text.mid(7);
+            else if (user && text.startsWith(QStringLiteral("email = ")))
+                email = text.mid(8);
+        }
+    }
+    static const QRegularExpression plain(QStringLiteral("^[^\"\\\\<>;#]+$"));
+    if (!plain.match(name).hasMatch() || !plain.match(email).hasMatch())
+        return RunGit(folder, {"var", "GIT_COMMITTER_IDENT"}).text();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc() / 60;
+    return QStringLiteral("%1 <%2> %3 %4%5%6")
+        .arg(name, email)
+        .arg(now.toSecsSinceEpoch())
+        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+        .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+}
+
 QByteArray dataCommand(const QByteArray& bytes)
 {
     return "data " + QByteArray::number(bytes.size()) + '\n' + bytes + '\n';
@@ -516,15 +550,13 @@ std::optional<SharedFolder::MergePlan> SharedFolder::planMerge(const QString& ba
         }
         plan.merged.append({path, std::move(file)});
     }
-    const QString ident = RunGit(folder_, {"var", "GIT_COMMITTER_IDENT"}).text();
-    const QStringList revisions =
-        RunGit(folder_, {"rev-parse", "HEAD", theirs}).text().split(u'\n');
-    if (ident.isEmpty() || revisions.size() != 2)
+    const QString ident = committerOf(folder_);
+    if (ident.isEmpty())
         return std::nullopt;
     plan.stream = "commit " + MergedRef.toUtf8() + "\nauthor " + ident.toUtf8() + "\ncommitter " +
-                  ident.toUtf8() + '\n' + dataCommand("Spojene izmene iz kancelarije") + "from " +
-                  revisions[0].toLatin1() + "\nmerge " + revisions[1].toLatin1() + '\n' + changes +
-                  '\n';
+                  ident.toUtf8() + '\n' + dataCommand("Spojene izmene iz kancelarije") +
+                  "from HEAD\nmerge " + QStringLiteral("refs/remotes/%1\n").arg(theirs).toUtf8() +
+                  changes + '\n';
     return plan;
 }
 
