@@ -2,6 +2,7 @@
 // plays the part of the person at the device.
 
 #include "app/FontWarmUp.h"
+#include "app/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "common/ScreenFit.h"
 #include "sim/ControlPanel.h"
@@ -71,6 +72,7 @@ void writeSampleRegister()
 
 int main(int argc, char* argv[])
 {
+    UseSerbianLatinLocale();
     FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();
