@@ -364,14 +364,19 @@ private slots:
         QCOMPARE(read(marko_, Journal), journal);
         QStringList lines = journal.split("\r\n", Qt::SkipEmptyParts);
         QVERIFY(lines.takeFirst().endsWith(";Operater"));
-        QCOMPARE(lines.size(), 3);
+        // Each attempt's started line and its result.
+        QCOMPARE(lines.size(), 6);
         QStringList operators;
-        for (const QString& line : lines)
+        QStringList times;
+        for (const QString& line : lines) {
             operators.append(line.section(u';', -1));
-        QCOMPARE(operators, (QStringList{"Ana", "Marko Marković", "Ana"}));
-        QStringList sorted = lines;
+            times.append(line.section(u';', 0, 0));
+        }
+        QCOMPARE(operators,
+                 (QStringList{"Ana", "Ana", "Marko Marković", "Marko Marković", "Ana", "Ana"}));
+        QStringList sorted = times;
         sorted.sort();
-        QCOMPARE(lines, sorted);
+        QCOMPARE(times, sorted);
         // The one that reached the office first keeps the name.
         for (const QString& folder : {ana_, marko_}) {
             QCOMPARE(read(folder, "Rezervne kopije/Upis_Ulaz B_2027-01-04_22-40-00.zvk"), "ana");
@@ -544,8 +549,9 @@ private slots:
         const CliRun interrupted = RunCli({"building", "--data-folder", ana_, "status",
                                            ana_ + u'/' + Register, "--entrance", "Ulaz A"});
         QCOMPARE(interrupted.exitCode, 1);
-        QVERIFY2(interrupted.outLines().value(1).contains("prekinuto 01.01.2099. 00:00, Marko "
-                                                          "Marković"),
+        const QString line = interrupted.outLines().value(0);
+        QVERIFY2(line.startsWith("Ulaz A: prekinuto: upis od 01.01.2099. 00:00 nije završen (") &&
+                     line.endsWith("), Marko Marković"),
                  qPrintable(interrupted.out));
     }
 

@@ -830,8 +830,9 @@ private slots:
         // The attempt's line before its first frame, and its result line.
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 3);
+        // The snapshots, then the operator's column, empty where the data folder is not shared.
         const QStringList files = {QFileInfo(snapshot("Pre_upisa")).fileName(),
-                                   QFileInfo(written).fileName()};
+                                   QFileInfo(written).fileName(), QString()};
         QCOMPARE(lines[1].mid(1),
                  QStringList({"Ulaz A", "započeto", "0", "297", "1", "1"}) + files);
         QCOMPARE(lines[2].mid(1),
