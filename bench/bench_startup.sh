@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Start-up time (process start to the main window shown) and resident memory at that moment,
-# of zelvo40dx and of a minimal Qt Widgets program, measured side by side under one Xvfb
-# server. Prints the medians and the ratios; targets: time and memory each at most 1.3x.
-# A start right after the other program's exit is some milliseconds slower than one after its
-# own, so each round runs minimal, program, program, minimal: each follows each as often.
+# Start-up time (process start to the main window's first paint) and resident memory at that
+# moment, of zelvo40dx and of two yardsticks, measured side by side under one Xvfb server:
+# a minimal Qt Widgets program with one empty window, and a window of the same widgets as the
+# main window (bench/fair_window.cpp), which draws text as the main window does. Prints the
+# medians and both pairs of ratios; targets: at most 1.3x the empty window in time and memory,
+# at most 1.0x the fair window in time and 1.05x in memory.
+# A start right after another program's exit is some milliseconds slower than one after its
+# own, so each round runs the three in an order that turns: each follows each as often.
 #
 #   bench/bench_startup.sh [build folder] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-15}
-cmake --build "$build" -j2 --target zelvo40dx minimal_window >/dev/null
+cmake --build "$build" -j2 --target zelvo40dx minimal_window fair_window >/dev/null
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -18,7 +21,7 @@ mkdir -p "$home/Documents" # so that no folder error box holds up the start
 
 export HOME=$home ZELVO_STARTUP_PROBE=1 BUILD=$build RUNS=$runs
 xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
-  measure() { # program -> "milliseconds kB"
+  measure() { # program -> "microseconds kB"
     local start line shown rss
     start=$(date +%s%N)
     line=$("$1" 2>/dev/null | grep "^startup ")
@@ -28,16 +31,20 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   }
   median() { sort -n | awk "{ v[NR] = \$1 } END { print v[int((NR + 1) / 2)] }"; }
   minimal() { measure "$BUILD/bench/minimal_window" >> "$HOME/minimal"; }
+  fair() { measure "$BUILD/bench/fair_window" >> "$HOME/fair"; }
   program() { measure "$BUILD/src/app/zelvo40dx" >> "$HOME/program"; }
   for i in $(seq "$RUNS"); do
-    minimal; program; program; minimal
+    minimal; program; fair; program; minimal; fair
   done
-  min_t=$(cut -d" " -f1 "$HOME/minimal" | median); min_m=$(cut -d" " -f2 "$HOME/minimal" | median)
-  pro_t=$(cut -d" " -f1 "$HOME/program" | median); pro_m=$(cut -d" " -f2 "$HOME/program" | median)
-  awk -v mt="$min_t" -v mm="$min_m" -v pt="$pro_t" -v pm="$pro_m" -v n="$RUNS" "BEGIN {
+  column() { cut -d" " -f"$2" "$HOME/$1" | median; }
+  awk -v mt="$(column minimal 1)" -v mm="$(column minimal 2)" \
+      -v ft="$(column fair 1)" -v fm="$(column fair 2)" \
+      -v pt="$(column program 1)" -v pm="$(column program 2)" -v n="$RUNS" "BEGIN {
     printf \"runs: %d each, medians\n\", 2 * n
-    printf \"minimal window: %.1f ms, %d kB\n\", mt / 1000, mm
-    printf \"zelvo40dx:      %.1f ms, %d kB\n\", pt / 1000, pm
-    printf \"time ratio %.2f (target <= 1.3), memory ratio %.2f (target <= 1.3)\n\", pt / mt, pm / mm
+    printf \"empty window:  %6.1f ms, %6d kB\n\", mt / 1000, mm
+    printf \"fair window:   %6.1f ms, %6d kB\n\", ft / 1000, fm
+    printf \"zelvo40dx:     %6.1f ms, %6d kB\n\", pt / 1000, pm
+    printf \"against the empty window: time %.2f (target <= 1.3), memory %.2f (target <= 1.3)\n\", pt / mt, pm / mm
+    printf \"against the fair window:  time %.2f (target <= 1.0), memory %.3f (target <= 1.05)\n\", pt / ft, pm / fm
   }"
 '

@@ -1,20 +1,24 @@
 #include "KeyListSample.h"
-#include "keys/KeyListFile.h"
+#include "common/FileOutput.h"
+#include "keys/KeyListCsv.h"
+#include "keys/KeyListFormats.h"
 
 #include <QElapsedTimer>
 
 #include <cstdio>
 
 // For bench/keylist_vs_xmllint.sh:
-//   bench_keylist_load generate FILE ROWS   writes a plain sample key list
+//   bench_keylist_load generate FILE ROWS   writes a plain sample key list, a CSV table with
+//                                           Serbian letters when FILE ends in ".csv"
 //   bench_keylist_load FILE                 loads it and prints the rows and the time taken
 // (bench/keylist_hostile.sh times refusals with it too: they are printed, with exit status 1)
 int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "generate") {
         const QString path = QString::fromLocal8Bit(argv[2]);
+        const QList<KeyRecord> rows = SampleKeyList(QByteArray(argv[3]).toInt(), !IsCsvPath(path));
         QString reason;
-        if (!WriteKeyList(path, SampleKeyList(QByteArray(argv[3]).toInt(), true), &reason)) {
+        if (!WriteOutputFile(path, KeyListBytesFor(path, rows), &reason)) {
             std::fprintf(stderr, "%s\n", qPrintable(reason));
             return 1;
         }

@@ -6,7 +6,10 @@
 #    may be left in the folder;
 #  - kills during `convert` of a large list: the output is the old list or the new one, whole,
 #    and after the next save no temporary file is left;
-#  - rounds of 16 parallel uploads on one state file: none may give up waiting.
+#  - rounds of 16 parallel uploads on one state file: none may give up waiting;
+#  - kills of a `building apply` on four entrances, the apply and its workers at once: both
+#    journals must hold whole lines only, every snapshot must be whole, and every attempt that
+#    may have sent a frame must have its line.
 # Usage: bench/kill_probe.sh [zelvo40dx-cli] [kills of each kind] [parallel rounds]
 set -euo pipefail
 cli="$(realpath "${1:-build/src/cli/zelvo40dx-cli}")"
@@ -15,6 +18,8 @@ rounds="${3:-40}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The uploads' records go to the documents folder of this home, not the user's.
+export HOME="$work"
 
 # A key list of `rows` rows with valid identifiers, as a CSV table.
 make_list() {
@@ -102,3 +107,49 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 echo "parallel rounds: $rounds of 16 uploads, give-ups: $gaveup"
+
+# Four entrances, each empty; the register gives each all 512 keys of the list.
+python3 - <<'EOF'
+import csv
+rows = list(csv.reader(open("keys.csv", encoding="utf-8-sig", newline=""), delimiter=";"))[1:]
+with open("zgrada.csv", "w", encoding="utf-8-sig", newline="") as out:
+    w = csv.writer(out, delimiter=";", lineterminator="\r\n")
+    w.writerow(["ID ključa", "Vlasnik ključa", "Stan br.", "A", "B", "C", "D", "Napomena"])
+    for key, owner, apartment, _ in rows:
+        w.writerow([key, owner, apartment, "A", "A", "A", "A", ""])
+EOF
+entrances=()
+for name in A B C D; do
+  echo "{\"authorised\": true, \"identification\": \"$name\"}" >"$name.json"
+  entrances+=(--simulated "$name=$name.json")
+done
+for ((i = 0; i < kills; i++)); do
+  setsid "$cli" building --data-folder data "${entrances[@]}" apply zgrada.csv --yes \
+    --simulated-latency 1 >/dev/null 2>&1 &
+  pid=$!
+  pause 0 3000
+  kill -9 -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+done
+python3 - "$cli" <<'EOF'
+import csv, io, os, subprocess, sys
+folder = "data/Rezervne kopije"
+def records(name):
+    data = open(os.path.join(folder, name), "rb").read()
+    return data, list(csv.reader(io.StringIO(data.decode("utf-8-sig"), newline=""), delimiter=";"))
+broken = 0
+for name, fields in (("Dnevnik upisa.csv", 9), ("Dnevnik promena.csv", 7)):
+    data, lines = records(name)
+    broken += (not data.endswith(b"\r\n")) + data.count(b"\r\n\r\n")
+    broken += sum(len(line) != fields for line in lines)
+journal = records("Dnevnik upisa.csv")[1][1:]
+named = {line[8] for line in journal} | {line[7] for line in journal}
+started = sum(line[2] == "započeto" for line in journal)
+snapshots = [name for name in os.listdir(folder) if name.endswith(".zvk")]
+unreadable = sum(subprocess.run([sys.argv[1], "list", os.path.join(folder, name)],
+                                capture_output=True).returncode != 0 for name in snapshots)
+unnamed = sum(name not in named for name in snapshots)
+print(f"apply kills: attempts begun {started}, ended {len(journal) - started}; broken journal "
+      f"lines {broken}; snapshots {len(snapshots)}, unreadable {unreadable}, without a journal "
+      f"line (killed before the attempt's line, nothing sent) {unnamed}")
+EOF

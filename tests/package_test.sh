@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, checks that it holds the programs and the
-# desktop integration files, and validates the desktop entry and the metainfo where the
-# validators are installed.
+# desktop integration files, validates the desktop entry and the metainfo where the validators
+# are installed, and runs lintian on the package: any error or warning fails the test.
 set -euo pipefail
 build="$1"
 scratch="$(mktemp -d)"
@@ -9,6 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb="$(ls "$scratch"/out/*.deb)"
+dbgsym="$(ls "$scratch"/out/*-dbgsym*.ddeb 2>/dev/null || true)"
 dpkg-deb -x "$deb" "$scratch/root"
 depends="$(dpkg-deb -f "$deb" Depends)"
 
@@ -75,5 +76,41 @@ fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic \
     "$scratch/root/usr/share/metainfo/org.zelvo.zelvo40dx.metainfo.xml" || status=1
+fi
+# The programs are stripped, their debug symbols in the -dbgsym package.
+for f in usr/bin/zelvo40dx usr/bin/zelvo40dx-cli; do
+  if [ -e "$scratch/root/$f" ] && file "$scratch/root/$f" | grep -q "not stripped"; then
+    echo "not stripped: $f"; status=1
+  fi
+done
+if [ -z "$dbgsym" ]; then
+  echo "no -dbgsym package beside the package"; status=1
+else
+  dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
+  find "$scratch/dbgsym/usr/lib/debug/.build-id" -name '*.debug' | grep -q . ||
+    { echo "the -dbgsym package holds no debug symbols"; status=1; }
+fi
+# One version everywhere: the package (with its Debian revision), the metainfo's release and
+# the tool's --version.
+version="$(dpkg-deb -f "$deb" Version)"
+cli_version="$("$scratch/root/usr/bin/zelvo40dx-cli" --version 2>/dev/null || true)"
+[ "zelvo40dx-cli ${version%-*}" = "$cli_version" ] ||
+  { echo "package version $version, tool: $cli_version"; status=1; }
+grep -q "<release version=\"${version%-*}\"" \
+  "$scratch/root/usr/share/metainfo/org.zelvo.zelvo40dx.metainfo.xml" ||
+  { echo "the metainfo's release is not ${version%-*}"; status=1; }
+# lintian, installed when missing where the test may install packages.
+if ! command -v lintian >/dev/null && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq lintian >/dev/null 2>&1 || true
+fi
+if ! command -v lintian >/dev/null; then
+  echo "lintian is missing (scripts/setup installs it)"; status=1
+else
+  # Every tag of the package shows; errors and warnings fail. Each of the package's overrides
+  # (contrib/debian/lintian-overrides) says why above it.
+  if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$scratch/lintian.err"; then
+    echo "lintian fails the package"; status=1
+  fi
+  grep -v "running with root privileges" "$scratch/lintian.err" || true
 fi
 exit $status

@@ -1,3 +1,4 @@
+#include "device/UploadBackup.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
@@ -14,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 // The tool's building commands, run as processes on simulated entrances.
 
@@ -166,7 +170,7 @@ private slots:
         const Run refused = run(building(sources, {"adopt", out, "--from", "Podrum=" + list}));
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.errLines().value(0),
-                 "Sukob: " + Ana + " — Ulaz B: Ana, stan 3; Podrum: Ana, stan 4");
+                 "zelvo40dx-cli: Sukob: " + Ana + " — Ulaz B: Ana, stan 3; Podrum: Ana, stan 4");
         QVERIFY(!QFile::exists(out));
 
         const Run adopted = run(
@@ -197,8 +201,8 @@ private slots:
             run({"building", "--simulated", "Ulaz A=" + statePath("Ulaz A"), "--simulated",
                  "Ulaz B=" + path("twin.json"), "adopt", path("never.csv")});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.errLines().value(0),
-                 "Ulaz B: simulirani uređaj " + path("twin.json") + " ima identifikaciju „Ulaz A“");
+        QCOMPARE(r.errLines().value(0), "zelvo40dx-cli: Ulaz B: simulirani uređaj " +
+                                            path("twin.json") + " ima identifikaciju „Ulaz A“");
         QVERIFY(!QFile::exists(path("never.csv")));
 
         const QString armed = writeFile(
@@ -206,7 +210,7 @@ private slots:
         const Run bad =
             run({"building", "--simulated", "Ulaz C=" + armed, "adopt", path("never.csv")});
         QCOMPARE(bad.exitCode, 1);
-        QVERIFY2(bad.err.startsWith("Ulaz C: simulirani uređaj " + armed +
+        QVERIFY2(bad.err.startsWith("zelvo40dx-cli: Ulaz C: simulirani uređaj " + armed +
                                     " nije učitan: "
                                     "armedUploadFault: "),
                  qPrintable(bad.err));
@@ -460,7 +464,8 @@ private slots:
             (QStringList{"Ulaz A: uklanja se višak: " + Cedomir + " Čedomir",
                          "Ulaz B: uklanja se višak: " + Ana + " Ana", "Ulaz A: upisano i provereno",
                          "Ulaz B: upisano i provereno", "Garaza: greška — uređaj nije pročitan"}));
-        QVERIFY2(r.err.contains("Garaza: zelvo40dx-cli: uređaj traži MASTER ključ"),
+        QVERIFY2(r.err.contains("zelvo40dx-cli: Garaza: Ucitavanje obustavljeno! Prislonite na "
+                                "citac MASTER kljuc"),
                  qPrintable(r.err));
         QCOMPARE(slotKey("Ulaz B", 0), Petar);
         QVERIFY(slotKey("Garaza", 0) != Petar);
@@ -497,7 +502,7 @@ private slots:
                               "8|uspešno"}));
         const Run none = run(building({}, {"history", Petar}));
         QCOMPARE(none.exitCode, 1);
-        QCOMPARE(none.err, "Ključ " + Petar + " nema zapisa u dnevniku promena.\n");
+        QCOMPARE(none.err, "zelvo40dx-cli: Ključ " + Petar + " nema zapisa u dnevniku promena.\n");
     }
 
     void showsWhichEntrancesAKeyOpens_data()
@@ -528,7 +533,8 @@ private slots:
         QCOMPARE(r.outLines(), lines);
         QCOMPARE(r.exitCode, lines.isEmpty() ? 1 : 0);
         if (lines.isEmpty())
-            QCOMPARE(r.err, "Nema ključeva koji odgovaraju: " + arguments.last() + "\n");
+            QCOMPARE(r.err,
+                     "zelvo40dx-cli: Nema ključeva koji odgovaraju: " + arguments.last() + "\n");
     }
 
     // adopt never replaces a file: without --force it says so and leaves it be; with --force
@@ -542,9 +548,9 @@ private slots:
 
         const Run refused = run(building(sources, {"adopt", out}));
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.err, "Datoteka " + out +
-                                  " već postoji; registar nije upisan. Da biste je zamenili, "
-                                  "dodajte --force.\n");
+        QCOMPARE(refused.err, "zelvo40dx-cli: " + out +
+                                  ": Datoteka već postoji; registar nije upisan. Da biste je "
+                                  "zamenili, dodajte --force.\n");
         QCOMPARE(fileBytes(out), before);
         QVERIFY(!QFileInfo::exists(backups()));
 
@@ -707,7 +713,8 @@ private slots:
         arguments.replaceInStrings(QRegularExpression("^r\\.csv$"), reg);
         const Run r = run(building({}, arguments));
         QCOMPARE(r.exitCode, 2);
-        QCOMPARE(r.err, key + " nije ispravan ID ključa\n");
+        QCOMPARE(r.err, "zelvo40dx-cli: " + key +
+                            " nije ispravan ID ključa (pogledajte zelvo40dx-cli --help)\n");
         QCOMPARE(fileBytes(reg), before);
     }
 
@@ -718,12 +725,13 @@ private slots:
         QVERIFY(WriteKeyList(list, {{Petar, "Petar", 12, Active}}));
         const Run zvk = run(building({}, {"show", list}));
         QCOMPARE(zvk.exitCode, 1);
-        QCOMPARE(zvk.err, "Registar " + list +
-                              " nije učitan: Datoteka je lista ključeva (.zvk), a ne registar "
-                              "zgrade.\n");
+        QCOMPARE(zvk.err, "zelvo40dx-cli: " + list +
+                              ": Registar nije učitan: Datoteka je lista ključeva (.zvk), a ne "
+                              "registar zgrade.\n");
         const QString shortRow = writeFile("short.csv", Header + Petar + ";Petar;12;A;A\r\n");
         QCOMPARE(run(building({}, {"show", shortRow})).err,
-                 "Registar " + shortRow + " nije učitan: red 2: 5 polja, zaglavlje ima 7\n");
+                 "zelvo40dx-cli: " + shortRow +
+                     ": Registar nije učitan: red 2: 5 polja, zaglavlje ima 7\n");
     }
 
     void printsTheRegister()
@@ -741,8 +749,9 @@ private slots:
                                                      ";Neko;3;A;;;\r\n");
         const Run refused = run(building({}, {"register", bad, path("bad.pdf")}));
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.errLines().last(), "Registar " + bad + " nije učitan: red 3: " +
-                                                RowFault({wrong, "Neko", 3, Active}));
+        QCOMPARE(refused.errLines().last(),
+                 "zelvo40dx-cli: " + bad +
+                     ": Registar nije učitan: red 3: " + RowFault({wrong, "Neko", 3, Active}));
         QVERIFY(!QFile::exists(path("bad.pdf")));
     }
 
@@ -761,6 +770,84 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QCOMPARE(run(QStringList{"building"} + arguments).exitCode, 2);
+    }
+
+    // An apply of four entrances killed while every worker is uploading, the apply and its
+    // workers at once: each attempt is on record by its `započeto` line and its snapshots, the
+    // records hold whole lines only, status reports every entrance prekinuto, and the window's
+    // next connect would offer each entrance's table back, saying that its device still holds
+    // the old list (a simulated device keeps its state only when its run ends).
+    void aKilledApplyIsOnRecord()
+    {
+        const QStringList all = {"Ulaz A", "Ulaz B", "Ulaz C", "Ulaz D"};
+        for (const QString& name : all)
+            writeEntrance(name, {{Petar, "Petar", 12, Active}});
+        const QString reg =
+            writeFile("killed.csv", "ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Ulaz C;Ulaz D;"
+                                    "Napomena\r\n" +
+                                        Petar + ";Petar;12;A;A;A;A;\r\n" + Cedomir +
+                                        ";Čedomir;7;A;A;A;A;\r\n");
+        QProcess apply;
+        apply.setChildProcessModifier([] { ::setpgid(0, 0); });
+        apply.start(ZELVO_CLI, building(all, {"apply", reg, "--yes", "--simulated-latency", "3"}));
+        QVERIFY(apply.waitForStarted());
+        const QString journal = backups() + "/Dnevnik upisa.csv";
+        const auto started = [&] {
+            const auto entries = ReadUploadJournal(journal);
+            return entries ? entries->size() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), 4, 30000);
+        QCOMPARE(::kill(-pid_t(apply.processId()), SIGKILL), 0);
+        QVERIFY(apply.waitForFinished());
+
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(journal).value();
+        QCOMPARE(entries.size(), 4);
+        QStringList names;
+        for (const UploadJournalEntry& entry : entries) {
+            QCOMPARE(entry.result, JournalResult::Started);
+            QCOMPARE(entry.changes.added, 1);
+            QCOMPARE(ReadKeyList(backups() + u'/' + entry.writtenFile).rows.size(), 2);
+            QCOMPARE(ReadKeyList(backups() + u'/' + entry.beforeFile).rows.size(), 1);
+            names << entry.identification;
+        }
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, all);
+        for (const QString& name :
+             {QStringLiteral("Dnevnik upisa.csv"), QStringLiteral("Dnevnik promena.csv")}) {
+            const QString text = readFile(backups() + u'/' + name);
+            QVERIFY2(text.endsWith("\r\n") && !text.contains("\r\n\r\n"), qPrintable(name));
+        }
+
+        const Run status = run(building(all, {"status", reg}));
+        QCOMPARE(status.exitCode, 1);
+        for (const UploadJournalEntry& entry : entries) {
+            QVERIFY2(status.outLines().contains("  " + InterruptedAttemptText(entry)),
+                     qPrintable(status.out));
+            const QString dump = path(entry.identification + ".zvk");
+            QCOMPARE(run({"device", "--simulated", statePath(entry.identification), "dump", dump})
+                         .exitCode,
+                     0);
+            const std::optional<UnfinishedTable> offered =
+                FindUnfinishedTable(backups(), entry.identification, ReadKeyList(dump).rows);
+            QVERIFY(offered);
+            QCOMPARE(offered->path, backups() + u'/' + entry.writtenFile);
+            QVERIFY(UnfinishedTableQuestion(*offered).contains(
+                "Uređaj i dalje sadrži staru listu ključeva."));
+        }
+
+        // Not attached, an entrance is known only by its record: cut off, not in line.
+        const Run absent = run(building(all.mid(0, 3), {"status", reg}));
+        QCOMPARE(absent.exitCode, 1);
+        const auto lastEntrance = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e.identification == "Ulaz D";
+        });
+        QVERIFY(absent.outLines().contains("Ulaz D: " + InterruptedAttemptText(*lastEntrance)));
+
+        // Applied again to the end, every entrance is in line and nothing is cut off.
+        QCOMPARE(run(building(all, {"apply", reg, "--yes"})).exitCode, 0);
+        const Run again = run(building(all, {"status", reg}));
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(!again.out.contains(JournalResult::Cancelled));
     }
 };
 

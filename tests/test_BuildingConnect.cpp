@@ -6,6 +6,8 @@
 #include "device/WriteDevice.h"
 #include "device/mpusb.h"
 #include "keys/KeyOwnerFields.h"
+#include "keys/iButton.h"
+#include "settings/NewIdentification.h"
 #include "sim/SimulatedBackend.h"
 #include "support/BuildingKeys.h"
 #include "support/RecordingFeedback.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -347,6 +351,141 @@ private slots:
         QVERIFY(dialog->findChild<QLabel*>("lblMasterAtReader")->isVisible());
         QVERIFY(dialog->findChild<QLineEdit*>("ledtCRC")->text().isEmpty());
         dialog->close();
+    }
+
+    // At the door: a key reported lost in the register window while connected to its entrance
+    // is offered at once; the load puts it inactive into the table, and the upload brings the
+    // entrance in line.
+    void lostKeyReachesTheConnectedEntrance()
+    {
+        start("Ulaz A", {PetarRow, CedomirRow});
+        window->actConnectExecute();
+        QCOMPARE(feedback.lines, QStringList({"beep"})); // in line: no question
+        QAction* load = building().actBuildingLoadEntrance;
+        QVERIFY(!load->isEnabled());
+        QCOMPARE(load->shortcut(), QKeySequence(Qt::Key_F5));
+
+        BuildingWindow& registerWindow = building().registerWindow();
+        registerWindow.findChild<QTableView*>("tvBuildingKeys")
+            ->setCurrentIndex(
+                registerWindow.findChild<QTableView*>("tvBuildingKeys")->model()->index(0, 0));
+        feedback.confirmations = {true};
+        registerWindow.actBuildingLostKey->trigger();
+        QVERIFY(load->isEnabled());
+        QCOMPARE(window->statusText(), BuildingControl::RegisterChangedText);
+        QVERIFY(!window->actWriteKeysTable->isEnabled());
+        // A menu's hints pass over it; it stands again once they are gone.
+        for (const QString& tip : {QStringLiteral("Izlaz iz programa"), QString()}) {
+            QStatusTipEvent hint(tip);
+            QApplication::sendEvent(window.get(), &hint);
+        }
+        QCOMPARE(window->statusText(), BuildingControl::RegisterChangedText);
+
+        load->trigger();
+        const KeyRecord lostPetar = {Petar, PetarRow.Owner, 12, {}};
+        QCOMPARE(window->keysTable().records(), (QList<KeyRecord>{lostPetar, CedomirRow}));
+        QVERIFY(window->actWriteKeysTable->isEnabled());
+        QVERIFY(!load->isEnabled());
+        upload();
+        QTRY_VERIFY2(header(0).startsWith(QStringLiteral("Ulaz A\nusklađen")),
+                     qPrintable(header(0)));
+        QCOMPARE(window->deviceSession().ConnectedKeys, (QList<KeyRecord>{lostPetar, CedomirRow}));
+
+        // Undone in the register, the entrance has the table back to load; the key table's
+        // unsent edits are kept first.
+        registerWindow.actBuildingUndo->trigger();
+        QCOMPARE(window->statusText(), BuildingControl::RegisterChangedText);
+        window->keysTable().replaceAll({lostPetar});
+        window->KeyTableChanged();
+        load->trigger();
+        QCOMPARE(window->keysTable().records(), (QList<KeyRecord>{PetarRow, CedomirRow}));
+        const QStringList kept =
+            QDir(window->BackupFolder()).entryList({QStringLiteral("Neupisano_*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+    }
+
+    void removalGuard_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No, the default: the device's table stays") << false;
+        QTest::newRow("Yes: the entrance's table") << true;
+    }
+
+    // A device holding four keys of which the register would take three: the connect's
+    // question and the load say how many go, No their default.
+    void removalGuard()
+    {
+        QFETCH(bool, yes);
+        const KeyRecord fourth = row(KeyIdFromRom(RomWithCheckByte(0x01, 0x77)), "Novak", 9);
+        const QList<KeyRecord> held = {PetarRow, DjurdjaRow, row(Extra, "Marko", 8), fourth};
+        start("Ulaz A", held);
+        feedback.confirmations = {false};
+        window->actConnectExecute();
+        const QString warning =
+            QStringLiteral("Pažnja: registar bi uklonio 3 od 4 ključa iz uređaja.");
+        QCOMPARE(feedback.lines.last(),
+                 QStringLiteral("confirm warning: Registar zgrade: za ulaz „Ulaz A“ čeka Novih: 1, "
+                                "obrisanih: 3, izmenjenih: 0.\r\rDa li želite da u tabelu "
+                                "učitate listu ovog ulaza iz registra?\r\r") +
+                     warning);
+        QCOMPARE(window->keysTable().records(), held);
+
+        feedback.lines.clear();
+        feedback.confirmations = {yes};
+        building().actBuildingLoadEntrance->trigger();
+        QCOMPARE(feedback.lines,
+                 QStringList{QStringLiteral("confirm warning: ") + warning +
+                             QStringLiteral("\r\rDa li želite da u tabelu ipak učitate listu "
+                                            "ovog ulaza iz registra?")});
+        const QList<KeyRecord> entranceTable = {PetarRow, CedomirRow};
+        QCOMPARE(window->keysTable().records(), yes ? entranceTable : held);
+    }
+
+    // "Registar zgrade" brings the register window back, also from the task bar.
+    void showRestoresTheRegisterWindow()
+    {
+        start("Ulaz A", {});
+        building().actBuildingShow->trigger();
+        BuildingWindow& registerWindow = building().registerWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&registerWindow));
+        registerWindow.showMinimized();
+        QTRY_VERIFY(registerWindow.isMinimized());
+        building().actBuildingShow->trigger();
+        QVERIFY(!registerWindow.isMinimized());
+        QVERIFY(registerWindow.isVisible());
+    }
+
+    // Each connect says what the register knows of this device, never of the one before.
+    void statusBarAfterTwoDevicesInTurn()
+    {
+        start("Ulaz C", {PetarRow});
+        window->actConnectExecute();
+        QCOMPARE(window->statusText(), QStringLiteral("Ulaz „Ulaz C“ nije u registru zgrade."));
+        window->actDisconnectExecute();
+        QCOMPARE(window->statusText(), QString());
+        device.identification = "Garaza";
+        PutKey(device, 0, DjurdjaRow);
+        PutKey(device, 1, PetarRow);
+        window->actConnectExecute();
+        QCOMPARE(window->deviceSession().Identification, QStringLiteral("Garaza"));
+        QCOMPARE(window->statusText(), QString());
+    }
+
+    // An entrance's header is in line only while its device is that entrance: renamed, the
+    // device is another door, and the entrance it was is not seen any more.
+    void headerAfterARename()
+    {
+        start("Garaza", {DjurdjaRow, PetarRow});
+        window->actConnectExecute();
+        QVERIFY(header(1).startsWith(QStringLiteral("Garaza\nusklađen")));
+        auto* rename = new TfrmNewIdentification(*link, feedback, window->deviceSession(),
+                                                 window->summaryTree(), window.get());
+        rename->findChild<QLineEdit*>("edtNewIdentification")->setText("Garaza 2");
+        QTest::mouseClick(rename->findChild<QPushButton*>("bbtnWriteIdentification"),
+                          Qt::LeftButton);
+        QCOMPARE(window->deviceSession().Identification, QStringLiteral("Garaza 2"));
+        QCOMPARE(header(1), QStringLiteral("Garaza\nnije proveren"));
+        QVERIFY(building().actBuildingAdoptEntrance->isEnabled());
     }
 };
 

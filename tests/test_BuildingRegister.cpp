@@ -1,11 +1,16 @@
 #include "building/BuildingRegister.h"
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
+#include "device/KeyComparison.h"
+#include "device/UploadBackup.h"
 #include "keys/KeyListCsv.h"
 #include "keys/iButton.h"
 #include "support/BuildingKeys.h"
+#include "support/LibreOffice.h"
 
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(KeyRecord)
@@ -53,6 +58,78 @@ private slots:
         const BuildingRegisterReadResult read = ParseBuildingRegister(bytes);
         QVERIFY2(read.ok(), qPrintable(read.error));
         QCOMPARE(read.reg, sampleRegister());
+    }
+
+    // Owners and notes that a spreadsheet would take for a formula or a text mark, and the
+    // change journal's lines of such an owner, come back exactly: read by the program, and read
+    // after LibreOffice opened and saved the file.
+    void formulaLikeTextsComeBack_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("throughLibreOffice");
+        const QList<std::pair<const char*, QStringList>> texts = {
+            {"equals", {"=Upravnik", "=1+1"}},
+            {"plus", {"+381 11 Portir", "+ rezervni"}},
+            {"minus", {"-Minus", "-5 (stari)"}},
+            {"at", {"@kuca", "@dom"}},
+            {"apostrophe", {"'navodnik", "'"}},
+            {"marked apostrophe", {"''dva", "'=A"}},
+            {"a number", {"-1", "-250"}},
+            {"a number of more digits than a spreadsheet keeps", {"-1234567890123456789", "-0"}},
+        };
+        for (const auto& [name, pair] : texts) {
+            for (const bool libreOffice : {false, true})
+                QTest::addRow("%s, %s", name, libreOffice ? "LibreOffice" : "program")
+                    << pair[0] << pair[1] << libreOffice;
+        }
+    }
+
+    void formulaLikeTextsComeBack()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, note);
+        QFETCH(bool, throughLibreOffice);
+        if (throughLibreOffice && !IsLibreOfficeInstalled())
+            QSKIP("soffice is not installed");
+        const BuildingRegister reg = {{QStringLiteral("Ulaz A")},
+                                      {{Petar, owner, 12, {Active}, note},
+                                       {Djurdja, note.left(MaxOwnerLength), 0, {Inactive}, owner}}};
+        const QList<KeyDifference> differences =
+            DiffKeyTable({{Petar, QStringLiteral("Staro"), 12, ActiveStatus}},
+                         {{Petar, owner, 12, ActiveStatus}, {Djurdja, owner, 0, ActiveStatus}});
+        QByteArray history = KeyHistoryHeader();
+        for (const QByteArray& line : KeyHistoryLines(QDateTime::currentDateTime(), owner,
+                                                      differences, JournalResult::Written))
+            history += line;
+        QList<QByteArray> files = {BuildingRegisterBytes(reg), history};
+        if (throughLibreOffice) {
+            QString reason;
+            const std::optional<QList<QByteArray>> saved = ThroughLibreOffice(files, &reason);
+            QVERIFY2(saved, qPrintable(reason));
+            files = *saved;
+        }
+
+        const BuildingRegisterReadResult read = ParseBuildingRegister(files[0]);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.reg, reg);
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(KeyHistoryName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(files[1]);
+        file.close();
+        const auto lines = [&](const QString& keyId) {
+            QList<QStringList> fields = ReadKeyHistory(path, keyId).value_or(QList<QStringList>());
+            for (QStringList& line : fields)
+                line.removeFirst(); // the time
+            return fields;
+        };
+        // The operator's column last, empty where the data folder is not shared.
+        QCOMPARE(lines(Petar), (QList<QStringList>{{owner, Petar, owner, "12",
+                                                    "vlasnik: Staro → " + owner, "uspešno", ""}}));
+        QCOMPARE(lines(Djurdja),
+                 (QList<QStringList>{{owner, Djurdja, owner, "0", "dodat", "uspešno", ""}}));
     }
 
     void readsSpreadsheetVariants_data()

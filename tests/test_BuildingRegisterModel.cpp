@@ -155,8 +155,10 @@ private slots:
                                  {row(Djurdja, QStringLiteral("Đurđa Šćekić"), 7, false),
                                   row(Extra, QStringLiteral("Novak"), 9)})
                     .isEmpty());
-        QVERIFY(
-            model.editKey(0, QStringLiteral("Petar P."), 13, QStringLiteral("; \"x\"")).isEmpty());
+        QVERIFY(model
+                    .editKey(0, QStringLiteral("Petar P."), 13, QStringLiteral("; \"x\""),
+                             model.reg().keys[0].states)
+                    .isEmpty());
         QString reason;
         QVERIFY2(model.save(&reason, file("second.csv")), qPrintable(reason));
         QVERIFY(!model.isModified());

@@ -1,4 +1,5 @@
 #include "app/BuildingWindow.h"
+#include "app/RegisterHistory.h"
 #include "device/mpusb.h"
 #include "keys/KeyOwnerFields.h"
 #include "sim/SimulatedBackend.h"
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -60,6 +62,7 @@ struct KeyDialogBench
     RecordingFeedback feedback;
     Link link{backend, feedback};
     BuildingRegisterModel model;
+    RegisterHistory history{model};
     QWidget mainWindow;
     BuildingWindow* window;
     bool connected = true;
@@ -75,7 +78,7 @@ struct KeyDialogBench
                          {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
                          {}});
         model.reset(reg, QStringLiteral("/nonexistent/reg.csv"));
-        window = new BuildingWindow(model, feedback, &mainWindow);
+        window = new BuildingWindow(model, history, feedback, &mainWindow);
         window->setKeyDevice({link, &mainWindow, [] { return nullptr; },
                               [this]() -> std::optional<QStringList> {
                                   if (!connected)
@@ -137,7 +140,11 @@ RomCode rom(const QString& keyId)
     return *KeyIdToRom(keyId);
 }
 
+using RegisterEdit = std::function<QString(BuildingRegisterModel&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(RegisterEdit)
 
 class TestBuildingWindow : public QObject
 {
@@ -151,7 +158,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(tenEntrances(), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         QList<QKeySequence> shortcuts;
         for (QAction* command :
              {window.actBuildingAddKey, window.actBuildingEditKey, window.actBuildingRemoveKey,
@@ -174,7 +182,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(tenEntrances(), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.frameGeometry().width() <= 1366);
@@ -209,7 +218,8 @@ private slots:
         BuildingRegisterModel model;
         model.reset(building(entrances, 40), QStringLiteral("/nonexistent/reg.csv"));
         RecordingFeedback feedback;
-        BuildingWindow window(model, feedback);
+        RegisterHistory history(model);
+        BuildingWindow window(model, history, feedback);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* fixed = window.findChild<QTableView*>("tvBuildingKeys");
@@ -402,9 +412,10 @@ private slots:
         QVERIFY(bench.feedback.lines.isEmpty());
     }
 
-    // An edit shows the key with its identifier locked and changes only owner, apartment and
-    // note; the entrance cells stay as the grid has them.
-    void editKeepsTheIdentifierAndTheCells()
+    // An edit shows the key with its identifier locked and its entrance cells as checks; owner,
+    // apartment, note and the checks change, each check stepped by Space or a click in the
+    // cells' order.
+    void editKeepsTheIdentifierAndStepsTheChecks()
     {
         KeyDialogBench bench;
         bench.window->findChild<QTableView*>("tvBuildingKeys")->selectRow(0);
@@ -414,7 +425,11 @@ private slots:
         QCOMPARE(shownKeyId(dialog), (QStringList{"AF", "000000598E15", "01"}));
         for (const char* locked : {"ledtCRC", "ledtSerial", "ledtFW", "btnDeleteID"})
             QVERIFY2(!control(dialog, locked)->isEnabled(), locked);
-        QVERIFY(!dialog->findChild<QCheckBox*>());
+        const QList<Qt::CheckState> shown = {
+            control<QCheckBox>(dialog, "chkEntrance0")->checkState(),
+            control<QCheckBox>(dialog, "chkEntrance1")->checkState(),
+            control<QCheckBox>(dialog, "chkEntrance2")->checkState()};
+        QCOMPARE(shown, QList<Qt::CheckState>({Qt::Checked, Qt::Checked, Qt::Unchecked}));
         QCOMPARE(control<QSpinBox>(dialog, "sedtGrupa")->value(), 12);
 
         control<QLineEdit>(dialog, "ledtVlasnik")->clear();
@@ -426,12 +441,18 @@ private slots:
         control<QLineEdit>(dialog, "ledtVlasnik")->setText(QStringLiteral("Јован Јовић"));
         control<QSpinBox>(dialog, "sedtGrupa")->setValue(14);
         control<QLineEdit>(dialog, "edtNote")->setText(QStringLiteral("preselio se"));
+        // Active → inactive by Space; not stored → active → inactive → not stored → active by
+        // clicks.
+        QTest::keyClick(control(dialog, "chkEntrance1"), Qt::Key_Space);
+        auto* garage = control<QCheckBox>(dialog, "chkEntrance2");
+        for (int click = 0; click < 4; ++click)
+            QTest::mouseClick(garage, Qt::LeftButton, {}, QPoint(4, garage->height() / 2));
         accept(dialog);
         const RegisterKey expected{
             RegisterKeyId,
             QStringLiteral("Jovan Jović"),
             14,
-            {EntranceState::Active, EntranceState::Active, EntranceState::NotStored},
+            {EntranceState::Active, EntranceState::Inactive, EntranceState::Active},
             QStringLiteral("preselio se")};
         QCOMPARE(bench.model.reg().keys, QList<RegisterKey>{expected});
     }
@@ -451,7 +472,8 @@ private slots:
         QCOMPARE(name(control(dialog, "sedtGrupa")), "Stan br. (0-250):");
         QCOMPARE(name(control(dialog, "ledtVlasnik")), "Vlasnik kljuca:");
         QCOMPARE(name(control(dialog, "edtNote")), "Napomena:");
-        QCOMPARE(name(control(dialog, "chkEntrance2")), "Garaza");
+        QCOMPARE(name(control(dialog, "chkEntrance2")), "Ulazi: Garaza");
+        QCOMPARE(name(control(dialog, "btnDeleteGroup")), "Izbrisi tekst za Stan br.");
 
         QList<QWidget*> reached;
         QWidget* widget = control(dialog, "ledtCRC");
@@ -467,6 +489,144 @@ private slots:
             QVERIFY2(reached.contains(child), qPrintable(child->objectName()));
             QVERIFY2(!name(child).isEmpty(), qPrintable(child->objectName()));
         }
+    }
+
+    // The grid by keys alone: arrows move by cell from one view into the other, Space steps
+    // an entrance cell empty → active → inactive → empty, F2 and Enter edit the key with its
+    // entrance checks, Delete asks and deletes.
+    void gridByKeys()
+    {
+        KeyDialogBench bench;
+        bench.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        auto* fixed = bench.window->findChild<QTableView*>("tvBuildingKeys");
+        auto* entrances = bench.window->findChild<QTableView*>("tvBuildingEntrances");
+        fixed->setFocus();
+        QCOMPARE(fixed->currentIndex().column(), int(BuildingRegisterModel::KeyIdColumn));
+        QTest::keyClick(fixed, Qt::Key_Right);
+        QTest::keyClick(fixed, Qt::Key_Right);
+        QVERIFY(entrances->hasFocus());
+        QCOMPARE(entrances->currentIndex().column(), int(BuildingRegisterModel::ApartmentColumn));
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(entrances, Qt::Key_Right);
+        const int garage = bench.model.entranceColumn(2);
+        QCOMPARE(entrances->currentIndex().column(), garage);
+        const auto cell = [&] { return bench.model.reg().keys[0].stateAt(2); };
+        QList<EntranceState> stepped;
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(entrances, Qt::Key_Space);
+            stepped << cell();
+        }
+        QCOMPARE(stepped, QList<EntranceState>({EntranceState::Active, EntranceState::Inactive,
+                                                EntranceState::NotStored}));
+        for (int step = 0; step < 4; ++step)
+            QTest::keyClick(entrances, Qt::Key_Left);
+        QVERIFY(fixed->hasFocus());
+        QCOMPARE(fixed->currentIndex().column(), int(BuildingRegisterModel::OwnerColumn));
+
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+            QTest::keyClick(fixed, key);
+            QPointer<BuildingKeyDialog> edit;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<BuildingKeyDialog*>(widget);
+                    shown && shown->isVisible() && shown->windowTitle() == "Izmeni ključ")
+                    edit = shown;
+            }
+            QVERIFY2(edit, qPrintable(QKeySequence(key).toString()));
+            QCOMPARE(control<QCheckBox>(edit, "chkEntrance1")->checkState(), Qt::Checked);
+            edit->reject();
+            QVERIFY(bench.window->isEnabled());
+            bench.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        }
+
+        bench.feedback.confirmations = {true};
+        QTest::keyClick(fixed, Qt::Key_Delete);
+        QVERIFY(bench.model.reg().keys.isEmpty());
+    }
+
+    void undoAndRedo_data()
+    {
+        QTest::addColumn<RegisterEdit>("edit");
+        QTest::addColumn<QString>("step");
+        const QDate day(2026, 12, 1);
+        const RegisterKey marko{QStringLiteral("F2-00000000000A-01"),
+                                QStringLiteral("Marko"),
+                                9,
+                                QList<EntranceState>(3, EntranceState::Active),
+                                {}};
+        QTest::newRow("add") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.addKey(marko);
+        }) << "dodavanje ključa F2-00000000000A-01";
+        QTest::newRow("edit") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.editKey(0, QStringLiteral("Petar P."), 13, {}, m.reg().keys[0].states);
+        }) << "izmena ključa " + RegisterKeyId;
+        QTest::newRow("cell") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.stepEntranceCell(0, 2);
+        }) << "ulaz „Garaza“ za ključ " + RegisterKeyId;
+        QTest::newRow("delete") << RegisterEdit([](BuildingRegisterModel& m) {
+            return m.removeKey(0);
+        }) << "brisanje ključa " + RegisterKeyId;
+        QTest::newRow("lost") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.reportLost(0, day);
+        }) << "gubitak ključa " + RegisterKeyId;
+        QTest::newRow("replace") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.reportLost(0, day, marko.keyId);
+        }) << "zamena ključa " + RegisterKeyId;
+        QTest::newRow("new entrance") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.addEntrance(QStringLiteral("Ulaz C"),
+                                 {{marko.keyId, "Marko", 9, ActiveStatus}});
+        }) << "dodavanje ulaza „Ulaz C“";
+        QTest::newRow("load from an entrance") << RegisterEdit([=](BuildingRegisterModel& m) {
+            return m.setEntranceTable(1, {{marko.keyId, "Marko", 9, {}}});
+        }) << "tabela ulaza „Ulaz B“";
+    }
+
+    // Every kind of change is undone and redone through the window's "Otkaži" and "Ponovi",
+    // their tool tips naming it; the saved register is the clean state.
+    void undoAndRedo()
+    {
+        QFETCH(RegisterEdit, edit);
+        QFETCH(QString, step);
+        KeyDialogBench bench;
+        bench.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(bench.window));
+        QTemporaryDir folder;
+        QString reason;
+        QVERIFY2(bench.model.save(&reason, folder.filePath("reg.csv")), qPrintable(reason));
+        QAction* undo = bench.window->actBuildingUndo;
+        QAction* redo = bench.window->actBuildingRedo;
+        QCOMPARE(undo->text(), QStringLiteral("Otkaži"));
+        QCOMPARE(redo->text(), QStringLiteral("Ponovi"));
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(redo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+        QVERIFY(!undo->isEnabled());
+        const BuildingRegister before = bench.model.reg();
+        QCOMPARE(edit(bench.model), QString());
+        const BuildingRegister after = bench.model.reg();
+        QVERIFY(after != before);
+        QVERIFY(bench.model.isModified());
+        QCOMPARE(undo->toolTip(), "Otkaži: " + step);
+
+        QTest::keyClick(bench.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(bench.model.reg(), before);
+        QVERIFY(!bench.model.isModified()); // back at the saved register
+        QCOMPARE(redo->toolTip(), "Ponovi: " + step);
+        QCOMPARE(bench.window->windowTitle(), QStringLiteral("Registar zgrade — reg.csv"));
+        QTest::keyClick(bench.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(bench.model.reg(), after);
+        QVERIFY(bench.model.isModified());
+        undo->trigger();
+        QTest::keyClick(bench.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(bench.model.reg(), after);
+
+        // Saved here, this is the clean state; the undo makes it modified again.
+        QVERIFY(bench.model.save(&reason));
+        undo->trigger();
+        QVERIFY(bench.model.isModified());
+        QCOMPARE(bench.model.reg(), before);
     }
 };
 

@@ -4,8 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -189,7 +196,77 @@ private slots:
             FileSizeLimit limit(Header.size() - 1);
             QVERIFY(!AppendWholeLine(fresh, Header, {}, &reason));
         }
-        QCOMPARE(readBytes(fresh), QByteArray());
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(QDir(dir_.path()).entryList({"*.zelvo-save-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    void manyWritersAtOnce_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("each to its end") << false;
+        QTest::newRow("each killed at some moment") << true;
+    }
+
+    // Sixteen processes writing snapshots and journal lines into one folder at once, as the
+    // workers of a building apply do, run to their end or killed anywhere in their work: the
+    // journal holds its header once and then whole lines only, each writer's in its order, no
+    // blank one; every snapshot under a snapshot's name is whole, and what the killed ones left
+    // under temporary names goes with the next snapshot written there.
+    void manyWritersAtOnce()
+    {
+        QFETCH(bool, killed);
+        constexpr int Writers = 16;
+        constexpr int Rounds = 12;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int w = 0; w < Writers; ++w) {
+            auto& writer = writers.emplace_back(std::make_unique<QProcess>());
+            writer->start(APPEND_PROBE, {dir_.path(), QString(QChar(u'a' + w)),
+                                         QString::number(killed ? 300 : Rounds)});
+        }
+        if (killed) {
+            for (auto& writer : writers)
+                QVERIFY(writer->waitForReadyRead(30000));
+            for (auto& writer : writers) {
+                ::usleep(QRandomGenerator::global()->bounded(15000));
+                writer->kill();
+            }
+        }
+        for (auto& writer : writers) {
+            QVERIFY(writer->waitForFinished(60000));
+            if (!killed)
+                QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
+        }
+
+        const QByteArray journal = readBytes(path("Dnevnik promena.csv"));
+        QVERIFY(journal.startsWith("Pisac;Krug;Upis;\r\n"));
+        QVERIFY(journal.endsWith("\r\n"));
+        QList<QByteArray> lines = journal.split('\n').mid(1);
+        lines.removeLast(); // after the last line break
+        const QRegularExpression whole("^([a-p]);(\\d+);(Upis_[a-p](?:_\\d+)?\\.zvk);x+\r$");
+        QHash<QString, int> rounds; // of each writer
+        QSet<QString> named;
+        for (const QByteArray& line : lines) {
+            const QRegularExpressionMatch match = whole.match(QString::fromLatin1(line));
+            QVERIFY2(match.hasMatch() && line.size() == 2999, line.left(80).constData());
+            QCOMPARE(match.captured(2).toInt(), rounds[match.captured(1)]++);
+            const QString snapshot = match.captured(3);
+            QVERIFY2(!named.contains(snapshot), qPrintable(snapshot));
+            named.insert(snapshot);
+            QCOMPARE(readBytes(path(snapshot)),
+                     QByteArray(20000, match.captured(1).front().toLatin1()));
+        }
+        QCOMPARE(rounds.size(), Writers);
+        if (!killed)
+            QCOMPARE(lines.size(), Writers * Rounds);
+        for (const QString& name : QDir(dir_.path()).entryList({"Upis*.zvk"})) {
+            const QByteArray bytes = readBytes(path(name));
+            QVERIFY2(bytes.size() == 20000 && bytes.count(bytes.front()) == 20000,
+                     qPrintable(name));
+        }
+        QVERIFY(!WriteNewFile(path("Upis.zvk"), "x").isEmpty());
+        QCOMPARE(QDir(dir_.path()).entryList({"*.zelvo-save-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void journalThatIsNoRegularFile_data()

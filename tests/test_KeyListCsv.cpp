@@ -2,6 +2,7 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyTable.h"
+#include "keys/iButton.h"
 #include "support/RecordingFeedback.h"
 
 #include <QStringEncoder>
@@ -105,6 +106,16 @@ private slots:
         const KeyListReadResult file = KeyListCsvReader::parse(bytes);
         QVERIFY2(file.ok(), qPrintable(file.detail));
         QCOMPARE(file.rows, rows);
+    }
+
+    // Every column goes through the one guard and the one reader rule: an identifier that
+    // begins like a formula (the import keeps such a row, to be mended) comes back as it was.
+    void formulaLikeIdentifierComesBack()
+    {
+        const QList<KeyRecord> rows{{"-AF-000000598E15", "Ana", 1, ActiveStatus}};
+        const QByteArray bytes = KeyListCsvWriter::bytes(rows);
+        QVERIFY(bytes.endsWith("\r\n'-AF-000000598E15;Ana;1;Aktivan\r\n"));
+        QCOMPARE(KeyListCsvReader::parse(bytes).rows, rows);
     }
 
     // An apostrophe before any other character is the owner's own, as a spreadsheet program
@@ -319,6 +330,41 @@ private slots:
         QTest::newRow("overlong quoted field")
             << header + "AF-000000598E15-01;\"" + QByteArray(MaxCsvLineLength, '\n') + "\"\r\n"
             << KeyListError::NotKeyList << QStringLiteral("red 2: duži od 65536 znakova");
+    }
+
+    // The reader decodes long tables a piece at a time: rows, letters of several bytes and
+    // lines as long as may be are read alike wherever the pieces end.
+    void readsAcrossDecodedPieces_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qsizetype>("longOwner"); // an owner this long on the last row
+        QTest::addColumn<QString>("detail");      // the refusal; empty when read
+        QTest::newRow("many rows") << 6000 << qsizetype(0) << QString();
+        QTest::newRow("longest line after many rows") << 3000 << MaxCsvLineLength - 40 << QString();
+        QTest::newRow("overlong line after many rows")
+            << 3000 << MaxCsvLineLength << QStringLiteral("red 3002: duži od 65536 znakova");
+    }
+
+    void readsAcrossDecodedPieces()
+    {
+        QFETCH(int, rows);
+        QFETCH(qsizetype, longOwner);
+        QFETCH(QString, detail);
+        QList<KeyRecord> table;
+        for (int i = 0; i < rows; ++i)
+            table << KeyRecord{KeyIdFromRom(RomWithCheckByte(0x01, std::uint64_t(i))),
+                               QStringLiteral("Đorđe Šćekić „%1“").arg(i), i % 251,
+                               i % 3 ? ActiveStatus : QString()};
+        QByteArray bytes = KeyListCsvWriter::bytes(table);
+        if (longOwner > 0)
+            bytes += "AF-000000598E15-01;" + QByteArray(longOwner, 'x') + ";1;Aktivan\r\n";
+        const KeyListReadResult file = KeyListCsvReader::parse(bytes);
+        QCOMPARE(file.detail, detail);
+        if (!detail.isEmpty())
+            return;
+        QCOMPARE(file.rows.mid(0, rows), table);
+        QCOMPARE(file.rows.size(), rows + (longOwner > 0 ? 1 : 0));
+        QCOMPARE(file.lines.value(rows - 1), rows + 1);
     }
 
     void refusesTooManyRows()

@@ -64,6 +64,63 @@ class TestKeyListFile : public QObject
     Q_OBJECT
 
 private slots:
+    // Files laid out as the program writes them take a fast path; it reads them, and refuses or
+    // leaves to the XML reader whatever else it meets, with the XML reader's result.
+    void fastPathReadsAsTheXmlReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const QFileInfo& file :
+             QDir(QStringLiteral(ZELVO_TEST_DATA "/keylists")).entryInfoList(QDir::Files))
+            QTest::newRow(qPrintable(file.fileName())) << readBytes(file.filePath());
+        const QByteArray written = KeyListBytes(threeKeys());
+        const QByteArray row = "<ROW KeyID=\"AF-000000598E15-01\" Owner=\"%1\" Group=\"7\"/>";
+        const auto withRow = [&](const QByteArray& owner) {
+            QByteArray bytes = written;
+            return bytes.insert(bytes.indexOf("</ROWDATA>"), QByteArray(row).replace("%1", owner));
+        };
+        QTest::newRow("written") << written;
+        QTest::newRow("every reference the writer writes")
+            << withRow("&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;&#092;");
+        QTest::newRow("other references") << withRow("&#65;&#x42;&#0;&#xD800;");
+        QTest::newRow("a blank in a value") << withRow("Ana\tMarko\r\nJovan");
+        QTest::newRow("a control character") << withRow("Ana\x01");
+        QTest::newRow("a less-than sign") << withRow("a<b");
+        QTest::newRow("a greater-than sign") << withRow("a>b");
+        QTest::newRow("an unknown reference") << withRow("&nbsp;");
+        QTest::newRow("a cut reference") << withRow("&amp");
+        QTest::newRow("Windows-1250 letters") << withRow("\x8A\x9A\xC8\xE8\xD0\xF0\x81");
+        QTest::newRow("a long value") << withRow(QByteArray(70000, 'x'));
+        QByteArray duplicated = written;
+        QTest::newRow("an attribute twice")
+            << duplicated.replace("Group=\"12\"", "Group=\"12\" Group=\"13\"");
+        QByteArray unknown = written;
+        QTest::newRow("another attribute") << unknown.replace("Group=\"12\"", "Floor=\"2\"");
+        QByteArray blanks = written;
+        QTest::newRow("blanks between rows") << blanks.replace("/><ROW", "/>\n  <ROW");
+        QTest::newRow("a comment after the end") << written + "<!-- kraj -->";
+        QTest::newRow("blanks after the end") << written + "\r\n\t ";
+        QTest::newRow("text after the end") << written + "x";
+        QTest::newRow("cut short") << written.first(written.size() - 10);
+        QTest::newRow("cut in a row") << written.first(written.indexOf("Owner=") + 10);
+        QByteArray tiny = written;
+        QTest::newRow("a row without attributes") << tiny.replace("</ROWDATA>", "<ROW/></ROWDATA>");
+        QByteArray many = KeyListBytes({});
+        QByteArray rows;
+        for (qsizetype i = 0; i <= MaxKeyListRows; ++i)
+            rows += "<ROW KeyID=\"AF-000000598E15-01\"/>";
+        QTest::newRow("more rows than the cap") << many.insert(many.indexOf("</ROWDATA>"), rows);
+    }
+
+    void fastPathReadsAsTheXmlReader()
+    {
+        QFETCH(QByteArray, bytes);
+        const KeyListReadResult fast = ParseKeyList(bytes);
+        const KeyListReadResult general = ParseKeyListGenerally(bytes);
+        QCOMPARE(fast.error, general.error);
+        QCOMPARE(fast.detail, general.detail);
+        QCOMPARE(fast.rows, general.rows);
+    }
+
     void writesOneKeyOnOneLine()
     {
         const QByteArray expected =

@@ -2,6 +2,7 @@
 // a small laptop and of an office monitor, and on the laptop at 144 DPI. The screens are those of
 // the offscreen platform, configured in main() below.
 #include "app/BuildingControl.h"
+#include "app/BuildingKeyDialog.h"
 #include "app/BuildingWindow.h"
 #include "app/ProgramStart.h"
 #include "app/QtFeedback.h"
@@ -20,11 +21,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -222,8 +225,14 @@ private slots:
         const QTableView* grid = mainForm().keysGrid();
         QVERIFY(grid->columnWidth(0) >
                 grid->fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
-        for (int column = 0; column < grid->model()->columnCount(); ++column)
+        int widths = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
             QVERIFY(grid->columnWidth(column) >= grid->horizontalHeader()->sectionSizeHint(column));
+            widths += grid->columnWidth(column);
+        }
+        // Every column in view, none cut at the grid's edge.
+        QVERIFY2(widths <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(widths).arg(grid->viewport()->width())));
         QStatusBar* status = mainForm().statusBar();
         for (const QWidget* panel : status->findChildren<QWidget*>()) {
             if (panel->isVisible())
@@ -340,6 +349,40 @@ private slots:
         QVERIFY(cells->viewport()->width() >=
                 cells->columnWidth(BuildingRegisterModel::ApartmentColumn));
         window->close();
+    }
+
+    // The key dialog of a building of ten entrances: its checks scroll, the last one reached
+    // with Tab, and the dialog lies on the screen.
+    void keyDialogOfTenEntrances_data() { screensAndScales(); }
+
+    void keyDialogOfTenEntrances()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Bulevar 12.csv"));
+        QVERIFY(WriteBuildingRegister(path, tenEntrances()));
+        QVERIFY(mainForm().building().openRegister(path));
+        mainForm().building().actBuildingShow->trigger();
+        BuildingWindow& window = mainForm().building().registerWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.actBuildingEditKey->trigger();
+        auto* dialog = shownDialog<BuildingKeyDialog>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        verifyFits(*dialog);
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("scrEntrances"));
+        QVERIFY(area->widget()->height() > area->viewport()->height());
+        auto* last = dialog->findChild<QCheckBox*>(QStringLiteral("chkEntrance9"));
+        QWidget* check = dialog->findChild<QCheckBox*>(QStringLiteral("chkEntrance0"));
+        check->setFocus();
+        for (int step = 0; check != last && step < 10; ++step) {
+            QTest::keyClick(check, Qt::Key_Tab);
+            check = QApplication::focusWidget();
+        }
+        QCOMPARE(check, last);
+        const QRect shown(last->mapTo(area->viewport(), QPoint()), last->size());
+        QVERIFY(area->viewport()->rect().contains(shown));
+        dialog->reject();
+        window.close();
     }
 
 private:

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 using namespace sim;
 using Dialog = TmainForm::DeviceDialog;
@@ -462,7 +463,10 @@ private slots:
         QCOMPARE(header->sectionSize(KeyTable::OwnerColumn), 160);
     }
 
-    void ownerColumnKeepsItsSmallestWidth()
+    // Where the room is short, the owner column narrows first, down to its title; then the
+    // others share what is still missing, each down to its title and longest cell, and every
+    // column stays in view.
+    void columnsShareAShortRoom()
     {
         QTableView grid;
         grid.setModel(&window->keysTable());
@@ -470,8 +474,33 @@ private slots:
         grid.resize(400, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), 120);
-        QCOMPARE(grid.columnWidth(KeyTable::StatusColumn), 80);
+        const QHeaderView* header = grid.horizontalHeader();
+        const auto widths = [&grid] {
+            QList<int> shown;
+            for (int column = 0; column < grid.model()->columnCount(); ++column)
+                shown << grid.columnWidth(column);
+            return shown;
+        };
+        const auto room = [&grid](int viewport) {
+            return grid.width() - grid.viewport()->width() + viewport;
+        };
+        // Room for the owner's title and 10 pixels more, less than its usual smallest width.
+        const int title = header->sectionSizeHint(KeyTable::OwnerColumn);
+        QVERIFY(title + 10 < 120);
+        grid.resize(room(320 + title + 10), 300);
+        QTRY_COMPARE(widths(), (QList<int>{160, title + 10, 80, 80}));
+
+        // 30 pixels fewer than the usual widths and the owner's title: the key ID, apartment
+        // and status columns give them, none below what it shows.
+        grid.resize(room(320 + title - 30), 300);
+        QTRY_COMPARE(grid.columnWidth(KeyTable::OwnerColumn), title);
+        const QList<int> shared = widths();
+        QCOMPARE(std::accumulate(shared.begin(), shared.end(), 0), 320 + title - 30);
+        QVERIFY(shared[KeyTable::KeyIdColumn] >=
+                grid.fontMetrics().horizontalAdvance(QStringLiteral("AF-000000598E15-01")));
+        for (int column = 0; column < shared.size(); ++column)
+            QVERIFY(shared[column] >= header->sectionSizeHint(column));
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
     }
 
     // The longest summary a device can report: mode 2, times with two-digit days, three
@@ -736,7 +765,8 @@ private slots:
                      "&Zgrada: &Otvori registar zgrade… (actBuildingOpen), &Novi registar "
                      "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), Š&tampaj "
                      "registar zgrade… (actBuildingPrint), -, &Dodaj "
-                     "ovaj ulaz u registar (actBuildingAdoptEntrance), -, Sve &zgrade… "
+                     "ovaj ulaz u registar (actBuildingAdoptEntrance), &Učitaj tabelu ulaza iz "
+                     "registra (actBuildingLoadEntrance), -, Sve &zgrade… "
                      "(actBuildingOverview), -, De&ljenje… (actBuildingSharing), "
                      "Sin&hronizuj (actBuildingSync), Su&kobi… (actBuildingConflicts)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
@@ -764,6 +794,14 @@ private slots:
                                       << "Pretraga:";
         QTest::newRow("search clear button") << "search clear button"
                                              << "Obriši pretragu";
+        QTest::newRow("progress bar") << "Gauge"
+                                      << "Napredak";
+        QTest::newRow("hint panel") << "StatusBar1Hint"
+                                    << "Opis i poruke";
+        QTest::newRow("version panel") << "StatusBar1Version"
+                                       << "Verzija programa";
+        QTest::newRow("register panel") << "lblBuildingFile"
+                                        << "Registar zgrade";
     }
 
     void accessibleNames()

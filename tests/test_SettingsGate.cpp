@@ -243,8 +243,9 @@ private slots:
                  QStringLiteral("Aktivnih master ključeva:         2"));
     }
 
-    // What a screen reader announces for each field of the dialogs: its label's text; for the
-    // password prompt's field, which has no label, the prompt's caption.
+    // What a screen reader announces for each field of the dialogs: its label's text, after the
+    // label of its row or group where another row or group has the same; for the password
+    // prompt's field, which has no label, the prompt's caption.
     void accessibleNamesOfTheFields_data()
     {
         QTest::addColumn<QString>("commandName");
@@ -253,22 +254,25 @@ private slots:
         const auto row = [](const char* command, const char* control, const QString& name) {
             QTest::addRow("%s %s", command, control) << command << control << name;
         };
-        row("actChangeMasters", "ledtCRC1", "Master kljuc 1");
-        row("actChangeMasters", "ledtSerial2", "Master kljuc 2");
-        row("actChangeMasters", "ledtFW3", "Master kljuc 3");
+        row("actChangeMasters", "ledtCRC1", "Master kljuc 1: kontrolni bajt");
+        row("actChangeMasters", "ledtSerial2", "Master kljuc 2: serijski broj");
+        row("actChangeMasters", "ledtFW3", "Master kljuc 3: kod familije");
+        row("actChangeMasters", "btnClr2", "Master kljuc 2: Brisi");
+        row("actChangeMasters", "Memo1", "Upozorenje");
         row("actKeysAddNew", "ledtCRC", "ID Kljuca:");
         row("actKeysAddNew", "ledtSerial", "ID Kljuca: serijski broj");
         row("actKeysAddNew", "ledtFW", "ID Kljuca: kod familije");
         row("actKeysAddNew", "sedtGrupa", "Stan br. (0-250):");
         row("actKeysAddNew", "ledtVlasnik", "Vlasnik kljuca:");
         row("actKeysAddNew", "btnDeleteOwner", "Izbrisi tekst za Vlasnika kljuca");
-        row("actSettings", "sedtLT_Days", "dana");
-        row("actSettings", "sedtLT_Sec01", "x 0,100sec");
-        row("actSettings", "sedtLP_Hours", "sati");
-        row("actSettings", "sedtLP_Min", "minuta");
+        row("actKeysAddNew", "btnDeleteGroup", "Izbrisi tekst za Stan br.");
+        row("actSettings", "sedtLT_Days", "Vreme ukljucenosti: dana");
+        row("actSettings", "sedtLT_Sec01", "Vreme ukljucenosti: x 0,100sec");
+        row("actSettings", "sedtLP_Hours", "Zastitna pauza: sati");
+        row("actSettings", "sedtLP_Min", "Zastitna pauza: minuta");
         row("actSettings", "cbxEnableCancel", "Dozvoli mogucnost iskljucivanja pre kraja impulsa");
-        row("actChangePassword", "ledtPassword1", "1.");
-        row("actChangePassword", "ledtPassword2", "2.");
+        row("actChangePassword", "ledtPassword1", "Nova lozinka");
+        row("actChangePassword", "ledtPassword2", "Ponovite novu lozinku");
         row("actChangeIdentification", "edtNewIdentification",
             "Upisite novu identifikaciju uredjaja:");
         row("password prompt", "medtPassword", "Unesite lozinku za pristup uredjaju:");

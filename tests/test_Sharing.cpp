@@ -364,14 +364,19 @@ private slots:
         QCOMPARE(read(marko_, Journal), journal);
         QStringList lines = journal.split("\r\n", Qt::SkipEmptyParts);
         QVERIFY(lines.takeFirst().endsWith(";Operater"));
-        QCOMPARE(lines.size(), 3);
+        // Each attempt's started line and its result.
+        QCOMPARE(lines.size(), 6);
         QStringList operators;
-        for (const QString& line : lines)
+        QStringList times;
+        for (const QString& line : lines) {
             operators.append(line.section(u';', -1));
-        QCOMPARE(operators, (QStringList{"Ana", "Marko Marković", "Ana"}));
-        QStringList sorted = lines;
+            times.append(line.section(u';', 0, 0));
+        }
+        QCOMPARE(operators,
+                 (QStringList{"Ana", "Ana", "Marko Marković", "Marko Marković", "Ana", "Ana"}));
+        QStringList sorted = times;
         sorted.sort();
-        QCOMPARE(lines, sorted);
+        QCOMPARE(times, sorted);
         // The one that reached the office first keeps the name.
         for (const QString& folder : {ana_, marko_}) {
             QCOMPARE(read(folder, "Rezervne kopije/Upis_Ulaz B_2027-01-04_22-40-00.zvk"), "ana");
@@ -468,10 +473,24 @@ private slots:
                     line.toUtf8());
             expected.append(line.chopped(2));
         };
+        // Each edits one key's owner in the register as well.
+        const auto setOwner = [&](const QString& folder, const QString& key, const QString& owner) {
+            QStringList lines = read(folder, Register).split("\r\n");
+            for (QString& line : lines) {
+                if (line.startsWith(key + u';')) {
+                    QStringList fields = line.split(u';');
+                    fields[1] = owner;
+                    line = fields.join(u';');
+                }
+            }
+            write(folder, Register, Bom + lines.join("\r\n").toUtf8());
+        };
         for (int i = 0; i < 20; ++i) {
             addLine(marko_, 2 * i, "Marko");
+            setOwner(marko_, Djurdja, QStringLiteral("Đurđa %1").arg(i));
             synced(marko_);
             addLine(ana_, 2 * i + 1, "Ana");
+            setOwner(ana_, Petar, QStringLiteral("Petar %1").arg(i));
             QProcess sync;
             sync.start(ZELVO_CLI, {"share", "--data-folder", ana_, "sync"});
             QVERIFY(sync.waitForStarted());
@@ -479,7 +498,7 @@ private slots:
             if (const qint64 pid = sync.processId(); pid > 0) // 0 once it has ended
                 ::kill(pid_t(pid), SIGKILL);
             sync.waitForFinished();
-            QTRY_VERIFY_WITH_TIMEOUT(!gitRunsIn(ana_), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!gitRunsIn(ana_), 60000);
         }
         synced(ana_);
         synced(marko_);
@@ -491,6 +510,10 @@ private slots:
             QStringList lines = journal.split("\r\n", Qt::SkipEmptyParts).mid(1);
             QCOMPARE(lines, expected);
         }
+        const QString registerText =
+            Header + row(Petar, "Petar 19;1;A;A;") + row(Djurdja, "Đurđa 19;2;A;;");
+        QCOMPARE(read(ana_, Register), registerText);
+        QCOMPARE(read(marko_, Register), registerText);
         QCOMPARE(git(ana_, {"status", "--porcelain"}).out, QString());
     }
 
@@ -526,8 +549,9 @@ private slots:
         const CliRun interrupted = RunCli({"building", "--data-folder", ana_, "status",
                                            ana_ + u'/' + Register, "--entrance", "Ulaz A"});
         QCOMPARE(interrupted.exitCode, 1);
-        QVERIFY2(interrupted.outLines().value(1).contains("prekinuto 01.01.2099. 00:00, Marko "
-                                                          "Marković"),
+        const QString line = interrupted.outLines().value(0);
+        QVERIFY2(line.startsWith("Ulaz A: prekinuto: upis od 01.01.2099. 00:00 nije završen (") &&
+                     line.endsWith("), Marko Marković"),
                  qPrintable(interrupted.out));
     }
 

@@ -1,3 +1,4 @@
+#include "app/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "app/QtFeedback.h"
 #include "support/NextMessageBox.h"
@@ -5,20 +6,27 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 
-// Qt's own dialogs speak Serbian once the program has started; message boxes keep their
-// buttons as they are.
+// Qt's own dialogs speak Serbian in Latin script once the program has started, on a desktop
+// whose Serbian locale is Cyrillic (main() below); message boxes keep their buttons as they are.
 
 namespace {
 
@@ -44,6 +52,26 @@ std::unique_ptr<QWidget> fileDialog(QFileDialog::AcceptMode mode)
     dialog->setAcceptMode(mode);
     return dialog;
 }
+
+bool hasCyrillic(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+// The menu's captions without their shortcuts.
+QStringList captions(const QMenu& menu)
+{
+    QStringList shown;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            shown.append(action->text().section(u'\t', 0, 0));
+    }
+    return shown;
+}
+
+const QStringList EditCaptions = {"&Otkaži", "&Ponovi", "Is&eci",     "&Kopiraj",
+                                  "&Nalepi", "Obriši",  "Izaberi sve"};
 
 } // namespace
 
@@ -153,10 +181,153 @@ private slots:
         QVERIFY(buttons.contains(QStringLiteral("Odustani")));
     }
 
+    void serbianLatinLocaleName_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("latin");
+        QTest::newRow("Latin by its modifier")
+            << QByteArray("sr_RS.UTF-8@latin") << QByteArray("sr_Latn_RS.UTF-8");
+        QTest::newRow("Cyrillic") << QByteArray("sr_RS.UTF-8") << QByteArray("sr_Latn_RS.UTF-8");
+        QTest::newRow("Cyrillic by its script")
+            << QByteArray("sr_Cyrl_RS.UTF-8") << QByteArray("sr_Latn_RS.UTF-8");
+        QTest::newRow("Latin already")
+            << QByteArray("sr_Latn_RS.UTF-8") << QByteArray("sr_Latn_RS.UTF-8");
+        QTest::newRow("Montenegro, ijekavian Latin, another character set")
+            << QByteArray("sr_ME.ISO-8859-2@ijekavianlatin") << QByteArray("sr_Latn_ME.ISO-8859-2");
+        QTest::newRow("language alone") << QByteArray("sr") << QByteArray("sr_Latn");
+        QTest::newRow("another language") << QByteArray("en_US.UTF-8") << QByteArray("en_US.UTF-8");
+        QTest::newRow("Sardinian, not Serbian")
+            << QByteArray("srd_IT.UTF-8") << QByteArray("srd_IT.UTF-8");
+        QTest::newRow("C") << QByteArray("C") << QByteArray("C");
+    }
+
+    void serbianLatinLocaleName()
+    {
+        QFETCH(QByteArray, name);
+        QTEST(SerbianLatinLocaleName(name), "latin");
+    }
+
+    // The desktop's sr_RS.UTF-8 is read as Serbian in Latin script, by Qt's system locale too.
+    void localesInLatin()
+    {
+        QCOMPARE(qgetenv("LANG"), QByteArray("sr_Latn_RS.UTF-8"));
+        for (const QLocale& locale : {QLocale::system(), QLocale()}) {
+            QCOMPARE(locale.language(), QLocale::Serbian);
+            QCOMPARE(locale.script(), QLocale::LatinScript);
+            QCOMPARE(locale.toString(QDate(2026, 12, 1), QLocale::LongFormat),
+                     QStringLiteral("utorak, 1. decembar 2026."));
+        }
+    }
+
+    // The program's file dialog sizes its files and names their types in Latin script.
+    void fileDialogInLatin()
+    {
+        QTemporaryDir folder;
+        QFile list(folder.filePath(QStringLiteral("Lista.zvk")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(QByteArray(443, 'x'));
+        list.close();
+        for (const char* name : {"Tabela.csv", "Registar.pdf"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Arhiva")));
+
+        QMap<QString, QStringList> shown; // file name: size, type
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* files = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+            if (!files)
+                return;
+            const QModelIndex shownFolder = files->index(folder.path());
+            if (files->rowCount(shownFolder) < 4 ||
+                files->index(list.fileName()).siblingAtColumn(1).data().toString().isEmpty())
+                return;
+            reader.stop();
+            for (int row = 0; row < files->rowCount(shownFolder); ++row) {
+                const QModelIndex file = files->index(row, 0, shownFolder);
+                shown.insert(file.data().toString(), {file.siblingAtColumn(1).data().toString(),
+                                                      file.siblingAtColumn(2).data().toString()});
+            }
+            dialog->reject();
+        });
+        reader.start(20);
+        QtFeedback feedback;
+        QCOMPARE(feedback.openFileName(QStringLiteral("Otvori"), QStringLiteral("Sve (*)"),
+                                       folder.path()),
+                 QString());
+        QCOMPARE(shown.value("Lista.zvk"),
+                 (QStringList{QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+                                  .formattedDataSize(443),
+                              "Lista ključeva"}));
+        QCOMPARE(shown.value("Tabela.csv").value(1), "CSV dokument");
+        QCOMPARE(shown.value("Registar.pdf").value(1), "PDF dokument");
+        QCOMPARE(shown.value("Arhiva").value(1), "Fascikla");
+        for (const QStringList& texts : shown)
+            QVERIFY2(!hasCyrillic(texts.join(u' ')), qPrintable(texts.join(u' ')));
+    }
+
+    // The context menus of text fields, text boxes and spin boxes, in Serbian.
+    void contextMenusInLatin()
+    {
+        QLineEdit line;
+        QPlainTextEdit text;
+        for (QMenu* menu : {line.createStandardContextMenu(), text.createStandardContextMenu()}) {
+            const QStringList shown = captions(*menu);
+            delete menu;
+            QCOMPARE(shown, EditCaptions);
+        }
+
+        QSpinBox spin;
+        spin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&spin));
+        QStringList spinCaptions;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, this, [&] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                reader.stop();
+                spinCaptions = captions(*popup);
+                popup->close();
+            }
+        });
+        reader.start(20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                spin.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&spin, &event);
+        QVERIFY2(spinCaptions.contains("&Izaberi sve") && spinCaptions.contains("Korak &gore") &&
+                     spinCaptions.contains("Korak &dole"),
+                 qPrintable(spinCaptions.join(" | ")));
+    }
+
+    // Where Yes risks the operator's work, Enter answers No.
+    void riskyQuestionDefaultsToNo()
+    {
+        QString byDefault;
+        QTimer answerer;
+        OnNextMessageBox(answerer, [&](QMessageBox& box) {
+            byDefault = box.defaultButton()->text();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QtFeedback feedback;
+        QVERIFY(!feedback.confirmDefaultNo(Feedback::Box::Warning, QStringLiteral("Pitanje?")));
+        QCOMPARE(byDefault, QStringLiteral("&No"));
+    }
+
 private:
     std::unique_ptr<ProgramStart> start_;
     QPrinter printer_;
 };
 
-QTEST_MAIN(TestSystemDialogs)
+// On a desktop whose Serbian locale is Cyrillic, the program's start as main() makes it.
+int main(int argc, char** argv)
+{
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LANGUAGE"})
+        qunsetenv(variable);
+    qputenv("LANG", "sr_RS.UTF-8");
+    UseSerbianLatinLocale();
+    QApplication app(argc, argv);
+    TestSystemDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_SystemDialogs.moc"

@@ -1,4 +1,5 @@
 #include "app/main.h"
+#include "common/FileOutput.h"
 #include "device/KeyMemory.h"
 #include "device/Upload.h"
 #include "device/UploadBackup.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -263,16 +265,17 @@ class TestUpload : public QObject
     }
 
     // The question of the next connect, with the time of the journal's last line.
-    QString offerQuestion(bool unsent) const
+    QString offerQuestion(bool unsent, bool oldTableKept = false) const
     {
         const QString at = QDateTime::fromString(journal().last().first(), Qt::ISODate)
                                .toString("dd.MM.yyyy. HH:mm");
-        return unsent ? "confirm warning: Izmene liste ključeva ovog uređaja od " + at +
-                            " nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?"
-                      : "confirm warning: Poslednji upis u ovaj uređaj (" + at +
-                            ") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
-                            "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
-                            "upisivali?";
+        if (unsent)
+            return "confirm warning: Izmene liste ključeva ovog uređaja od " + at +
+                   " nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?";
+        return "confirm warning: Poslednji upis u ovaj uređaj (" + at + ") nije završen.\r" +
+               (oldTableKept ? "Uređaj i dalje sadrži staru listu ključeva."
+                             : "Uređaj sada sadrži mešavinu stare i nove liste ključeva.") +
+               "\r\rDa li želite da u tabelu učitate listu koju ste tada upisivali?";
     }
 
     void reconnect()
@@ -778,17 +781,19 @@ private slots:
         using Kind = Device::UploadFault::Kind;
         QTest::addColumn<int>("failingFrame"); // 0: the link cannot be opened
         QTest::addColumn<Kind>("fault");
-        QTest::addColumn<int>("rowsWritten"); // of the 299 typed
-        QTest::addColumn<bool>("offered");    // the device holds another table than was typed
-        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0 << true;
+        QTest::addColumn<int>("rowsWritten");   // of the 299 typed
+        QTest::addColumn<bool>("offered");      // the device holds another table than was typed
+        QTest::addColumn<bool>("oldTableKept"); // the offer says so
+        QTest::newRow("unplugged at the first frame") << 1 << Kind::Unplug << 0 << true << true;
         // Block 31 has its keys and three owner pairs confirmed.
         QTest::newRow("unplugged at a frame in the middle")
-            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6 << true;
+            << UploadFrames / 2 << Kind::Unplug << 31 * 8 + 6 << true << false;
         // Only the empty slots 510 and 511 wait for their confirmation.
         QTest::newRow("unplugged at the last frame")
-            << UploadFrames << Kind::Unplug << 299 << false;
-        QTest::newRow("a frame answered wrongly") << 321 << Kind::WrongAnswer << 32 * 8 << true;
-        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0 << true;
+            << UploadFrames << Kind::Unplug << 299 << false << false;
+        QTest::newRow("a frame answered wrongly")
+            << 321 << Kind::WrongAnswer << 32 * 8 << true << false;
+        QTest::newRow("link open fails") << 0 << Kind::Unplug << 0 << true << true;
     }
 
     // Whatever fails, the rows being written are one import away, the device's table as
@@ -822,18 +827,26 @@ private slots:
         QVERIFY(windowDisconnected());
         // The Upis_ file holds the table already: the disconnect keeps no other copy.
         QCOMPARE(QDir(window->BackupFolder()).entryList({"Neupisano_*"}), QStringList());
+        // The attempt's line before its first frame, and its result line.
         const QList<QStringList> lines = journal();
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
+        // The snapshots, then the operator's column, empty where the data folder is not shared.
+        const QStringList files = {QFileInfo(snapshot("Pre_upisa")).fileName(),
+                                   QFileInfo(written).fileName(), QString()};
         QCOMPARE(lines[1].mid(1),
-                 (QStringList{"Ulaz A", "greška", QString::number(rowsWritten), "297", "1", "1",
-                              QFileInfo(snapshot("Pre_upisa")).fileName(),
-                              QFileInfo(written).fileName(), ""}));
+                 QStringList({"Ulaz A", "započeto", "0", "297", "1", "1"}) + files);
+        QCOMPARE(lines[2].mid(1),
+                 QStringList({"Ulaz A", "greška", QString::number(rowsWritten), "297", "1", "1"}) +
+                     files);
+        QCOMPARE(lines[2].first(), lines[1].first());
 
         // Reconnected, the device holds a mixture; the offer of the table declined, emptied and
         // imported, the table is back.
         reconnect();
         QFETCH(bool, offered);
-        QCOMPARE(questions().size(), offered ? 1 : 0);
+        QFETCH(bool, oldTableKept);
+        QCOMPARE(questions(),
+                 offered ? QStringList{offerQuestion(false, oldTableKept)} : QStringList());
         QVERIFY(window->actDisconnect->isEnabled());
         feedback.confirmations << true;
         window->actKeysDeleteAllExecute();
@@ -931,6 +944,59 @@ private slots:
         QCOMPARE(window->keysTable().records(), restore ? StoredRows(typed) : read);
     }
 
+    void killedUploadOfferedBack_data()
+    {
+        QTest::addColumn<int>("killedAt"); // the upload frame at which the program dies
+        QTest::addColumn<bool>("oldTableKept");
+        QTest::newRow("before the first block was confirmed") << 1 << true;
+        QTest::newRow("in the third block") << 25 << false;
+    }
+
+    // A program killed during an upload leaves its records as they stood at that frame: the
+    // snapshots and the attempt's `započeto` line. The next connect offers the table back as
+    // after a failed upload, saying what the device holds.
+    void killedUploadOfferedBack()
+    {
+        QFETCH(int, killedAt);
+        QFETCH(bool, oldTableKept);
+        device = InstalledDevice();
+        device.authorised = true;
+        connectLink();
+        const QList<KeyRecord> onDevice = generatedRows(40);
+        const QList<KeyRecord> typed = generatedRows(60).mid(1);
+        connectAndType(onDevice, typed);
+        // The device gets nothing after that frame, and the disk keeps what it held then.
+        device.armedUploadFault = Device::UploadFault{Device::UploadFault::Kind::Unplug, killedAt};
+        const QStringList records = {UploadJournalName, KeyHistoryName};
+        QMap<QString, QByteArray> onDisk;
+        int frames = 0;
+        link->setFrameObserver(
+            [&](const std::uint8_t* sent, int, SecretBytes, const std::uint8_t*, int) {
+                if (sent[0] != Opcode::WriteMemory || ++frames != killedAt)
+                    return;
+                for (const QString& name : records) {
+                    QFile file(window->BackupFolder() + u'/' + name);
+                    onDisk[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : "unreadable";
+                }
+            });
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QCOMPARE(onDisk.size(), 2);
+        for (const QString& name : records) {
+            QFile file(window->BackupFolder() + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(onDisk[name]) > 0);
+        }
+        QCOMPARE(journal().last().value(2), JournalResult::Started);
+        QCOMPARE(journal().last().value(8), QFileInfo(snapshot("Upis")).fileName());
+
+        window.reset(); // started anew
+        createWindow();
+        feedback.confirmations << true;
+        reconnect();
+        QCOMPARE(questions(), QStringList{offerQuestion(false, oldTableKept)});
+        QCOMPARE(window->keysTable().records(), typed);
+        QCOMPARE(journal().last().value(2), JournalResult::Restored);
+    }
+
     // After a verified upload, and when the device holds what was being written, nothing is
     // offered.
     void nothingOfferedForATableOnTheDevice_data()
@@ -1015,8 +1081,8 @@ private slots:
         QCOMPARE(feedback.lines, messages << "beep" << snapshotBox(snapshot("Upis")));
         QVERIFY(dialogClosed());
         QVERIFY(windowDisconnected());
-        QCOMPARE(journal().value(1).value(2), QStringLiteral("provera nije uspela"));
-        QCOMPARE(journal().value(1).value(3), QString::number(rows)); // every frame confirmed
+        QCOMPARE(journal().value(2).value(2), QStringLiteral("provera nije uspela"));
+        QCOMPARE(journal().value(2).value(3), QString::number(rows)); // every frame confirmed
     }
 
     // Rows past the 512th are neither written nor kept nor counted as written.
@@ -1028,7 +1094,8 @@ private slots:
         QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
         QCOMPARE(feedback.lines, QStringList({"beep", "information: " + UploadSucceededText}));
         QCOMPARE(snapshotRows("Upis"), generatedRows(KeyTableCapacity));
-        QCOMPARE(journal().value(1).mid(2, 5), (QStringList{"uspešno", "512", "512", "0", "0"}));
+        QCOMPARE(journal().value(1).mid(2, 5), (QStringList{"započeto", "0", "512", "0", "0"}));
+        QCOMPARE(journal().value(2).mid(2, 5), (QStringList{"uspešno", "512", "512", "0", "0"}));
     }
 
     void changeSummary_data()
@@ -1144,7 +1211,7 @@ private slots:
                               QString::number(added.Group.value_or(0)), "dodat", "uspešno", ""}));
     }
 
-    // One line per attempt, appended; a verified upload becomes the table compared with next.
+    // Two lines per attempt, appended; a verified upload becomes the table compared with next.
     void journalOfSeveralAttempts()
     {
         device.identification = "Ulaz B;\"=1\"";
@@ -1175,14 +1242,17 @@ private slots:
         QVERIFY(all.startsWith(firstLines));
         QVERIFY(all.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(all.mid(3)).split("\r\n", Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
                            "Obrisanih;Izmenjenih;Pre upisa;Upis;Operater");
         // The identification quoted for its separator and quotes.
         const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
-        QVERIFY2(lines[1].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
+        QVERIFY2(lines[1].contains(";" + quotedId + ";započeto;0;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].contains(";prekinuto;0;1;0;0;"), qPrintable(lines[2])); // nothing sent
+        QVERIFY2(lines[2].contains(";" + quotedId + ";uspešno;5;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
+                 qPrintable(lines[2]));
+        QVERIFY2(lines[3].contains(";započeto;0;1;0;0;"), qPrintable(lines[3]));
+        QVERIFY2(lines[4].contains(";prekinuto;0;1;0;0;"), qPrintable(lines[4])); // nothing sent
         QVERIFY(QDateTime::fromString(lines[1].section(u';', 0, 0), Qt::ISODate).isValid());
     }
 
@@ -1364,9 +1434,9 @@ private slots:
         const QString folder = documents->filePath("Rezervne kopije");
         UploadBackup attempts[2];
         for (int i = 0; i < 2; ++i) {
-            QVERIFY(attempts[i].save(feedback, folder, "Ulaz A", first.addSecs(i * secondsApart),
-                                     generatedRows(1 + i), generatedRows(3 + i)));
-            QVERIFY(attempts[i].journal(feedback, UploadRun{UploadResult::Written}, {}));
+            QVERIFY(attempts[i].begin(feedback, folder, "Ulaz A", first.addSecs(i * secondsApart),
+                                      generatedRows(1 + i), generatedRows(3 + i)));
+            QVERIFY(attempts[i].finish(feedback, UploadRun{UploadResult::Written}));
         }
         QCOMPARE(feedback.lines, QStringList());
         const QString firstName = "_Ulaz A_" + firstTime + ".zvk";
@@ -1380,11 +1450,14 @@ private slots:
         }
         const QList<UploadJournalEntry> entries =
             ReadUploadJournal(folder + "/Dnevnik upisa.csv").value();
-        QCOMPARE(entries.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            QCOMPARE(entries[i].at, first.addSecs(i * secondsApart));
-            QCOMPARE(entries[i].beforeFile, QFileInfo(attempts[i].beforePath()).fileName());
-            QCOMPARE(entries[i].writtenFile, QFileInfo(attempts[i].writtenPath()).fileName());
+        QCOMPARE(entries.size(), 4); // each attempt's `započeto` and result lines
+        for (int line = 0; line < 4; ++line) {
+            const UploadBackup& attempt = attempts[line / 2];
+            QCOMPARE(entries[line].at, first.addSecs(line / 2 * secondsApart));
+            QCOMPARE(entries[line].result,
+                     line % 2 ? JournalResult::Written : JournalResult::Started);
+            QCOMPARE(entries[line].beforeFile, QFileInfo(attempt.beforePath()).fileName());
+            QCOMPARE(entries[line].writtenFile, QFileInfo(attempt.writtenPath()).fileName());
         }
     }
 
@@ -1402,7 +1475,7 @@ private slots:
         QVERIFY(QFile(target).open(QIODevice::WriteOnly));
         QVERIFY(QFile::link(target, written));
         UploadBackup backup;
-        QVERIFY(backup.save(feedback, folder, "Ulaz A", at, generatedRows(2), generatedRows(5)));
+        QVERIFY(backup.begin(feedback, folder, "Ulaz A", at, generatedRows(2), generatedRows(5)));
         QCOMPARE(backup.beforePath(), before.chopped(4) + "_2.zvk");
         QCOMPARE(backup.writtenPath(), written.chopped(4) + "_2.zvk");
         QCOMPARE(ReadKeyList(backup.writtenPath()).rows, generatedRows(5));
@@ -1419,34 +1492,93 @@ private slots:
         const QString journal = folder + "/Dnevnik upisa.csv";
         QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
         UploadBackup backup;
-        QVERIFY(!backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
-                             generatedRows(2), generatedRows(5)));
+        QVERIFY(!backup.begin(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                              generatedRows(2), generatedRows(5)));
         QCOMPARE(feedback.lines,
                  QStringList{"error: " + BackupFailedText(journal, "Nije obična datoteka.")});
         QCOMPARE(QDir(folder).entryList({"*.zvk"}), QStringList());
     }
 
-    // A journal line the disk cannot take is reported, naming the journal, and taken back
-    // whole; the next attempt's line starts on its own line.
-    void journalLineCutOff()
+    // What the device holds after a verified upload is known until a later attempt is cut off;
+    // another attempt that ends makes it known again.
+    void aCutOffAttemptHidesTheLastVerifiedOne()
     {
         const QString folder = documents->filePath("Rezervne kopije");
-        const QString journal = folder + "/Dnevnik upisa.csv";
+        const QDateTime at(QDate(2027, 1, 5), QTime(10, 0));
+        UploadBackup attempts[3];
+        const auto attempt = [&](int i, bool ends) {
+            return attempts[i].begin(feedback, folder, "Ulaz A", at.addSecs(i), generatedRows(i),
+                                     generatedRows(i + 1)) &&
+                   (!ends || attempts[i].finish(feedback, UploadRun{UploadResult::Written}));
+        };
+        QVERIFY(attempt(0, true));
+        QCOMPARE(LastVerifiedUpload(folder, "Ulaz A").rows, StoredRows(generatedRows(1)));
+        QVERIFY(attempt(1, false));
+        const LastUpload hidden = LastVerifiedUpload(folder, "Ulaz A");
+        QVERIFY(!hidden.rows);
+        const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(folder, "Ulaz A");
+        QVERIFY(cutOff);
+        QCOMPARE(cutOff->writtenFile, QFileInfo(attempts[1].writtenPath()).fileName());
+        QCOMPARE(hidden.detail, InterruptedAttemptText(*cutOff));
+        QVERIFY(!InterruptedAttempt(folder, "Ulaz B"));
+        QVERIFY(attempt(2, true));
+        QCOMPARE(LastVerifiedUpload(folder, "Ulaz A").rows, StoredRows(generatedRows(3)));
+        QVERIFY(!InterruptedAttempt(folder, "Ulaz A"));
+    }
+
+    void recordAfterTheUploadCutOff_data()
+    {
+        QTest::addColumn<QString>("full"); // the file that cannot take the attempt's lines
+        QTest::newRow("key history") << KeyHistoryName;
+        QTest::newRow("journal") << UploadJournalName;
+    }
+
+    // Lines the disk cannot take after the upload are reported, naming their file, and leave
+    // it as it was: the result line says that the key history lacks the attempt's lines; an
+    // attempt without its result line stays cut off. Written later, they close it.
+    void recordAfterTheUploadCutOff()
+    {
+        QFETCH(QString, full);
+        const QString folder = documents->filePath("Rezervne kopije");
+        const QString path = folder + u'/' + full;
         UploadBackup backup;
-        QVERIFY(backup.save(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
-                            generatedRows(2), generatedRows(5)));
-        const qint64 before = QFileInfo(journal).size();
+        QVERIFY(backup.begin(feedback, folder, "Ulaz A", QDateTime::currentDateTime(),
+                             generatedRows(2), generatedRows(5)));
+        // Earlier lines make this file the only one that reaches the size limit.
+        QVERIFY(AppendWholeLine(path, {}, QByteArray(4000, 'x') + "\r\n"));
+        const QByteArray kept = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
         {
-            FileSizeLimit limit(before + 10);
-            QVERIFY(!backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+            FileSizeLimit limit(kept.size() + 10);
+            QVERIFY(!backup.finish(feedback, UploadRun{UploadResult::Written, -1, {}, 5}));
         }
         QCOMPARE(feedback.lines,
-                 QStringList{"error: " + BackupFailedText(journal, qt_error_string(EFBIG))});
-        QCOMPARE(QFileInfo(journal).size(), before);
-        QVERIFY(backup.journal(feedback, UploadRun{UploadResult::Written}, {}));
+                 QStringList{"error: " + BackupFailedText(path, qt_error_string(EFBIG))});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+        const QString journal = folder + u'/' + UploadJournalName;
         const QList<UploadJournalEntry> entries = ReadUploadJournal(journal).value();
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].writtenFile, QFileInfo(backup.writtenPath()).fileName());
+        const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(entries, "Ulaz A");
+        if (full == UploadJournalName) {
+            QCOMPARE(entries.size(), 1);
+            QVERIFY(cutOff);
+            QCOMPARE(cutOff->writtenFile, QFileInfo(backup.writtenPath()).fileName());
+            QCOMPARE(ReadKeyHistory(folder + u'/' + KeyHistoryName, generatedRows(5).at(4).KeyID)
+                         ->size(),
+                     1);
+        } else {
+            QCOMPARE(entries.size(), 2);
+            QVERIFY(!cutOff);
+            QCOMPARE(entries[1].result, JournalResult::Written);
+            QVERIFY(entries[1].keyHistoryMissing);
+            QVERIFY(UploadJournalLine(entries[1])
+                        .contains(";uspešno (dnevnik promena nije upisan);5;"));
+        }
+        QVERIFY(backup.finish(feedback, UploadRun{UploadResult::Written, -1, {}, 5}));
+        QVERIFY(!InterruptedAttempt(folder, "Ulaz A"));
     }
 
     void gateOpensTheDialog()

@@ -267,8 +267,9 @@ private slots:
         const CliRun refused = runCli({"device", "info"});
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QString());
-        QCOMPARE(refused.err, QStringLiteral("Priključeno je više uređaja ZELVO-40DX; izaberite "
-                                             "jedan sa --usb PATH:\n1-1\n1-2.3\n"));
+        QCOMPARE(refused.err, QStringLiteral("zelvo40dx-cli: uređaj: Priključeno je više uređaja "
+                                             "ZELVO-40DX (1-1, 1-2.3); izaberite jedan sa --usb "
+                                             "PATH.\n"));
     }
 
     // A path is the whole place of one device: part of another device's path finds nothing,
@@ -295,7 +296,7 @@ private slots:
         const CliRun run = runCli({"device", "--usb", path, "info"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, "warning: Uređaj na USB putanji " + path + " nije priključen.\n");
+        QCOMPARE(run.err, "zelvo40dx-cli: uređaj " + path + ": Uređaj nije priključen.\n");
     }
 
     void noDeviceIsListedAsNone()
@@ -304,7 +305,9 @@ private slots:
         const CliRun listed = runCli({"devices"});
         QCOMPARE(listed.exitCode, 0);
         QCOMPARE(listed.out, QString());
-        QCOMPARE(listed.err, QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen.\n"));
+        QCOMPARE(listed.err,
+                 QStringLiteral("zelvo40dx-cli: upozorenje: Nijedan uređaj ZELVO-40DX nije "
+                                "priključen.\n"));
     }
 
     void failureDuringKeyMemory_data()

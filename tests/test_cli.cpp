@@ -166,6 +166,16 @@ private slots:
         QTest::newRow("register one") << QStringList{"register", "a.zvk"} << "register: expected 2";
         QTest::newRow("devices with operand")
             << QStringList{"devices", "x"} << "devices: expected 0";
+        QTest::newRow("help and more") << QStringList{"--help", "list"} << "--help takes nothing";
+        QTest::newRow("version and more")
+            << QStringList{"--version", "extra"} << "--version takes nothing";
+        QTest::newRow("format unknown")
+            << QStringList{"convert", "a.zvk", "-", "--format", "xls"} << "--format takes zvk";
+        QTest::newRow("format on diff")
+            << QStringList{"device", "diff", "f", "--format", "csv"} << "--format belongs to dump";
+        QTest::newRow("password and list on standard input")
+            << QStringList{"device", "--password-stdin", "upload", "-", "--yes"}
+            << "--password-stdin takes standard input";
     }
 
     void usageErrors()
@@ -174,8 +184,11 @@ private slots:
         QFETCH(QString, reason);
         const Run r = run(arguments);
         QCOMPARE(r.exitCode, 2);
+        // One line: the reason and where to read more, not the whole usage.
+        QVERIFY2(r.err.startsWith("zelvo40dx-cli: "), qPrintable(r.err));
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
-        QVERIFY(r.err.contains("Usage:\n  zelvo40dx-cli check-id ID..."));
+        QVERIFY2(r.err.endsWith(" (pogledajte zelvo40dx-cli --help)\n"), qPrintable(r.err));
+        QCOMPARE(r.errLines().size(), 1);
         QVERIFY(r.out.isEmpty());
     }
 
@@ -283,10 +296,10 @@ private slots:
             arguments = device(state, {"--trace", "diff", in});
         const Run r = run(arguments);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("error: Greška pri učitavanju: %1\nNemoguće je "
-                                                 "učitati listu ključeva!\n")
-                                      .arg(in)),
-                 qPrintable(r.err));
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("zelvo40dx-cli: %1: Nemoguće je učitati listu ključeva! (").arg(in)),
+            qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(out));
         QVERIFY(r.traceLines(">").isEmpty()); // the device is not touched
@@ -338,8 +351,8 @@ private slots:
                                                    "A1-800012345678-01;\"12\r\n");
         const Run r = run({"list", in});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("error: Greška pri učitavanju: %1\nNemoguće je učitati "
-                                       "listu ključeva!\nred 3: navodnici nisu zatvoreni\n")
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: %1: Nemoguće je učitati listu ključeva! "
+                                       "(red 3: navodnici nisu zatvoreni)\n")
                             .arg(in));
         QVERIFY(r.out.isEmpty());
     }
@@ -386,7 +399,8 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &limit);
         });
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.endsWith("error: " + out + u'\n' + reason + u'\n'), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith("zelvo40dx-cli: " + out + ": " + reason + u'\n'),
+                 qPrintable(r.err));
         if (target == "limited")
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
@@ -397,7 +411,7 @@ private slots:
         const QString out = path("no/such/folder/out.zvk");
         const Run r = run({"convert", in, out});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith("error: " + out + "\n"), qPrintable(r.err));
+        QCOMPARE(r.err, "zelvo40dx-cli: " + out + ": No such file or directory\n");
     }
 
     // Devices and pipes are written into, as cp does, and stay what they are.
@@ -434,7 +448,7 @@ private slots:
         const QByteArray bytes = KeyListBytes(threeKeyRows());
         if (target == "full") {
             QCOMPARE(r.exitCode, 1);
-            QCOMPARE(r.err, "error: " + out + "\nNo space left on device\n");
+            QCOMPARE(r.err, "zelvo40dx-cli: " + out + ": No space left on device\n");
         } else {
             QCOMPARE(r.exitCode, 0);
             QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
@@ -491,25 +505,31 @@ private slots:
         QTest::addColumn<bool>("passwordFromStdin");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("exitCode");
+        // %1: the state file, which names the device.
         QTest::newRow("unplugged") << QByteArray(R"({"plugged": false})") << QByteArray() << false
-                                   << "warning: Uredjaj nije prikljucen na racunar!" << 1;
+                                   << "zelvo40dx-cli: %1: Uredjaj nije prikljucen na racunar!\n"
+                                   << 1;
         QTest::newRow("master key wanted")
             << QByteArray(R"({"masters": ["A2-00000001B81C-02"]})") << QByteArray() << false
-            << "warning: Ucitavanje obustavljeno!\nPrislonite na citac MASTER kljuc zbog "
-               "autorizacije pristupa!\nzelvo40dx-cli: uređaj traži MASTER ključ na čitaču; "
-               "prislonite ga i ponovo pokrenite komandu\n"
+            << "zelvo40dx-cli: %1: Ucitavanje obustavljeno! Prislonite na citac MASTER kljuc "
+               "zbog autorizacije pristupa! (prislonite ga i ponovo pokrenite komandu)\n"
             << 1;
         QTest::newRow("foreign model")
             << QByteArray(R"({"model": "ZELVO-40dx"})") << QByteArray() << false
-            << "message: Ovaj program iskljucivo radi administraciju uredjaja ZELVO-40DX\n   i ne "
-               "moze se primenjivati na drugim uredjajima !!!"
+            << "zelvo40dx-cli: %1: Ovaj program iskljucivo radi administraciju uredjaja "
+               "ZELVO-40DX i ne moze se primenjivati na drugim uredjajima !!!\n"
             << 1;
         QTest::newRow("wrong password") << QByteArray(PasswordState) << QByteArray("tajna2\n")
-                                        << true << "warning: Netacna lozinka!" << 1;
+                                        << true << "zelvo40dx-cli: %1: Netacna lozinka!\n"
+                                        << 1;
+        // The connect goes on: a warning, not a failure.
         QTest::newRow("no identification")
             << QByteArray(R"({"authorised": true})") << QByteArray() << false
-            << "warning: Ne postoji IDENTIFIKACIJA uredjaja!!!\n\nPreporucujemo Vam da odmah "
-               "upisete u uredjaj identifikaciono\nime."
+            << "zelvo40dx-cli: upozorenje: %1: Ne postoji IDENTIFIKACIJA uredjaja!!! "
+               "Preporucujemo Vam da odmah upisete u uredjaj identifikaciono ime. To moze biti "
+               "npr. naziv lokacije gde je instaliran, ili slican naziv koji bi asocirao o kojem "
+               "je uredjaju rec. Nedostatak identifikacije nece uticati na ispravan rad "
+               "uredjaja, ali je dobra praksa imati ga...\n"
             << 0;
     }
 
@@ -526,7 +546,7 @@ private slots:
         const QString statePath = writeFile("messages.json", state);
         const Run r = run(device(statePath, rest), input);
         QCOMPARE(r.exitCode, exitCode);
-        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+        QCOMPARE(r.err, message.arg(statePath));
         QCOMPARE(r.outLines().size(), exitCode == 0 ? 9 : 0);
         QCOMPARE(readFile(statePath), state); // info changes nothing on the device
     }
@@ -561,8 +581,8 @@ private slots:
             QVERIFY(passwordFrames.isEmpty());
             QVERIFY(r.traceLines(">").size() < 10);
             QCOMPARE(r.errLines().filter(QRegularExpression("^[^<>]")),
-                     QStringList{"zelvo40dx-cli: uređaj traži lozinku; unesite je na standardnom "
-                                 "ulazu uz --password-stdin"});
+                     QStringList{"zelvo40dx-cli: upozorenje: uređaj traži lozinku; unesite je na "
+                                 "standardnom ulazu uz --password-stdin"});
             return;
         }
         QCOMPARE(passwordFrames.size(), 1);
@@ -577,7 +597,7 @@ private slots:
         const QString state = writeFile("wrong.json", PasswordState);
         const Run r = run(device(state, {"--password-stdin", "info"}), "tajna2\n");
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.errLines(), QStringList{"warning: Netacna lozinka!"});
+        QCOMPARE(r.errLines(), QStringList{"zelvo40dx-cli: " + state + ": Netacna lozinka!"});
     }
 
     // Whatever stands at the path, the tool neither hangs nor reads without end.
@@ -607,7 +627,7 @@ private slots:
         }
         const Run r = run(device(statePath, {"info"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2\n")
+        QCOMPARE(r.err, QStringLiteral("zelvo40dx-cli: %1: simulirani uređaj nije učitan: %2\n")
                             .arg(statePath, reason));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
                  state == "/dev/zero" ? QStringList{} : QStringList{state});
@@ -789,12 +809,46 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.outLines(), QStringList{"provereno slotova: 512"});
         QCOMPARE(r.errLines().size(), 2);
-        QCOMPARE(r.errLines().at(0), "information: Lista ključeva uspešno upisana u uređaj!");
-        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: simulirani uređaj je izmenjen, ali "
-                                               "njegovo stanje nije sačuvano u " +
-                                               state + ": "),
+        QCOMPARE(r.errLines().at(0), "zelvo40dx-cli: Lista ključeva uspešno upisana u uređaj!");
+        QVERIFY2(r.errLines().at(1).startsWith("zelvo40dx-cli: " + state +
+                                               ": simulirani uređaj je izmenjen, ali njegovo "
+                                               "stanje nije sačuvano: "),
                  qPrintable(r.err));
         QCOMPARE(readFile(state), before);
+    }
+
+    // A key history that cannot take the upload's lines: the upload stands, the journal's result
+    // line and the exit status say that its record is not whole.
+    void uploadWhoseKeyHistoryCannotGrow()
+    {
+        const QString state =
+            writeFile("history.json", R"({"authorised": true, "identification": "Ulaz A"})");
+        const QString list = writeKeyList("history.zvk", threeKeyRows());
+        const QString backups = path("history-data/Rezervne kopije");
+        QVERIFY(QDir().mkpath(backups));
+        // Earlier lines make the history the only file that reaches the limit.
+        const QByteArray earlier = "\xEF\xBB\xBF" + QByteArray(100000, 'x') + "\r\n";
+        const QString history = backups + "/Dnevnik promena.csv";
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        const Run r =
+            run(device(state, {"upload", list, "--yes", "--data-folder", path("history-data")}), {},
+                [] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{100050, 100050};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Rezervna kopija nije sačuvana: " + history + " "),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("Lista ključeva uspešno upisana u uređaj!"), qPrintable(r.err));
+        QCOMPARE(readFile(history), earlier);
+        QFile journal(backups + "/Dnevnik upisa.csv");
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll().count(";Ulaz A;uspešno (dnevnik promena nije upisan);3;3;0;0;"),
+                 1);
+        QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01");
     }
 
     // Owner names from the device reach the terminal with their control characters as "?".
@@ -853,7 +907,7 @@ private slots:
             run(device(state, {"--trace", "upload", writeKeyList("up.zvk", rows), "--yes"}));
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
-        QVERIFY(r.err.contains("\ninformation: Lista ključeva uspešno upisana u uređaj!\n"));
+        QVERIFY(r.err.contains("\nzelvo40dx-cli: Lista ključeva uspešno upisana u uređaj!\n"));
         // Model and access state to authorise, the gate's access state, the identification and
         // the 64 key and 256 owner blocks for the upload's record, the upload's model check and
         // its 640 frames, of which the first of each pair gets no reply.
@@ -951,9 +1005,10 @@ private slots:
         const Run r =
             run(device(state, {"--trace", "upload", writeKeyList("bad.zvk", rows), "--yes"}));
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QString::fromUtf8("warning: Tabela sadrži neispravan red 2: neispravan ID "
-                                          "ključa: „AF-00000G598E15-01“\nUpis u uređaj nije "
-                                          "započet!\n"));
+        QCOMPARE(r.err, "zelvo40dx-cli: " + state +
+                            QString::fromUtf8(": Tabela sadrži neispravan red 2: neispravan ID "
+                                              "ključa: „AF-00000G598E15-01“ Upis u uređaj nije "
+                                              "započet!\n"));
         QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
     }
 
@@ -1036,7 +1091,7 @@ private slots:
         const QString one = writeKeyList("one.zvk", threeKeyRows().mid(0, 1));
         const Run r = run(device(state, {"upload", one, "--yes", "--data-folder", blocked}));
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("Rezervna kopija nije sačuvana:\n" + blocked), qPrintable(r.err));
+        QVERIFY2(r.err.contains("Rezervna kopija nije sačuvana: " + blocked), qPrintable(r.err));
         QCOMPARE(KeyIdFromRom(loadState(state).keys[2]), "0A-000000000001-01"); // nothing sent
     }
 
@@ -1049,10 +1104,10 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::addColumn<int>("writtenSlots");
         const QString written =
-            QStringLiteral("information: Lista ključeva uspešno upisana u uređaj!\n");
+            QStringLiteral("zelvo40dx-cli: Lista ključeva uspešno upisana u uređaj!\n");
         QTest::newRow("600 rows refused")
             << 600 << QStringList{} << 1 << QString()
-            << QString("lista ima 600 redova; uređaj prima najviše 512\n") << 0;
+            << QString("zelvo40dx-cli: lista ima 600 redova; uređaj prima najviše 512\n") << 0;
         QTest::newRow("600 rows, --first-512")
             << 600 << QStringList{"--first-512"} << 0
             << QString("upisuje se prvih 512 redova; izostavljeno je 88\n") << written << 512;
@@ -1098,7 +1153,7 @@ private slots:
         const QStringList uploadFrames = r.traceLines(">").filter(QRegularExpression("^> 12 "));
         if (!writable) {
             QCOMPARE(r.exitCode, 1);
-            QVERIFY2(r.err.contains("error: " + dir_.path() + "\n"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("zelvo40dx-cli: " + dir_.path() + ": "), qPrintable(r.err));
             QCOMPARE(uploadFrames.size(), 0);
             QCOMPARE(loadState(state).keys, loadState(writeFile("fresh.json", ThreeKeyState)).keys);
             return;
@@ -1147,7 +1202,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         const QString used = backup == "state" ? state : list;
         QCOMPARE(r.err, "zelvo40dx-cli: --backup " + named + " je ista datoteka kao " + used +
-                            "; navedite drugu datoteku\n");
+                            "; navedite drugu datoteku (pogledajte zelvo40dx-cli --help)\n");
         QCOMPARE(readFile(list), KeyListBytes(rows));
         QCOMPARE(readFile(state), QByteArray(ThreeKeyState));
         QFile::remove(path("mine-link.zvk"));
@@ -1211,7 +1266,7 @@ private slots:
                                      "protective pause: 00:00:01.000"};
         const QStringList masters{"1: A2-00000001B81C-02", "2: -", "3: -"};
         const QString unstorable = QStringLiteral(
-            "warning: Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
+            ": Identifikacija ne sme da sadrži slova č, ć, đ, š, ž ni druge znakove koje "
             "uređaj ne može da sačuva!");
 
         QTest::newRow("settings read")
@@ -1293,7 +1348,7 @@ private slots:
             << "";
         QTest::newRow("master with a wrong check byte")
             << three << QStringList{"masters", "--set", "3", "AF-000000598E16-01", "--yes"}
-            << QByteArray() << 1 << QStringList{} << "message: Master 3 : Niste pravilno uneli"
+            << QByteArray() << 1 << QStringList{} << ": Master 3 : Niste pravilno uneli"
             << "masters.2"
             << "";
         QTest::newRow("master 1") << three
@@ -1324,7 +1379,7 @@ private slots:
             << "nova22";
         QTest::newRow("password too short")
             << three << QStringList{"password", "--new-stdin", "--yes"} << QByteArray("ab\n") << 1
-            << QStringList{} << "message: Lozinka mora biti minimalno 3"
+            << QStringList{} << ": Lozinka mora biti minimalno 3"
             << "password"
             << "";
         QTest::newRow("password empty line")

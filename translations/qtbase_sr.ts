@@ -1120,4 +1120,85 @@ Proverite da li je ime datoteke ispravno.</translation>
       <translation>Korisničko ime:</translation>
     </message>
   </context>
+  <context>
+    <name>QLineEdit</name>
+    <message>
+      <source>&amp;Undo</source>
+      <translation>&amp;Otkaži</translation>
+    </message>
+    <message>
+      <source>&amp;Redo</source>
+      <translation>&amp;Ponovi</translation>
+    </message>
+    <message>
+      <source>Cu&amp;t</source>
+      <translation>Is&amp;eci</translation>
+    </message>
+    <message>
+      <source>&amp;Copy</source>
+      <translation>&amp;Kopiraj</translation>
+    </message>
+    <message>
+      <source>&amp;Paste</source>
+      <translation>&amp;Nalepi</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>Obriši</translation>
+    </message>
+    <message>
+      <source>Select All</source>
+      <translation>Izaberi sve</translation>
+    </message>
+  </context>
+  <context>
+    <name>QWidgetTextControl</name>
+    <message>
+      <source>&amp;Undo</source>
+      <translation>&amp;Otkaži</translation>
+    </message>
+    <message>
+      <source>&amp;Redo</source>
+      <translation>&amp;Ponovi</translation>
+    </message>
+    <message>
+      <source>Cu&amp;t</source>
+      <translation>Is&amp;eci</translation>
+    </message>
+    <message>
+      <source>&amp;Copy</source>
+      <translation>&amp;Kopiraj</translation>
+    </message>
+    <message>
+      <source>Copy &amp;Link Location</source>
+      <translation>Kopiraj &amp;adresu veze</translation>
+    </message>
+    <message>
+      <source>&amp;Paste</source>
+      <translation>&amp;Nalepi</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>Obriši</translation>
+    </message>
+    <message>
+      <source>Select All</source>
+      <translation>Izaberi sve</translation>
+    </message>
+  </context>
+  <context>
+    <name>QAbstractSpinBox</name>
+    <message>
+      <source>&amp;Select All</source>
+      <translation>&amp;Izaberi sve</translation>
+    </message>
+    <message>
+      <source>&amp;Step up</source>
+      <translation>Korak &amp;gore</translation>
+    </message>
+    <message>
+      <source>Step &amp;down</source>
+      <translation>Korak &amp;dole</translation>
+    </message>
+  </context>
 </TS>

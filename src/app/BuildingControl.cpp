@@ -9,6 +9,7 @@
 #include "building/RegisterEdits.h"
 #include "common/Feedback.h"
 #include "common/ScreenFit.h"
+#include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyRegister.h"
 
@@ -45,13 +46,32 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
     actBuildingAdoptEntrance =
         newCommand("actBuildingAdoptEntrance", QStringLiteral("&Dodaj ovaj ulaz u registar"),
                    &BuildingControl::actBuildingAdoptEntranceExecute);
+    actBuildingLoadEntrance =
+        newCommand("actBuildingLoadEntrance", QStringLiteral("&Učitaj tabelu ulaza iz registra"),
+                   &BuildingControl::actBuildingLoadEntranceExecute);
+    actBuildingLoadEntrance->setShortcut(Qt::Key_F5);
     lblBuildingFile = new QLabel(&window);
     lblBuildingFile->setObjectName(QStringLiteral("lblBuildingFile"));
+    lblBuildingFile->setAccessibleName(QStringLiteral("Registar zgrade"));
     connect(&model_, &QAbstractItemModel::modelReset, this, &BuildingControl::updateCommands);
     connect(&model_, &QAbstractItemModel::headerDataChanged, this,
             &BuildingControl::updateCommands);
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this,
             &BuildingControl::updateCommands);
+    connect(&model_, &BuildingRegisterModel::registerChanged, this,
+            &BuildingControl::registerChanged);
+    // The load follows the key table, the register and the connect.
+    KeyTable& table = main_.keysTable();
+    connect(&table, &QAbstractItemModel::modelReset, this, &BuildingControl::updateCommands);
+    connect(&table, &QAbstractItemModel::layoutChanged, this, &BuildingControl::updateCommands);
+    connect(&table, &QAbstractItemModel::dataChanged, this, &BuildingControl::updateCommands);
+    connect(&table, &QAbstractItemModel::rowsInserted, this, &BuildingControl::updateCommands);
+    connect(&table, &QAbstractItemModel::rowsRemoved, this, &BuildingControl::updateCommands);
+    connect(main_.actDisconnect, &QAction::enabledChanged, this, &BuildingControl::updateCommands);
+    connect(&main_.summaryTree(), &SummaryTree::nodeChanged, this, [this](int node) {
+        if (node == SummaryTree::Identification)
+            identificationChanged();
+    });
     sharing_ = new SharingControl(*this, feedback, window);
     // A save is a commit of the shared folder; the office learns of it by the next sync.
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this, [this](bool modified) {
@@ -80,14 +100,21 @@ void BuildingControl::addMenu(QMenuBar& menuBar)
     menu->addAction(actBuildingPrint);
     menu->addSeparator();
     menu->addAction(actBuildingAdoptEntrance);
-    menu->addSeparator();
-    sharing_->addMenuEntries(*menu);
-    connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
+    menu->addAction(actBuildingLoadEntrance);
+});
+menu->addSeparator();
+sharing_->addMenuEntries(*menu);
+connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
 }
 
 bool BuildingControl::connected() const
 {
     return main_.actDisconnect->isEnabled() && !main_.deviceSession().Identification.isEmpty();
+}
+
+int BuildingControl::connectedEntrance() const
+{
+    return connected() ? model_.reg().entranceIndex(main_.deviceSession().Identification) : -1;
 }
 
 void BuildingControl::updateCommands()
@@ -98,6 +125,10 @@ void BuildingControl::updateCommands()
     actBuildingAdoptEntrance->setEnabled(
         open && connected() &&
         model_.reg().entranceIndex(main_.deviceSession().Identification) < 0);
+    const int entrance = connectedEntrance();
+    actBuildingLoadEntrance->setEnabled(
+        entrance >= 0 &&
+        !CompareEntrance(model_.reg(), entrance, main_.keysTable().records()).inLine());
     const QString name = QFileInfo(model_.path()).fileName();
     lblBuildingFile->setText(
         !open ? QString()
@@ -109,7 +140,9 @@ void BuildingControl::updateCommands()
 BuildingWindow& BuildingControl::registerWindow()
 {
     if (!window_) {
-        window_ = new BuildingWindow(model_, feedback_, &main_);
+        window_ = new BuildingWindow(model_, history_, feedback_, &main_);
+        // The load works from the register window too, where the change was made.
+        window_->addAction(actBuildingLoadEntrance);
         window_->setFolder(folder_);
         // The reader is the connected device's: while the main window is not connected, the
         // session's master keys may be another device's, so the key dialog asks no reader.
@@ -223,6 +256,7 @@ void BuildingControl::actBuildingShowExecute()
         }
         windowPlaced_ = true;
     }
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();
@@ -264,6 +298,7 @@ void BuildingControl::actBuildingAdoptEntranceExecute()
 
 void BuildingControl::recogniseEntrance()
 {
+    connectedAs_ = main_.deviceSession().Identification;
     updateCommands();
     if (model_.reg().entrances.isEmpty())
         return;
@@ -275,14 +310,65 @@ void BuildingControl::recogniseEntrance()
         return;
     }
     model_.setEntranceSeen(found.entrance, session.ConnectedKeys, QDate::currentDate());
-    if (found.kind == EntranceAtConnect::Kind::InLine ||
-        !feedback_.confirm(Feedback::Box::Plain, found.text))
+    if (found.kind == EntranceAtConnect::Kind::InLine || !loadAsked(found.text, found.rows))
         return;
-    KeyTable& table = main_.keysTable();
-    table.setSortOrder({}); // the rows in the order they are to fill the slots
-    table.replaceAll(found.rows);
-    table.first();
-    main_.KeyTableChanged();
+    main_.loadTable(found.rows);
+}
+
+bool BuildingControl::loadAsked(const QString& question, const QList<KeyRecord>& rows)
+{
+    const EntranceRemoval removal =
+        CheckEntranceRemoval(model_.reg(), main_.deviceSession().ConnectedKeys, rows);
+    if (!removal.refused)
+        return question.isEmpty() || feedback_.confirm(Feedback::Box::Plain, question);
+    const QString warning =
+        QStringLiteral("Pažnja: %1 iz uređaja.").arg(EntranceRemovalText(removal));
+    return feedback_.confirmDefaultNo(
+        Feedback::Box::Warning,
+        question.isEmpty() ? QStringLiteral("%1\r\rDa li želite da u tabelu ipak učitate listu "
+                                            "ovog ulaza iz registra?")
+                                 .arg(warning)
+                           : QStringLiteral("%1\r\r%2").arg(question, warning));
+}
+
+void BuildingControl::actBuildingLoadEntranceExecute()
+{
+    const int entrance = connectedEntrance();
+    if (entrance < 0)
+        return;
+    const QList<KeyRecord> rows =
+        EntranceUploadRows(model_.reg(), entrance, main_.deviceSession().ConnectedKeys, false);
+    if (!loadAsked({}, rows))
+        return;
+    main_.keepUnsentChanges();
+    main_.loadTable(rows);
+}
+
+void BuildingControl::registerChanged(const BuildingRegister& before)
+{
+    updateCommands();
+    const int entrance = connectedEntrance();
+    if (entrance < 0)
+        return;
+    const int was = before.entranceIndex(model_.reg().entrances[entrance]);
+    if (was >= 0 && EntranceRows(before, was) == EntranceRows(model_.reg(), entrance))
+        return;
+    // Said while there is something to load; an undo back to the table takes it back.
+    if (actBuildingLoadEntrance->isEnabled())
+        main_.showStatusText(RegisterChangedText);
+    else if (main_.statusText() == RegisterChangedText)
+        main_.showStatusText({});
+}
+
+void BuildingControl::identificationChanged()
+{
+    const QString now = main_.deviceSession().Identification;
+    if (!connected() || now == connectedAs_)
+        return;
+    if (const int entrance = model_.reg().entranceIndex(connectedAs_); entrance >= 0)
+        model_.forgetEntranceSeen(entrance);
+    connectedAs_ = now;
+    updateCommands();
 }
 
 void BuildingControl::uploadVerified(const QList<KeyRecord>& rows)

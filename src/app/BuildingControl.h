@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RegisterHistory.h"
 #include "building/BuildingRegisterModel.h"
 #include "keys/KeyRecord.h"
 
@@ -14,7 +15,8 @@ class SharingControl;
 class TmainForm;
 
 // The building register in the main window: the menu "Zgrada", the open register's file in the
-// status bar, and what a connect and a verified upload tell the register about an entrance.
+// status bar, what a connect and a verified upload tell the register about an entrance, and
+// the register's table for the connected entrance whenever the register changes it.
 class BuildingControl : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ public:
     void uploadVerified(const QList<KeyRecord>& rows);
 
     BuildingRegisterModel& model() { return model_; }
+    RegisterHistory& history() { return history_; }
     // Every building and the shared data folder: their menu entries, windows and sync.
     SharingControl& sharing() { return *sharing_; }
     // The open register as a merge wrote it, with the operator's unsaved edits carried over.
@@ -53,6 +56,12 @@ public:
     QAction* actBuildingShow;
     QAction* actBuildingPrint;
     QAction* actBuildingAdoptEntrance;
+    // Available while connected to an entrance whose register list is not the key table's.
+    QAction* actBuildingLoadEntrance;
+
+    inline static const QString RegisterChangedText =
+        QStringLiteral("Registar je promenjen za ovaj ulaz: Zgrada → Učitaj tabelu ulaza iz "
+                       "registra, zatim Upiši u uređaj.");
 
     void actBuildingOpenExecute();
     void actBuildingNewExecute();
@@ -60,11 +69,22 @@ public:
     // The key register of every key, with the entrances each opens, in the print preview.
     void actBuildingPrintExecute();
     void actBuildingAdoptEntranceExecute();
+    // The entrance's table into the key table as the connect's Yes puts it, the unsent edits
+    // of the table kept first; a table that would take most keys off the device is asked.
+    void actBuildingLoadEntranceExecute();
 
 private:
     QAction* newCommand(const char* name, const QString& caption,
                         void (BuildingControl::*execute)());
     bool connected() const;
+    // The register's entrance of the connected device, or -1.
+    int connectedEntrance() const;
+    // Whether the question about loading `rows` over what the device holds may be put plainly;
+    // else it warns how many keys would go, and No is its default.
+    bool loadAsked(const QString& question, const QList<KeyRecord>& rows);
+    void registerChanged(const BuildingRegister& before);
+    // The device's identification changed: its old entrance's device holds no table seen.
+    void identificationChanged();
     void updateCommands();
     void takeVerifiedTable(const QList<KeyRecord>& rows);
     // Each entrance's header against the table of its last verified upload, if any.
@@ -73,6 +93,9 @@ private:
     TmainForm& main_;
     Feedback& feedback_;
     BuildingRegisterModel model_;
+    RegisterHistory history_{model_};
+    // The identification the connected device had when last looked at.
+    QString connectedAs_;
     BuildingWindow* window_ = nullptr;
     QLabel* lblBuildingFile;
     SharingControl* sharing_;

@@ -11,7 +11,53 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+Qt::CheckState checkOf(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::Active:
+        return Qt::Checked;
+    case EntranceState::Inactive:
+        return Qt::PartiallyChecked;
+    case EntranceState::NotStored:
+        break;
+    }
+    return Qt::Unchecked;
+}
+
+EntranceState stateOf(const QCheckBox& check)
+{
+    switch (check.checkState()) {
+    case Qt::Checked:
+        return EntranceState::Active;
+    case Qt::PartiallyChecked:
+        return EntranceState::Inactive;
+    case Qt::Unchecked:
+        break;
+    }
+    return EntranceState::NotStored;
+}
+
+// An entrance's check, stepped as the register's cell is.
+class EntranceCheck : public QCheckBox
+{
+public:
+    EntranceCheck(const QString& entrance, QWidget* parent) : QCheckBox(entrance, parent)
+    {
+        setTristate(true);
+    }
+
+protected:
+    void nextCheckState() override { setCheckState(checkOf(NextEntranceState(stateOf(*this)))); }
+};
+
+} // namespace
 
 bool RegisterAccepted(Feedback& feedback, const QString& refusal)
 {
@@ -35,13 +81,13 @@ BuildingKeyDialog::BuildingKeyDialog(BuildingRegisterModel& model, const Buildin
         fields_->setMasterKeys(*masters);
         readerOn_ = true;
     }
-    createControls(row_ < 0 ? int(model_.reg().entrances.size()) : 0);
+    createControls();
     connect(fields_->pollTimer(), &QTimer::timeout, fields_, &KeyOwnerFields::pollReader);
     if (row_ >= 0)
         showKey();
 }
 
-void BuildingKeyDialog::createControls(int entranceCount)
+void BuildingKeyDialog::createControls()
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 10, 12, 10);
@@ -56,18 +102,12 @@ void BuildingKeyDialog::createControls(int entranceCount)
     grid->addWidget(lblNote, row, 0);
     grid->addWidget(edtNote, row++, 1);
 
-    for (int entrance = 0; entrance < entranceCount; ++entrance) {
-        auto* check = new QCheckBox(model_.reg().entrances[entrance], this);
-        check->setObjectName(QStringLiteral("chkEntrance%1").arg(entrance));
-        entranceChecks_.append(check);
-        if (entrance == 0) {
-            auto* lblEntrances = new QLabel(QStringLiteral("Ulazi:"), this);
-            lblEntrances->setObjectName(QStringLiteral("lblUlazi"));
-            lblEntrances->setBuddy(check);
-            grid->addWidget(lblEntrances, row, 0, Qt::AlignTop);
-        }
-        grid->addWidget(check, row++, 1, 1, 3);
-    }
+    auto* lblEntrances = new QLabel(QStringLiteral("Ulazi:"), this);
+    lblEntrances->setObjectName(QStringLiteral("lblUlazi"));
+    grid->addWidget(lblEntrances, row, 0, Qt::AlignTop);
+    grid->addWidget(createEntranceChecks(), row++, 1, 1, 3);
+    if (!entranceChecks_.isEmpty())
+        lblEntrances->setBuddy(entranceChecks_.front());
     fields_->addMasterLine(*grid, row++);
 
     const ButtonRow buttons =
@@ -89,11 +129,42 @@ void BuildingKeyDialog::createControls(int entranceCount)
     connect(btnBuildingKeyCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QWidget* BuildingKeyDialog::createEntranceChecks()
+{
+    auto* checks = new QWidget;
+    auto* column = new QVBoxLayout(checks);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QStringList& entrances = model_.reg().entrances;
+    for (int entrance = 0; entrance < entrances.size(); ++entrance) {
+        auto* check = new EntranceCheck(entrances[entrance], checks);
+        check->setObjectName(QStringLiteral("chkEntrance%1").arg(entrance));
+        check->setAccessibleName(QStringLiteral("Ulazi: %1").arg(entrances[entrance]));
+        column->addWidget(check);
+        entranceChecks_.append(check);
+    }
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("scrEntrances"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus); // the checks in it take the focus
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(checks);
+    // As many rows as the building has, up to ShownEntrances, at the font the checks have.
+    const int shown = qMin(int(entranceChecks_.size()), ShownEntrances);
+    const int rowHeight = checks->sizeHint().height() / qMax(1, int(entranceChecks_.size()));
+    area->setFixedHeight(qMax(rowHeight, shown * rowHeight));
+    area->setMinimumWidth(checks->sizeHint().width() +
+                          area->verticalScrollBar()->sizeHint().width());
+    return area;
+}
+
 void BuildingKeyDialog::showKey()
 {
     const RegisterKey& key = model_.reg().keys[row_];
     fields_->showLockedKey(key.keyId, key.apartment, key.owner);
     edtNote->setText(key.note);
+    for (int entrance = 0; entrance < entranceChecks_.size(); ++entrance)
+        entranceChecks_[entrance]->setCheckState(checkOf(key.stateAt(entrance)));
 }
 
 bool BuildingKeyDialog::KeySeenOnce() const
@@ -133,8 +204,7 @@ void BuildingKeyDialog::acceptNewKey()
         return;
     }
     RegisterKey key{KeyIdText(parts), owner, fields_->apartmentNumber(), {}, edtNote->text()};
-    for (const QCheckBox* check : entranceChecks_)
-        key.states.append(check->isChecked() ? EntranceState::Active : EntranceState::NotStored);
+    key.states = entranceStates();
     // A key in no entrance would be written to no device, though the operator gave it out.
     if (!key.states.contains(EntranceState::Active)) {
         feedback().show(Feedback::Box::Warning, NoEntranceText);
@@ -147,6 +217,14 @@ void BuildingKeyDialog::acceptNewKey()
     }
 }
 
+QList<EntranceState> BuildingKeyDialog::entranceStates() const
+{
+    QList<EntranceState> states;
+    for (const QCheckBox* check : entranceChecks_)
+        states.append(stateOf(*check));
+    return states;
+}
+
 void BuildingKeyDialog::acceptEdit()
 {
     const QString owner = fields_->owner();
@@ -154,8 +232,8 @@ void BuildingKeyDialog::acceptEdit()
         fields_->refuse(*refusal);
         return;
     }
-    if (RegisterAccepted(
-            feedback(), model_.editKey(row_, owner, fields_->apartmentNumber(), edtNote->text()))) {
+    if (RegisterAccepted(feedback(), model_.editKey(row_, owner, fields_->apartmentNumber(),
+                                                    edtNote->text(), entranceStates()))) {
         emit keyStored(row_);
         accept();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "building/BuildingRegister.h"
 #include "device/DeviceDialog.h"
 
 #include <QList>
@@ -34,8 +35,10 @@ struct BuildingKeyDevice
 bool RegisterAccepted(Feedback& feedback, const QString& refusal);
 
 // The building register's key dialog: the key owner dialog's fields (identifier, apartment,
-// owner, the reader while a device is connected), the key's note and, for a new key, a check
-// per entrance (checked: stored there active). It writes into the register only what passes the
+// owner, the reader while a device is connected), the key's note and a check per entrance as
+// the register's cells have them (checked: active there, partly checked: inactive, empty: not
+// stored), stepped by a click or Space in the cells' order; they scroll when the building has
+// more entrances than fit. It writes into the register only what passes the
 // key owner dialog's checks, a new key's duplicate check answered by the register.
 class BuildingKeyDialog : public DeviceDialog
 {
@@ -44,6 +47,8 @@ class BuildingKeyDialog : public DeviceDialog
 public:
     inline static const QString AddCaption = QStringLiteral("Dodaj ključ");
     inline static const QString EditCaption = QStringLiteral("Izmeni ključ");
+    // The checks the dialog shows without scrolling.
+    static constexpr int ShownEntrances = 6;
     inline static const QString NoEntranceText =
         QStringLiteral("Označite bar jedan ulaz koji ključ otvara!");
 
@@ -62,11 +67,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void createControls(int entranceCount);
+    void createControls();
+    QWidget* createEntranceChecks();
     void showKey();
     void acceptClick();
     void acceptNewKey();
     void acceptEdit();
+    QList<EntranceState> entranceStates() const;
 
     BuildingRegisterModel& model_;
     const int row_;

@@ -1,24 +1,31 @@
 #include "app/BuildingWindow.h"
 
+#include "app/RegisterHistory.h"
 #include "common/Feedback.h"
 #include "keys/KeyFilter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -51,6 +58,59 @@ private:
     QString text_;
 };
 
+// An entrance cell steps to its next state on a click on its check or on Space, in the
+// register's order (NextEntranceState) rather than the check's own.
+class EntranceCellDelegate : public QStyledItemDelegate
+{
+public:
+    EntranceCellDelegate(std::function<void(const QModelIndex&)> step, QObject* parent)
+        : QStyledItemDelegate(parent), step_(std::move(step))
+    {
+    }
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return onCheck(option, index, static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            if (!onCheck(option, index, static_cast<QMouseEvent*>(event)))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        step_(index);
+        return true;
+    }
+
+private:
+    bool onCheck(const QStyleOptionViewItem& option, const QModelIndex& index,
+                 const QMouseEvent* mouse) const
+    {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        const QRect check =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, view);
+        return mouse->button() == Qt::LeftButton && check.contains(mouse->position().toPoint());
+    }
+
+    std::function<void(const QModelIndex&)> step_;
+};
+
 QString keyWithOwner(const RegisterKey& key)
 {
     return key.owner.isEmpty() ? key.keyId : QStringLiteral("%1 (%2)").arg(key.keyId, key.owner);
@@ -58,7 +118,8 @@ QString keyWithOwner(const RegisterKey& key)
 
 } // namespace
 
-BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback, QWidget* parent)
+BuildingWindow::BuildingWindow(BuildingRegisterModel& model, RegisterHistory& history,
+                               Feedback& feedback, QWidget* parent)
     : QMainWindow(parent, Qt::Window), model_(model), feedback_(feedback)
 {
     setObjectName(QStringLiteral("BuildingWindow"));
@@ -82,6 +143,10 @@ BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback,
     actBuildingSave =
         newCommand("actBuildingSave", QStringLiteral("&Sačuvaj"), QKeySequence::Save, nullptr);
     connect(actBuildingSave, &QAction::triggered, this, [this] { actBuildingSaveExecute(); });
+    actBuildingUndo = history.newUndoAction(this);
+    actBuildingUndo->setObjectName(QStringLiteral("actBuildingUndo"));
+    actBuildingRedo = history.newRedoAction(this);
+    actBuildingRedo->setObjectName(QStringLiteral("actBuildingRedo"));
 
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Registar"));
     QToolBar* tools = addToolBar(QStringLiteral("Registar"));
@@ -93,6 +158,9 @@ BuildingWindow::BuildingWindow(BuildingRegisterModel& model, Feedback& feedback,
         menu->addAction(command);
         tools->addAction(command);
     }
+    menu->addSeparator();
+    menu->addAction(actBuildingUndo);
+    menu->addAction(actBuildingRedo);
     createViews();
     connect(&model_, &BuildingRegisterModel::modifiedChanged, this, &BuildingWindow::showTitle);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
@@ -138,9 +206,19 @@ void BuildingWindow::createViews()
     entranceView_->setObjectName(QStringLiteral("tvBuildingEntrances"));
     fixedView_->setAccessibleName(QStringLiteral("Ključevi zgrade: ID i vlasnik"));
     entranceView_->setAccessibleName(QStringLiteral("Ključevi zgrade: stan, ulazi i napomena"));
+    auto* cells = new EntranceCellDelegate(
+        [this](const QModelIndex& cell) {
+            const QModelIndex source = search_->mapToSource(cell);
+            RegisterAccepted(
+                feedback_,
+                model_.stepEntranceCell(source.row(), model_.entranceOfColumn(source.column())));
+        },
+        this);
     for (QTableView* view : {fixedView_, entranceView_}) {
         view->setModel(search_);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setItemDelegate(cells);
+        view->installEventFilter(this);
+        view->setSelectionBehavior(QAbstractItemView::SelectItems);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
@@ -163,6 +241,13 @@ void BuildingWindow::createViews()
             &BuildingWindow::updateCommands);
     connect(fixedView_, &QTableView::doubleClicked, this,
             &BuildingWindow::actBuildingEditKeyExecute);
+    // The grid starts on the first key's ID, also after another register came.
+    const auto startCell = [this] {
+        if (!fixedView_->currentIndex().isValid() && search_->rowCount() > 0)
+            fixedView_->setCurrentIndex(search_->index(0, BuildingRegisterModel::KeyIdColumn));
+    };
+    connect(search_, &QAbstractItemModel::modelReset, this, startCell);
+    connect(search_, &QAbstractItemModel::rowsInserted, this, startCell);
 
     const auto showColumns = [this] {
         for (int column = 0; column < model_.columnCount(); ++column) {
@@ -197,6 +282,62 @@ void BuildingWindow::createViews()
     layout->addLayout(searchRow);
     layout->addLayout(views, 1);
     setCentralWidget(central);
+    startCell();
+}
+
+bool BuildingWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* view = qobject_cast<QTableView*>(watched);
+    if (view && (view == fixedView_ || view == entranceView_)) {
+        if (event->type() == QEvent::KeyPress &&
+            gridKeyPress(view, *static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusIn)
+            showCurrentIn(view);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool BuildingWindow::gridKeyPress(QTableView* view, const QKeyEvent& key)
+{
+    if (key.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QModelIndex current = view->currentIndex();
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        actBuildingEditKey->trigger();
+        return true;
+    case Qt::Key_Right:
+        if (view != fixedView_ || current.column() != BuildingRegisterModel::OwnerColumn)
+            return false;
+        moveToView(entranceView_, current.siblingAtColumn(BuildingRegisterModel::ApartmentColumn));
+        return true;
+    case Qt::Key_Left:
+        if (view != entranceView_ || current.column() != BuildingRegisterModel::ApartmentColumn)
+            return false;
+        moveToView(fixedView_, current.siblingAtColumn(BuildingRegisterModel::OwnerColumn));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BuildingWindow::moveToView(QTableView* view, const QModelIndex& cell)
+{
+    view->setCurrentIndex(cell);
+    view->setFocus(Qt::OtherFocusReason);
+    view->scrollTo(cell);
+}
+
+void BuildingWindow::showCurrentIn(QTableView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || !view->isColumnHidden(current.column()))
+        return;
+    const int column = view == fixedView_ ? BuildingRegisterModel::OwnerColumn
+                                          : BuildingRegisterModel::ApartmentColumn;
+    view->setCurrentIndex(current.siblingAtColumn(column));
 }
 
 // The entrance headers have a second line, the state, which ID and owner lack.
@@ -251,7 +392,9 @@ void BuildingWindow::openKeyDialog(int row)
 
 void BuildingWindow::showRow(int row)
 {
-    fixedView_->setCurrentIndex(search_->mapFromSource(model_.index(row, 0)));
+    const QModelIndex current = fixedView_->currentIndex();
+    fixedView_->setCurrentIndex(search_->mapFromSource(
+        model_.index(row, current.isValid() ? search_->mapToSource(current).column() : 0)));
 }
 
 void BuildingWindow::actBuildingAddKeyExecute()
@@ -275,7 +418,7 @@ void BuildingWindow::actBuildingRemoveKeyExecute()
                                          "\rKljuč će biti obrisan na svim ulazima pri sledećem "
                                          "upisu.")
                               .arg(keyWithOwner(model_.reg().keys[row]))))
-        model_.removeKey(row);
+        RegisterAccepted(feedback_, model_.removeKey(row));
 }
 
 void BuildingWindow::actBuildingLostKeyExecute()

@@ -7,8 +7,11 @@
 
 #include <optional>
 
+class QKeyEvent;
+
 class Feedback;
 class QAction;
+class RegisterHistory;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -16,7 +19,9 @@ class QTableView;
 // The building register's window: every key of the building with its cell per entrance, the
 // main window's search, and the register's commands. ID and owner stand in a view of their own
 // beside the scrolling entrance columns, so that they stay in view however many entrances
-// the building has. Modeless; kept while the program runs, so it keeps its size.
+// the building has. The grid moves by cell, from one view into the other; Space steps an
+// entrance cell, Enter edits the key. Every edit can be undone. Modeless; kept while the
+// program runs, so it keeps its size.
 class BuildingWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,7 +30,8 @@ public:
     static constexpr int StartWidth = 1100;
     static constexpr int StartHeight = 600;
 
-    BuildingWindow(BuildingRegisterModel& model, Feedback& feedback, QWidget* parent = nullptr);
+    BuildingWindow(BuildingRegisterModel& model, RegisterHistory& history, Feedback& feedback,
+                   QWidget* parent = nullptr);
 
     // What the key dialogs work with; until it is given, they cannot be opened.
     void setKeyDevice(const BuildingKeyDevice& device);
@@ -43,6 +49,8 @@ public:
     QAction* actBuildingReplaceKey;
     QAction* actBuildingAddEntrance;
     QAction* actBuildingSave;
+    QAction* actBuildingUndo;
+    QAction* actBuildingRedo;
 
     void actBuildingAddKeyExecute();
     void actBuildingEditKeyExecute();
@@ -52,6 +60,9 @@ public:
     void actBuildingAddEntranceExecute();
     // False when the register could not be written (the reason shown).
     bool actBuildingSaveExecute();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* newCommand(const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -65,6 +76,12 @@ private:
     // The key dialog for a new key (`row` -1) or for the key of the row, shown modeless.
     void openKeyDialog(int row);
     void showRow(int row);
+    // Arrows across the two views and Enter; true when the key was taken.
+    bool gridKeyPress(QTableView* view, const QKeyEvent& key);
+    // The current cell moves to `cell` in `view`, which takes the focus.
+    void moveToView(QTableView* view, const QModelIndex& cell);
+    // A view taking the focus makes a cell it shows current.
+    void showCurrentIn(QTableView* view);
 
     BuildingRegisterModel& model_;
     Feedback& feedback_;

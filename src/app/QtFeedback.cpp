@@ -1,14 +1,22 @@
 #include "app/QtFeedback.h"
 
+#include "app/LatinLocale.h"
+#include "common/ScreenFit.h"
 #include "common/WindowCaption.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTreeView>
 
 namespace {
+
+// The file dialog's width in characters: a long file name beside its size, type and date.
+constexpr int DetailedDialogCharacters = 100;
 
 QMessageBox::Icon iconOf(Feedback::Box kind)
 {
@@ -26,6 +34,10 @@ QMessageBox::Icon iconOf(Feedback::Box kind)
 }
 
 } // namespace
+
+QtFeedback::QtFeedback() : fileTypes_(NewLatinFileTypes()) {}
+
+QtFeedback::~QtFeedback() = default;
 
 // A box belongs to the window the operator works in, so that it stands in front of it: a
 // device dialog that keeps the main window disabled, or the password prompt that stays on top
@@ -46,8 +58,19 @@ void QtFeedback::show(Box kind, const QString& text)
 
 bool QtFeedback::confirm(Box kind, const QString& text)
 {
+    return askYesNo(kind, text, QMessageBox::Yes);
+}
+
+bool QtFeedback::confirmDefaultNo(Box kind, const QString& text)
+{
+    return askYesNo(kind, text, QMessageBox::No);
+}
+
+bool QtFeedback::askYesNo(Box kind, const QString& text, QMessageBox::StandardButton byDefault)
+{
     QMessageBox box(iconOf(kind), ApplicationTitle, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, boxParent());
+    box.setDefaultButton(byDefault);
     KeepCaptionWhole(box, *box.layout());
     return box.exec() == QMessageBox::Yes;
 }
@@ -85,7 +108,9 @@ void QtFeedback::offerPasswordPrompt()
 
 QString QtFeedback::openFileName(const QString& title, const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    QFileDialog dialog(parent_, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 QString QtFeedback::saveFileName(const QString& title, const QString& filter, const QString& folder,
@@ -95,6 +120,22 @@ QString QtFeedback::saveFileName(const QString& title, const QString& filter, co
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.selectFile(proposedName);
+    return chosenFile(dialog);
+}
+
+QString QtFeedback::chosenFile(QFileDialog& dialog) const
+{
+    dialog.setIconProvider(fileTypes_.get());
+    // Sizes, types and dates in view, whole: which file is the one wanted is told by them too.
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    const int wide = DetailedDialogCharacters * dialog.fontMetrics().averageCharWidth();
+    dialog.resize(qMax(dialog.sizeHint().width(), wide), dialog.sizeHint().height());
+    FitToScreen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

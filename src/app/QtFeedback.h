@@ -2,10 +2,15 @@
 
 #include "common/Feedback.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QAbstractFileIconProvider;
+class QFileDialog;
 
 inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menagement");
 
@@ -13,8 +18,12 @@ inline const QString ApplicationTitle = QStringLiteral("ZELVO-40DX Device Menage
 class QtFeedback : public Feedback
 {
 public:
+    QtFeedback();
+    ~QtFeedback() override;
+
     void show(Box kind, const QString& text) override;
     bool confirm(Box kind, const QString& text) override;
+    bool confirmDefaultNo(Box kind, const QString& text) override;
     std::optional<int> choose(Box kind, const QString& text, const QStringList& choices) override;
     void beep() override;
     std::optional<QString> askPassword() override;
@@ -35,8 +44,12 @@ public:
 
 private:
     QWidget* boxParent() const;
+    bool askYesNo(Box kind, const QString& text, QMessageBox::StandardButton byDefault);
+    // The chosen file, or an empty text when cancelled.
+    QString chosenFile(QFileDialog& dialog) const;
 
     QPointer<QWidget> parent_;
     std::function<std::optional<QString>()> modalPrompt_;
     std::function<void()> modelessPrompt_;
+    std::unique_ptr<QAbstractFileIconProvider> fileTypes_;
 };

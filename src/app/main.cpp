@@ -498,6 +498,7 @@ void TmainForm::createContent()
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
     Gauge->setTextVisible(false);
+    Gauge->setAccessibleName(QStringLiteral("Napredak"));
     Gauge->setFixedSize(TreeView->width(), GaugeHeight);
 
     auto* lblSearch = new QLabel(QStringLiteral("Pretraga:"), content);
@@ -592,6 +593,8 @@ void TmainForm::createStatusBar()
     versionPanel_ = new QLabel(VersionPanelText, StatusBar1);
     versionPanel_->setObjectName(QStringLiteral("StatusBar1Version"));
     versionPanel_->setMinimumWidth(VersionPanelWidth);
+    hintPanel_->setAccessibleName(QStringLiteral("Opis i poruke"));
+    versionPanel_->setAccessibleName(QStringLiteral("Verzija programa"));
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
@@ -612,6 +615,9 @@ void TmainForm::setCommands(const QList<QAction*>& commands, bool enabled)
 
 void TmainForm::enterDisconnectedState()
 {
+    // What the status bar said of the device goes with it.
+    deviceText_.clear();
+    showSearchResult();
     actConnect->setEnabled(true);
     setCommands({actDisconnect, actSettings, actChangeIdentification, actChangeMasters,
                  actChangePassword, actKeysAddNew, actKeysEditOwner, actKeysDeleteOne,
@@ -623,7 +629,7 @@ void TmainForm::enterDisconnectedState()
 void TmainForm::enterConnectingState()
 {
     setEnabled(false);
-    enterDisconnectedState();
+    enterDisconnectedState(); // the device before's texts go
     actConnect->setEnabled(false);
 }
 
@@ -790,8 +796,8 @@ bool TmainForm::event(QEvent* event)
     // Long hints go to the first panel of the status bar.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        // Once the mouse leaves a hint, what the search found shows again.
-        hintPanel_->setText(tip.isEmpty() ? keyFilter_.resultText() : tip);
+        // Once the mouse leaves a hint, what the search found or the device's text shows again.
+        hintPanel_->setText(tip.isEmpty() ? restingText() : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -848,7 +854,21 @@ void TmainForm::actConnectExecute()
 
 void TmainForm::showStatusText(const QString& text)
 {
+    deviceText_ = text;
     hintPanel_->setText(text);
+}
+
+QString TmainForm::statusText() const
+{
+    return hintPanel_->text();
+}
+
+void TmainForm::loadTable(const QList<KeyRecord>& rows)
+{
+    cdsKeysTable.setSortOrder({});
+    cdsKeysTable.replaceAll(rows);
+    cdsKeysTable.first();
+    KeyTableChanged();
 }
 
 bool TmainForm::offerUnfinishedTable()
@@ -860,11 +880,8 @@ bool TmainForm::offerUnfinishedTable()
         return false;
     const bool restore = feedback_.confirm(Feedback::Box::Warning, UnfinishedTableQuestion(*table));
     if (restore) {
-        cdsKeysTable.setSortOrder({}); // the rows in the order they were to fill the slots
-        cdsKeysTable.replaceAll(table->rows);
-        cdsKeysTable.first();
-        KeyTableChanged();
-        hintPanel_->setText(UnfinishedTableRestoredText(table->path));
+        loadTable(table->rows);
+        showStatusText(UnfinishedTableRestoredText(table->path));
     }
     JournalUnfinishedTableAnswer(feedback_, folder, *table, restore, QDateTime::currentDateTime());
     return restore;
@@ -1078,9 +1095,15 @@ void TmainForm::selectCurrentKey(int row)
         dbgrdKeysTable->selectRow(shown.row());
 }
 
+QString TmainForm::restingText() const
+{
+    const QString found = keyFilter_.resultText();
+    return found.isEmpty() ? deviceText_ : found;
+}
+
 void TmainForm::showSearchResult()
 {
-    hintPanel_->setText(keyFilter_.resultText());
+    hintPanel_->setText(restingText());
 }
 
 void TmainForm::switchKeyFilterOff()

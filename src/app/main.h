@@ -130,8 +130,15 @@ public:
 
     // The building register: its menu, its window and what it learns at connect and upload.
     BuildingControl& building() override { return *building_; }
-    // The first panel of the status bar, until the next hint.
+    // The first panel of the status bar says this of the connected device, between hints and
+    // while no search is set, until the device's session ends.
     void showStatusText(const QString& text);
+    QString statusText() const;
+    // The rows, in the order they are to fill the slots, as the key table to upload.
+    void loadTable(const QList<KeyRecord>& rows);
+    // A table whose changes were not written to the device is kept in the backup folder before
+    // the table is emptied, replaced or the window closed.
+    void keepUnsentChanges();
 
     // After a connect: offers back the table that the journal names as not written to this
     // device, when the device holds another. True when the operator took it.
@@ -229,10 +236,6 @@ private:
     void addTreeNode(int index);
     void showTreeNodeText(int index);
 
-    // A table whose changes were not written to the device is kept in the backup folder before
-    // the table is emptied or the window closed.
-    void keepUnsentChanges();
-
     // Creates and shows a key owner dialog on the key table.
     TfrmKeyOwner* openKeyOwner(TfrmKeyOwner::Mode mode);
 
@@ -242,6 +245,8 @@ private:
 
     // The first panel of the status bar says how many rows the search shows.
     void showSearchResult();
+    // What the first panel shows when no hint does: the search's result, or the device's text.
+    QString restingText() const;
 
     // The grid selects the key table's current row, and the other way round.
     void selectCurrentKey(int row);
@@ -275,5 +280,6 @@ private:
     QTableView* dbgrdKeysTable;
     QMenu* PopupMenuKeys;
     QLabel* hintPanel_;
+    QString deviceText_;
     QLabel* versionPanel_;
 };

@@ -4,6 +4,7 @@
 #include "app/BuildingControl.h"
 #include "app/BuildingWindow.h"
 #include "app/FontWarmUp.h"
+#include "app/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "app/SharingControl.h"
 #include "common/ScreenFit.h"
@@ -101,6 +102,7 @@ void renameOwnerHere(TmainForm& mainForm, const QString& keyId)
 
 int main(int argc, char* argv[])
 {
+    UseSerbianLatinLocale();
     FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();

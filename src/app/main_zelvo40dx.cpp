@@ -1,6 +1,7 @@
 // The ZELVO-40DX administration program on the real device.
 
 #include "app/FontWarmUp.h"
+#include "app/LatinLocale.h"
 #include "app/ProgramStart.h"
 #include "device/LibusbBackend.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[])
 {
+    UseSerbianLatinLocale();
     FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.wait();

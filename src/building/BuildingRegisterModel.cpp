@@ -38,6 +38,30 @@ EntranceState stateOfCheck(Qt::CheckState check)
     return EntranceState::NotStored;
 }
 
+QStringList keyIds(const BuildingRegister& reg)
+{
+    QStringList ids;
+    for (const RegisterKey& key : reg.keys)
+        ids.append(key.keyId);
+    return ids;
+}
+
+// The one row that came or went between the two lists of keys, all others in their order;
+// -1 when more changed.
+qsizetype singleRowChange(const QStringList& from, const QStringList& to)
+{
+    if (qAbs(from.size() - to.size()) != 1)
+        return -1;
+    const QStringList& longer = from.size() > to.size() ? from : to;
+    const QStringList& shorter = from.size() > to.size() ? to : from;
+    qsizetype row = 0;
+    while (row < shorter.size() && shorter[row] == longer[row])
+        ++row;
+    QStringList without = longer;
+    without.removeAt(row);
+    return without == shorter ? row : -1;
+}
+
 // The reader's reason without the line and column, which mean nothing to a typed edit.
 QString reasonOf(const QString& readerFault)
 {
@@ -46,6 +70,19 @@ QString reasonOf(const QString& readerFault)
 }
 
 } // namespace
+
+EntranceState NextEntranceState(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::NotStored:
+        return EntranceState::Active;
+    case EntranceState::Active:
+        return EntranceState::Inactive;
+    case EntranceState::Inactive:
+        break;
+    }
+    return EntranceState::NotStored;
+}
 
 BuildingRegisterModel::BuildingRegisterModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -62,6 +99,7 @@ void BuildingRegisterModel::reset(const BuildingRegister& reg, const QString& pa
 {
     show(reg, path);
     setModified(path.isEmpty());
+    emit replaced();
 }
 
 void BuildingRegisterModel::show(const BuildingRegister& reg, const QString& path)
@@ -77,6 +115,7 @@ void BuildingRegisterModel::showMerged(const BuildingRegister& reg, bool modifie
 {
     show(reg, path_);
     setModified(modified);
+    emit replaced();
 }
 
 bool BuildingRegisterModel::save(QString* reason, const QString& path)
@@ -102,24 +141,61 @@ int BuildingRegisterModel::entranceOfColumn(int column) const
     return entrance >= 0 && entrance < reg_.entrances.size() ? entrance : -1;
 }
 
-QString BuildingRegisterModel::accept(const BuildingRegister& candidate)
+QString BuildingRegisterModel::accept(const BuildingRegister& candidate, const QString& change)
 {
     const BuildingRegisterReadResult read = ParseBuildingRegister(BuildingRegisterBytes(candidate));
     if (!read.ok())
         return reasonOf(read.error);
-    const bool sameShape = read.reg.entrances == reg_.entrances;
-    if (sameShape && read.reg.keys.size() == reg_.keys.size()) {
-        reg_ = read.reg;
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    const BuildingRegister before = reg_;
+    show(read.reg);
+    setModified(true);
+    emit edited(before, change);
+    emit registerChanged(before);
+    return {};
+}
+
+void BuildingRegisterModel::show(const BuildingRegister& reg)
+{
+    // What each entrance's device was seen holding stays with the entrance's name.
+    QList<std::optional<Seen>> seen;
+    for (const QString& name : reg.entrances) {
+        const int old = reg_.entranceIndex(name);
+        seen.append(old >= 0 ? seen_[old] : std::nullopt);
+    }
+    const qsizetype changedRow =
+        reg.entrances == reg_.entrances ? singleRowChange(keyIds(reg_), keyIds(reg)) : -1;
+    if (reg.entrances == reg_.entrances && reg.keys.size() == reg_.keys.size()) {
+        reg_ = reg;
+    } else if (changedRow >= 0 && reg.keys.size() < reg_.keys.size()) {
+        beginRemoveRows({}, int(changedRow), int(changedRow));
+        reg_ = reg;
+        endRemoveRows();
+    } else if (changedRow >= 0) {
+        beginInsertRows({}, int(changedRow), int(changedRow));
+        reg_ = reg;
+        endInsertRows();
     } else {
         beginResetModel();
-        reg_ = read.reg;
-        seen_.resize(reg_.entrances.size());
+        reg_ = reg;
+        seen_ = seen;
         endResetModel();
     }
+    seen_ = seen;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    setModified(true);
-    return {};
+}
+
+void BuildingRegisterModel::restore(const BuildingRegister& reg)
+{
+    const BuildingRegister before = reg_;
+    show(reg);
+    emit registerChanged(before);
+}
+
+QString BuildingRegisterModel::keyChange(const char* what, int row) const
+{
+    return QStringLiteral("%1 %2").arg(QString::fromUtf8(what), reg_.keys[row].keyId);
 }
 
 QString BuildingRegisterModel::addKey(const RegisterKey& key)
@@ -131,27 +207,39 @@ QString BuildingRegisterModel::addKey(const RegisterKey& key)
     RegisterKey added = key;
     added.states.resize(reg_.entrances.size());
     candidate.keys.append(added);
-    return accept(candidate);
+    return accept(candidate, QStringLiteral("dodavanje ključa %1").arg(added.keyId));
 }
 
 QString BuildingRegisterModel::editKey(int row, const QString& owner, int apartment,
-                                       const QString& note)
+                                       const QString& note, const QList<EntranceState>& states)
 {
     BuildingRegister candidate = reg_;
     RegisterKey& key = candidate.keys[row];
     key.owner = owner;
     key.apartment = apartment;
     key.note = note;
-    return accept(candidate);
+    key.states = states;
+    return accept(candidate, keyChange("izmena ključa", row));
 }
 
-void BuildingRegisterModel::removeKey(int row)
+QString BuildingRegisterModel::removeKey(int row)
 {
-    beginRemoveRows({}, row, row);
-    reg_.keys.removeAt(row);
-    endRemoveRows();
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    setModified(true);
+    BuildingRegister candidate = reg_;
+    candidate.keys.removeAt(row);
+    return accept(candidate, keyChange("brisanje ključa", row));
+}
+
+QString BuildingRegisterModel::stepEntranceCell(int row, int entrance)
+{
+    return setEntranceCell(row, entrance, NextEntranceState(reg_.keys[row].stateAt(entrance)));
+}
+
+QString BuildingRegisterModel::setEntranceCell(int row, int entrance, EntranceState state)
+{
+    BuildingRegister candidate = reg_;
+    candidate.keys[row].states[entrance] = state;
+    return accept(candidate, QStringLiteral("ulaz „%1“ za ključ %2")
+                                 .arg(reg_.entrances[entrance], reg_.keys[row].keyId));
 }
 
 QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& replacement)
@@ -160,7 +248,10 @@ QString BuildingRegisterModel::reportLost(int row, QDate date, const QString& re
     const LostKey lost = MarkKeyLost(candidate, reg_.keys[row].keyId, date, replacement);
     if (!lost.alreadyLost.isEmpty())
         return lost.alreadyLost; // nothing to change
-    return lost.error.isEmpty() ? accept(candidate) : lost.error;
+    if (!lost.error.isEmpty())
+        return lost.error;
+    return accept(candidate,
+                  keyChange(replacement.isEmpty() ? "gubitak ključa" : "zamena ključa", row));
 }
 
 QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyRecord>& table,
@@ -173,19 +264,25 @@ QString BuildingRegisterModel::addEntrance(const QString& name, const QList<KeyR
     for (RegisterKey& key : candidate.keys)
         key.states.append(EntranceState::NotStored);
     SetEntranceTable(candidate, int(candidate.entrances.size()) - 1, table, takeOwners);
-    return accept(candidate);
+    return accept(candidate, QStringLiteral("dodavanje ulaza „%1“").arg(name));
 }
 
 QString BuildingRegisterModel::setEntranceTable(int entrance, const QList<KeyRecord>& table)
 {
     BuildingRegister candidate = reg_;
     SetEntranceTable(candidate, entrance, table, true);
-    return accept(candidate);
+    return accept(candidate, QStringLiteral("tabela ulaza „%1“").arg(reg_.entrances[entrance]));
 }
 
 void BuildingRegisterModel::setEntranceSeen(int entrance, const QList<KeyRecord>& table, QDate date)
 {
     seen_[entrance] = Seen{table, date};
+    emit headerDataChanged(Qt::Horizontal, entranceColumn(entrance), entranceColumn(entrance));
+}
+
+void BuildingRegisterModel::forgetEntranceSeen(int entrance)
+{
+    seen_[entrance].reset();
     emit headerDataChanged(Qt::Horizontal, entranceColumn(entrance), entranceColumn(entrance));
 }
 
@@ -250,9 +347,8 @@ bool BuildingRegisterModel::setData(const QModelIndex& index, const QVariant& va
     const int entrance = entranceOfColumn(index.column());
     if (!index.isValid() || entrance < 0 || role != Qt::CheckStateRole)
         return false;
-    BuildingRegister candidate = reg_;
-    candidate.keys[index.row()].states[entrance] = stateOfCheck(value.value<Qt::CheckState>());
-    return accept(candidate).isEmpty();
+    return setEntranceCell(index.row(), entrance, stateOfCheck(value.value<Qt::CheckState>()))
+        .isEmpty();
 }
 
 Qt::ItemFlags BuildingRegisterModel::flags(const QModelIndex& index) const

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+// The order a click or Space steps an entrance's state in: not stored, active, inactive, not
+// stored again.
+EntranceState NextEntranceState(EntranceState state);
+
 // The building register as the register window edits it: a row per key, the columns ID, owner,
 // apartment, one per entrance (a check cell of three states: checked active, partly checked
 // inactive, unchecked not stored) and the note. Every edit goes through the register reader's
@@ -52,9 +56,14 @@ public:
 
     // Each edit gives the reason of a refusal, or an empty text when done.
     QString addKey(const RegisterKey& key);
-    QString editKey(int row, const QString& owner, int apartment, const QString& note);
+    // The key's owner, apartment, note and its state at each entrance, in entrance order.
+    QString editKey(int row, const QString& owner, int apartment, const QString& note,
+                    const QList<EntranceState>& states);
     // The key leaves the register and so every entrance at the next apply.
-    void removeKey(int row);
+    QString removeKey(int row);
+    QString setEntranceCell(int row, int entrance, EntranceState state);
+    // The entrance cell's next state (NextEntranceState).
+    QString stepEntranceCell(int row, int entrance);
     // Inactive at every entrance that stores it, its note "Izgubljen dd.MM.yyyy."; a replacement
     // gets its owner, apartment and the entrances where it was active.
     QString reportLost(int row, QDate date, const QString& replacement = {});
@@ -66,9 +75,18 @@ public:
     // The entrance's column, owners and apartments as a device's verified table has them.
     QString setEntranceTable(int entrance, const QList<KeyRecord>& table);
 
+    // Puts back a register an edit started from or left (the undo history's steps), unchecked:
+    // it passed the checks when it was made.
+    void restore(const BuildingRegister& reg);
+    // The register as saved or not, without writing it (the undo history's clean state).
+    void setModified(bool modified);
+
     // What the entrance's device was last found holding (a connect, a verified upload), and
     // when; the header compares the register with it.
     void setEntranceSeen(int entrance, const QList<KeyRecord>& table, QDate date);
+    // The entrance's device holds what nobody has seen: another table, or it is another
+    // entrance now.
+    void forgetEntranceSeen(int entrance);
     // "usklađen dd.MM.yyyy.", "čeka: +a −b ~c" or "nije proveren".
     QString entranceStateText(int entrance) const;
 
@@ -82,6 +100,13 @@ public:
 
 signals:
     void modifiedChanged(bool modified);
+    // A command changed the register from `before`; `change` names it for the undo history
+    // ("gubitak ključa 01-…").
+    void edited(const BuildingRegister& before, const QString& change);
+    // The keys or entrances changed from `before`: by an edit, an undo or a redo.
+    void registerChanged(const BuildingRegister& before);
+    // Another register came in its place (open, reset): the history of edits ends.
+    void replaced();
 
 private:
     struct Seen
@@ -93,8 +118,10 @@ private:
     // Shows the register, its edits' state left to the caller.
     void show(const BuildingRegister& reg, const QString& path);
     // Takes the candidate when the register reader would; else its reason.
-    QString accept(const BuildingRegister& candidate);
-    void setModified(bool modified);
+    QString accept(const BuildingRegister& candidate, const QString& change);
+    // Shows `reg` in place of the register, as row changes where only rows came or went.
+    void show(const BuildingRegister& reg);
+    QString keyChange(const char* what, int row) const;
 
     BuildingRegister reg_;
     QString path_;

@@ -21,19 +21,30 @@ QStringList registerPaths(const QString& dataFolder)
     return paths;
 }
 
-EntranceOverview overviewOf(const BuildingRegister& reg, int entrance, const LastUpload& last)
+EntranceOverview overviewOf(const BuildingRegister& reg, int entrance,
+                            const QList<UploadJournalEntry>& journal, const QString& backupFolder)
 {
     EntranceOverview overview;
     overview.name = reg.entrances[entrance];
-    overview.lastAt = last.at;
-    overview.lastOperator = last.operatorName;
-    overview.detail = last.detail;
-    if (last.interrupted) {
-        overview.interrupted = true;
-        overview.interruptedBy = last.interrupted->operatorName;
+    if (const std::optional<UploadJournalEntry> verified =
+            NewestJournalEntry(journal, overview.name, {JournalResult::Written})) {
+        overview.lastAt = verified->at;
+        overview.lastOperator = verified->operatorName;
     }
-    if (!last.rows)
+    // An attempt cut off, or a later one that failed, by anyone.
+    const LastUpload last = LastVerifiedUpload(backupFolder, journal, overview.name);
+    if (const std::optional<UploadJournalEntry> cutOff =
+            InterruptedAttempt(journal, overview.name)) {
+        overview.interrupted = true;
+        overview.interruptedBy = cutOff->operatorName;
+    } else if (last.interrupted) {
+        overview.interrupted = true;
+        overview.interruptedBy = last.operatorName;
+    }
+    if (!last.rows) {
+        overview.detail = last.interrupted ? QString() : last.detail;
         return overview;
+    }
     const EntranceComparison comparison = CompareEntrance(reg, entrance, *last.rows);
     overview.counts = comparison.counts();
     overview.lostActive = comparison.lostStillActive;
@@ -69,9 +80,7 @@ QList<BuildingOverview> PortfolioOverview(const QString& dataFolder)
         const BuildingRegisterReadResult read = ReadBuildingRegister(path);
         building.error = read.error;
         for (int entrance = 0; read.ok() && entrance < read.reg.entrances.size(); ++entrance)
-            building.entrances.append(overviewOf(
-                read.reg, entrance,
-                LastVerifiedUpload(backupFolder, journal, read.reg.entrances[entrance])));
+            building.entrances.append(overviewOf(read.reg, entrance, journal, backupFolder));
         buildings.append(std::move(building));
     }
     return buildings;
@@ -111,10 +120,16 @@ QString EntranceOverviewLine(const BuildingOverview& building, const EntranceOve
     QStringList details;
     if (entrance.lastAt.isValid())
         details.append(LastUploadText(entrance.lastAt, entrance.lastOperator));
-    if (entrance.interrupted)
-        details.append(entrance.interruptedBy.isEmpty()
-                           ? QStringLiteral("prekinuto")
-                           : QStringLiteral("prekinuto, ") + entrance.interruptedBy);
+    if (entrance.interrupted) {
+        // What the device holds is not known after it.
+        const QString interrupted = entrance.interruptedBy.isEmpty()
+                                        ? QStringLiteral("prekinuto")
+                                        : QStringLiteral("prekinuto, ") + entrance.interruptedBy;
+        if (entrance.kind == EntranceOverview::Kind::NeverWritten)
+            state = interrupted;
+        else
+            details.append(interrupted);
+    }
     QString line = QStringLiteral("%1 / %2: %3").arg(building.name, entrance.name, state);
     if (!details.isEmpty())
         line += QStringLiteral(" (%1)").arg(details.join(QStringLiteral("; ")));

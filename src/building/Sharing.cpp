@@ -13,6 +13,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <unistd.h>
@@ -22,6 +25,9 @@ namespace {
 const QString Origin = QStringLiteral("origin");
 const QString DefaultBranch = QStringLiteral("main");
 const QString LastSyncFile = QStringLiteral("/.git/zelvo-last-sync");
+const QString MergedRef = QStringLiteral("refs/zelvo/merge"); // a merge made before it is taken
+// The tree of nothing, the side a history that began apart starts from.
+const QString EmptyTree = QStringLiteral("4b825dc642cb6eb9a060e54bf8d69288fbee4904");
 const QString OutsideChangeMessage = QStringLiteral("izmena van programa");
 constexpr int PushAttempts = 4; // the first and three after the remote moved
 constexpr qint64 MaxMergedFileSize = 64 * 1024 * 1024;
@@ -342,109 +348,176 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
 ShareResult SharedFolder::mergeRemote(const QString& remoteBranch, bool fastForward)
 {
     const QString theirs = Origin + u'/' + remoteBranch;
+    const ShareResult taken{
+        ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
     if (fastForward) {
         if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", theirs});
             !forward.ok())
             return {ShareOutcome::Unreachable, {}, forward.reason()};
-        return {ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
+        return taken;
     }
     const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
-    // The files both sides changed are merged here, in this process, before git merges the
-    // rest; git leaves them as they are here (its drivers stand in as "true"), and they are put
-    // in before the merge is committed. A refusal leaves everything as it was.
-    std::optional<QList<std::pair<QString, MergedFile>>> merged =
-        mergeBothChanged(base.ok() ? base.text() : QString(), theirs);
-    if (!merged)
-        return {ShareOutcome::Conflicts, {}, QString()};
-    ShareResult refused{ShareOutcome::Conflicts, {}, {}};
-    for (const auto& [path, file] : *merged) {
+    const std::optional<MergePlan> plan = planMerge(base.ok() ? base.text() : EmptyTree, theirs);
+    if (!plan)
+        return gitMerge(theirs); // a file of its own both sides changed: git's merge decides
+    QStringList refusals;
+    for (const auto& [path, file] : plan->merged) {
         if (file.bytes.isNull())
-            refused.error +=
-                (refused.error.isEmpty() ? QString() : QStringLiteral("; ")) + file.error;
+            refusals.append(file.error);
     }
-    if (!refused.error.isEmpty()) {
-        refused.error =
-            QStringLiteral("spajanje je odbijeno, ništa nije poslato: ") + refused.error;
-        return refused;
-    }
-    QStringList arguments;
-    for (const QString& driver : Drivers)
-        arguments << "-c" << QStringLiteral("merge.%1.driver=true").arg(driver);
-    arguments << "merge"
-              << "--quiet"
-              << "--no-edit"
-              << "--allow-unrelated-histories"
-              << "-X"
-              << "no-renames";
-    if (!merged->isEmpty())
-        arguments << "--no-commit"
-                  << "--no-ff";
-    arguments << "-m" << QStringLiteral("Spojene izmene iz kancelarije") << theirs;
-    QProcessEnvironment hints;
-    hints.insert(QStringLiteral("ZELVO_MERGE_THEIRS"), theirs);
-    const GitResult merge = RunGit(folder_, arguments, GitTimeoutMs, hints);
-    if (!merge.ok()) {
-        const QString unmerged = RunGit(folder_, {"diff", "--name-only", "--diff-filter=U"}).text();
-        RunGit(folder_, {"merge", "--abort"});
+    if (!refusals.isEmpty())
         return {ShareOutcome::Conflicts,
                 {},
-                QStringLiteral("spajanje je odbijeno, ništa nije poslato: %1")
-                    .arg(unmerged.isEmpty()
-                             ? merge.reason()
-                             : QStringLiteral("%1: nije spojeno")
-                                   .arg(unmerged.split(u'\n').join(QStringLiteral(", "))))};
-    }
-    QString reason;
-    for (const auto& [path, file] : *merged) {
-        const QString target = folder_ + u'/' + path;
-        if ((!file.aside.isNull() && WriteNewFile(target, file.aside, &reason).isEmpty()) ||
-            !WriteOutputFile(target, file.bytes, &reason)) {
-            RunGit(folder_, {"merge", "--abort"});
-            return {ShareOutcome::Unreachable, {}, QStringLiteral("%1: %2").arg(path, reason)};
-        }
-    }
-    ShareResult result;
-    result.lines.append(QStringLiteral("Spojene izmene iz kancelarije."));
-    if (!merged->isEmpty()) {
-        RunGit(folder_, {"add", "-A"});
-        if (const GitResult commit = RunGit(folder_, {"commit", "--quiet", "--no-edit"});
-            !commit.ok())
-            return {ShareOutcome::Unreachable, result.lines, commit.reason()};
-    }
-    for (const auto& [path, file] : *merged) {
+                QStringLiteral("spajanje je odbijeno, ništa nije poslato: ") +
+                    refusals.join(QStringLiteral("; "))};
+    // The merge is made as a commit first, apart from the working copy, and then taken as a
+    // fast-forward: a sync killed at any moment leaves the files as they were or as merged.
+    const GitResult made =
+        RunGit(folder_, {"fast-import", "--quiet", "--force"}, GitTimeoutMs, {}, plan->stream);
+    if (!made.ok())
+        return {ShareOutcome::Unreachable, {}, made.reason()};
+    if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", MergedRef});
+        !forward.ok())
+        return {
+            ShareOutcome::Unreachable,
+            {},
+            QStringLiteral("spojene izmene nisu preuzete u datoteke: %1").arg(forward.reason())};
+    ShareResult result{ShareOutcome::Done, {QStringLiteral("Spojene izmene iz kancelarije.")}, {}};
+    for (const auto& [path, file] : plan->merged) {
         if (!file.error.isEmpty())
             result.lines.append(file.error);
     }
     return result;
 }
 
-// The files of the program that both sides changed since they parted, each merged.
-std::optional<QList<std::pair<QString, MergedFile>>>
-SharedFolder::mergeBothChanged(const QString& baseRevision, const QString& theirs) const
+ShareResult SharedFolder::gitMerge(const QString& theirs) const
+{
+    QProcessEnvironment hints;
+    hints.insert(QStringLiteral("ZELVO_MERGE_THEIRS"), theirs);
+    const GitResult merge =
+        RunGit(folder_,
+               {"merge", "--quiet", "--no-edit", "--allow-unrelated-histories", "-X", "no-renames",
+                "-m", QStringLiteral("Spojene izmene iz kancelarije"), theirs},
+               GitTimeoutMs, hints);
+    if (merge.ok())
+        return {ShareOutcome::Done, {QStringLiteral("Spojene izmene iz kancelarije.")}, {}};
+    const QString unmerged = RunGit(folder_, {"diff", "--name-only", "--diff-filter=U"}).text();
+    RunGit(folder_, {"merge", "--abort"});
+    return {ShareOutcome::Conflicts,
+            {},
+            QStringLiteral("spajanje je odbijeno, ništa nije poslato: %1")
+                .arg(unmerged.isEmpty()
+                         ? merge.reason()
+                         : QStringLiteral("%1: nije spojeno")
+                               .arg(unmerged.split(u'\n').join(QStringLiteral(", "))))};
+}
+
+namespace {
+
+// One file's change on one side since the sides parted, as `git diff --raw -z` gives it.
+struct FileChange
+{
+    QString mode;
+    QString blob;
+    bool deleted = false;
+};
+
+QHash<QString, FileChange> changesOf(const QByteArray& raw)
+{
+    QHash<QString, FileChange> changes;
+    const QList<QByteArray> fields = raw.split('\0');
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        // ":100644 100644 OLD NEW M"
+        const QList<QByteArray> status = fields[i].split(' ');
+        if (status.size() < 5)
+            break;
+        changes.insert(QString::fromUtf8(fields[i + 1]),
+                       {QString::fromLatin1(status[1]), QString::fromLatin1(status[3]),
+                        status[4].startsWith('D')});
+    }
+    return changes;
+}
+
+// "Ana <ana@zelvo40dx.invalid> 1767225600 +0100", the operator as the repository's
+// configuration names them (as the program writes it: plain values under [user]); git's own
+// answer where it is written otherwise.
+QString committerOf(const QString& folder)
+{
+    QFile config(folder + QStringLiteral("/.git/config"));
+    QString name;
+    QString email;
+    bool user = false;
+    if (config.open(QIODevice::ReadOnly)) {
+        for (const QString& line : QString::fromUtf8(config.readAll()).split(u'\n')) {
+            const QString text = line.trimmed();
+            if (text.startsWith(u'['))
+                user = text == u"[user]";
+            else if (user && text.startsWith(QStringLiteral("name = ")))
+                name = text.mid(7);
+            else if (user && text.startsWith(QStringLiteral("email = ")))
+                email = text.mid(8);
+        }
+    }
+    static const QRegularExpression plain(QStringLiteral("^[^\"\\\\<>;#]+$"));
+    if (!plain.match(name).hasMatch() || !plain.match(email).hasMatch())
+        return RunGit(folder, {"var", "GIT_COMMITTER_IDENT"}).text();
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc() / 60;
+    return QStringLiteral("%1 <%2> %3 %4%5%6")
+        .arg(name, email)
+        .arg(now.toSecsSinceEpoch())
+        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+        .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+}
+
+QByteArray dataCommand(const QByteArray& bytes)
+{
+    return "data " + QByteArray::number(bytes.size()) + '\n' + bytes + '\n';
+}
+
+} // namespace
+
+// The merge as a stream for git fast-import: a commit on this laptop's and the office's, its
+// tree this laptop's with the office's changes of files only it changed and the program's merge
+// of the files both changed. None where both changed a file the program does not merge, or one
+// side deleted a file the other changed.
+std::optional<SharedFolder::MergePlan> SharedFolder::planMerge(const QString& base,
+                                                               const QString& theirs) const
 {
     const auto changed = [&](const QString& side) {
-        const GitResult names =
-            !baseRevision.isEmpty()
-                ? RunGit(folder_, {"diff", "--no-renames", "--name-only", "-z", baseRevision, side})
-                : RunGit(folder_, {"ls-tree", "-r", "--name-only", "-z", side});
-        return QString::fromUtf8(names.out).split(QChar(0), Qt::SkipEmptyParts);
+        return changesOf(
+            RunGit(folder_, {"diff", "--raw", "-z", "--no-renames", "--no-abbrev", base, side})
+                .out);
     };
-    const QStringList here = changed(QStringLiteral("HEAD"));
+    const QHash<QString, FileChange> here = changed(QStringLiteral("HEAD"));
+    const QHash<QString, FileChange> there = changed(theirs);
+    MergePlan plan;
     QStringList both;
-    for (const QString& path : changed(theirs)) {
-        if (here.contains(path) && MergedByProgram(path))
+    QByteArray changes;
+    for (auto change = there.cbegin(); change != there.cend(); ++change) {
+        const QString& path = change.key();
+        const auto ours = here.constFind(path);
+        if (ours == here.cend()) {
+            changes +=
+                change->deleted
+                    ? "D " + path.toUtf8() + '\n'
+                    : QStringLiteral("M %1 %2 %3\n").arg(change->mode, change->blob, path).toUtf8();
+        } else if (ours->blob != change->blob) {
+            if (!MergedByProgram(path) || ours->deleted || change->deleted)
+                return std::nullopt;
             both.append(path);
+        }
     }
-    QList<std::pair<QString, MergedFile>> merged;
-    if (both.isEmpty())
-        return merged;
-    // The three versions of each through one git.
+    // The three versions of each file both changed, through one git.
     QByteArray request;
     for (const QString& path : both) {
-        for (const QString& side : {baseRevision, QStringLiteral("HEAD"), theirs})
-            request += (side.isEmpty() ? QByteArray("-") : (side + u':' + path).toUtf8()) + '\n';
+        for (const QString& side : {base, QStringLiteral("HEAD"), theirs})
+            request += (side + u':' + path).toUtf8() + '\n';
     }
-    const GitResult blobs = RunGit(folder_, {"cat-file", "--batch"}, GitTimeoutMs, {}, request);
+    const GitResult blobs =
+        request.isEmpty() ? GitResult{true, false, 0, {}, {}}
+                          : RunGit(folder_, {"cat-file", "--batch"}, GitTimeoutMs, {}, request);
     if (!blobs.ok())
         return std::nullopt;
     qsizetype at = 0;
@@ -461,13 +534,44 @@ SharedFolder::mergeBothChanged(const QString& baseRevision, const QString& their
         at += size + 1;
         return content;
     };
+    QSet<QString> taken(there.keyBegin(), there.keyEnd());
     for (const QString& path : both) {
         const QByteArray baseBytes = next();
         const QByteArray ours = next();
         const QByteArray theirsBytes = next();
-        merged.append({path, MergeFileBytes(folder_, path, baseBytes, ours, theirsBytes, theirs)});
+        MergedFile file = MergeFileBytes(folder_, path, baseBytes, ours, theirsBytes, theirs);
+        if (!file.bytes.isNull()) {
+            changes += "M 100644 inline " + path.toUtf8() + '\n' + dataCommand(file.bytes);
+            if (!file.aside.isNull()) {
+                const QString beside = freeName(path, taken);
+                taken.insert(beside);
+                changes += "M 100644 inline " + beside.toUtf8() + '\n' + dataCommand(file.aside);
+            }
+        }
+        plan.merged.append({path, std::move(file)});
     }
-    return merged;
+    const QString ident = committerOf(folder_);
+    if (ident.isEmpty())
+        return std::nullopt;
+    plan.stream = "commit " + MergedRef.toUtf8() + "\nauthor " + ident.toUtf8() + "\ncommitter " +
+                  ident.toUtf8() + '\n' + dataCommand("Spojene izmene iz kancelarije") +
+                  "from HEAD\nmerge " + QStringLiteral("refs/remotes/%1\n").arg(theirs).toUtf8() +
+                  changes + '\n';
+    return plan;
+}
+
+// "Upis_…_2.zvk": the first name beside the path that neither the working copy nor `taken` has.
+QString SharedFolder::freeName(const QString& path, const QSet<QString>& taken) const
+{
+    const QFileInfo file(path);
+    for (int number = 2;; ++number) {
+        const QString name = QStringLiteral("%1/%2_%3.%4")
+                                 .arg(file.path(), file.completeBaseName())
+                                 .arg(number)
+                                 .arg(file.suffix());
+        if (!taken.contains(name) && !QFileInfo::exists(folder_ + u'/' + name))
+            return name;
+    }
 }
 
 void SharedFolder::markSynced() const

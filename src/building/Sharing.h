@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,8 +100,14 @@ public:
 private:
     QString configure(const QString& operatorName, const QString& remote) const;
     ShareResult mergeRemote(const QString& branch, bool fastForward);
-    std::optional<QList<std::pair<QString, MergedFile>>>
-    mergeBothChanged(const QString& baseRevision, const QString& theirs) const;
+    struct MergePlan
+    {
+        QByteArray stream; // for git fast-import
+        QList<std::pair<QString, MergedFile>> merged;
+    };
+    std::optional<MergePlan> planMerge(const QString& base, const QString& theirs) const;
+    ShareResult gitMerge(const QString& theirs) const;
+    QString freeName(const QString& path, const QSet<QString>& taken) const;
     void markSynced() const;
     int openConflictCount() const;
     QString branch() const;

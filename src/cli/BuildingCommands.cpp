@@ -12,6 +12,7 @@
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
+#include "device/RecordedUpload.h"
 #include "device/SummaryTree.h"
 #include "device/UploadBackup.h"
 #include "device/mpusb.h"
@@ -84,6 +85,14 @@ QString misplacedOption(const Invocation& invocation, bool yes)
         command != Command::BuildingApply)
         return QStringLiteral("--yes, --dry-run, --keep-unknown i --allow-removal idu samo uz "
                               "apply");
+    // The other commands write the register back, or hand its name on to the entrances' workers.
+    const QString registerName = command == Command::BuildingLost ? invocation.operands.value(1)
+                                 : command == Command::BuildingHistory
+                                     ? QString()
+                                     : invocation.operands.value(0);
+    if (registerName == u"-" && command != Command::BuildingShow &&
+        command != Command::BuildingRegister)
+        return QStringLiteral("„-“ (standardni ulaz) ide kao registar samo uz show i register");
     if (!invocation.replacement.isEmpty() && command != Command::BuildingLost)
         return QStringLiteral("--replace ide samo uz lost");
     if ((invocation.apartment || !invocation.owner.isEmpty()) && command != Command::BuildingShow)
@@ -131,12 +140,12 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
         QString error;
         const std::optional<QString> identification = simulatedIdentification(path, error);
         if (!identification) {
-            printErr(
-                QStringLiteral("%1: simulirani uređaj %2 nije učitan: %3").arg(name, path, error));
+            printFailure(name,
+                         QStringLiteral("simulirani uređaj %1 nije učitan: %2").arg(path, error));
             refused = true;
         } else if (*identification != name) {
-            printErr(QStringLiteral("%1: simulirani uređaj %2 ima identifikaciju „%3“")
-                         .arg(name, path, printableText(*identification)));
+            printFailure(name, QStringLiteral("simulirani uređaj %1 ima identifikaciju „%2“")
+                                   .arg(path, printableText(*identification)));
             refused = true;
         }
         devices.append({name, path, {}, invocation.simulatedLatencyMs});
@@ -148,7 +157,7 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
             const QString usbPath = QString::fromStdString(path);
             const QString name = ReadDeviceIdentification(backend, feedback).value_or(QString());
             if (name.isEmpty()) {
-                printErr(QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
+                printFailure({}, QStringLiteral("Uređaj na %1 nema identifikaciju.").arg(usbPath));
                 refused = true;
             }
             devices.append({name, {}, usbPath});
@@ -160,9 +169,9 @@ std::optional<QList<EntranceDevice>> attachedDevices(const Invocation& invocatio
                 const auto where = [](const EntranceDevice& device) {
                     return device.usbPath.isEmpty() ? device.statePath : device.usbPath;
                 };
-                printErr(
-                    QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
-                        .arg(printableText(devices[i].name), where(devices[i]), where(devices[j])));
+                printFailure({}, QStringLiteral("Dva uređaja imaju identifikaciju „%1“: %2 i %3")
+                                     .arg(printableText(devices[i].name), where(devices[i]),
+                                          where(devices[j])));
                 refused = true;
             }
         }
@@ -291,7 +300,11 @@ std::optional<QByteArray> passwordLine(bool fromStdin)
     std::string line;
     if (!fromStdin || !std::getline(std::cin, line))
         return std::nullopt;
-    return QByteArray::fromStdString(line) + '\n';
+    // In the terminal's character set, for a worker that reads UTF-8.
+    return TerminalCharset::current()
+               .decode(QByteArrayView(line.data(), qsizetype(line.size())))
+               .toUtf8() +
+           '\n';
 }
 
 // The arguments of a worker of one entrance: the command given, on that entrance alone.
@@ -332,6 +345,11 @@ class EntranceWorker
 public:
     EntranceWorker(const QStringList& arguments, const std::optional<QByteArray>& password)
     {
+        // A worker speaks UTF-8 with the tool, as QProcess gives it its arguments, whatever
+        // the terminal's character set; the tool writes what it says in that one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(), arguments);
         if (password)
             send(*password);
@@ -356,8 +374,8 @@ public:
         process_.closeWriteChannel();
     }
 
-    // Waits for the end; its lines of output after the read, its errors each after the
-    // entrance's name on standard error; true when it succeeded.
+    // Waits for the end; its lines of output after the read, its failures on standard error as
+    // the entrance's; true when it succeeded.
     bool finish(const QString& name, QStringList& lines)
     {
         process_.closeWriteChannel();
@@ -365,8 +383,17 @@ public:
         lines =
             QString::fromUtf8(process_.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QString errors = QString::fromUtf8(process_.readAllStandardError());
-        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts))
-            printErr(name + QStringLiteral(": ") + line);
+        // The worker's failures and warnings are the entrance's; its frame trace keeps its lines.
+        const QString own = ToolName + QStringLiteral(": ");
+        const QString warning = own + QStringLiteral("upozorenje: ");
+        for (const QString& line : errors.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(warning))
+                printWarning(name + QStringLiteral(": ") + line.mid(warning.size()));
+            else if (line.startsWith(own))
+                printFailure(name, line.mid(own.size()));
+            else
+                printErr(name + QStringLiteral(": ") + line);
+        }
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
@@ -434,9 +461,8 @@ bool replacementRefused(const Invocation& invocation, const QString& out)
 {
     if (invocation.force || !replacesFile(out))
         return false;
-    printErr(QStringLiteral("Datoteka %1 već postoji; registar nije upisan. Da biste je "
-                            "zamenili, dodajte --force.")
-                 .arg(out));
+    printFailure(out, QStringLiteral("Datoteka već postoji; registar nije upisan. Da biste je "
+                                     "zamenili, dodajte --force."));
     return true;
 }
 
@@ -453,7 +479,7 @@ int adopt(const Invocation& invocation, Feedback& feedback)
     for (const EntranceDevice& device : *devices) {
         const std::optional<DeviceTable> table = readDevice(device, feedback);
         if (!table) {
-            printErr(QStringLiteral("%1: uređaj nije pročitan").arg(device.name));
+            printFailure(device.name, QStringLiteral("uređaj nije pročitan"));
             return 1;
         }
         tables.append({device.name, table->rows});
@@ -473,17 +499,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
                      [&](const auto& a, const auto& b) { return place(a) < place(b); });
     const AdoptedRegister adopted = AdoptRegister(tables, invocation.prefer);
     for (const QString& conflict : adopted.conflicts)
-        printErr(conflict);
+        printFailure({}, conflict);
     if (!adopted.conflicts.isEmpty()) {
-        printErr(QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
-                                "--prefer ULAZ."));
+        printFailure({}, QStringLiteral("Registar nije upisan; izaberite čije vrednosti važe sa "
+                                        "--prefer ULAZ."));
         return 1;
     }
     // What is written must read back: a list standing for an entrance may hold what a register
     // refuses.
     const QByteArray bytes = BuildingRegisterBytes(adopted.reg);
     if (const BuildingRegisterReadResult check = ParseBuildingRegister(bytes); !check.ok()) {
-        printErr(QStringLiteral("Registar nije upisan: %1").arg(check.error));
+        printFailure({}, QStringLiteral("Registar nije upisan: %1").arg(check.error));
         return 1;
     }
     if (replacementRefused(invocation, out))
@@ -494,8 +520,9 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         kept = KeepReplacedRegister(out, BackupFolderOf(invocation.dataFolder),
                                     QDateTime::currentDateTime(), &reason);
         if (kept.isEmpty()) {
-            printErr(QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
-                         .arg(out, reason));
+            printFailure(
+                {}, QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
+                        .arg(out, reason));
             return 1;
         }
     }
@@ -519,12 +546,17 @@ int adopt(const Invocation& invocation, Feedback& feedback)
 
 // --- status ---
 
+// The register as the key lists are read: also from standard input ("-") or a pipe.
 std::optional<BuildingRegister> loadRegister(const QString& path)
 {
-    BuildingRegisterReadResult read = ReadBuildingRegister(path);
+    QByteArray bytes;
+    QString reason;
+    BuildingRegisterReadResult read = ReadCommandLineInput(path, bytes, reason)
+                                          ? ParseBuildingRegister(bytes)
+                                          : BuildingRegisterReadResult{{}, reason};
     if (read.ok())
         return std::move(read.reg);
-    printErr(QStringLiteral("Registar %1 nije učitan: %2").arg(path, read.error));
+    printFailure(InputName(path), QStringLiteral("Registar nije učitan: %1").arg(read.error));
     return std::nullopt;
 }
 
@@ -536,7 +568,7 @@ std::optional<QList<int>> chosenEntrances(const BuildingRegister& reg, const QSt
     for (const QString& name : names) {
         const int entrance = reg.entranceIndex(name);
         if (entrance < 0) {
-            printErr(QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
+            printFailure({}, QStringLiteral("Ulaz „%1“ nije u registru.").arg(name));
             return std::nullopt;
         }
         chosen.append(entrance);
@@ -557,38 +589,38 @@ struct KnownTable
     // Known only of a device read now.
     std::optional<OperatingSettings> settings = std::nullopt;
     int activeMasters = 0;
-    bool interrupted = false; // an upload after the last verified one did not finish
-    bool unplugged = false; // its device was named, but is not attached
+    bool unplugged = false;   // its device was named, but is not attached
+    QString interrupted = {}; // of a device read now whose last upload was cut off
 };
 
-// The shared journal holds every operator's uploads; a later attempt by anyone that did not
-// finish is named, and the entrance is not in line.
+// The shared journal holds every operator's uploads: the last verified one names who made it,
+// and a later attempt by anyone that did not finish leaves only its record to show.
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
 {
+    if (const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name))
+        return {std::nullopt, InterruptedAttemptText(*cutOff)};
     const LastUpload last = LastVerifiedUpload(backupFolder, name);
-    KnownTable known;
+    if (last.interrupted)
+        return {std::nullopt, last.detail};
     if (!last.rows)
-        known.state = last.detail.isEmpty() ? QStringLiteral("nije proveren")
-                                            : QStringLiteral("nije proveren (%1)").arg(last.detail);
-    else
-        known = {last.rows, LastUploadText(last.at, last.operatorName)};
-    if (last.interrupted) {
-        const UploadJournalEntry& attempt = *last.interrupted;
-        known.state += QStringLiteral("; prekinuto %1")
-                           .arg(attempt.at.toString(QStringLiteral("dd.MM.yyyy. HH:mm")));
-        if (!attempt.operatorName.isEmpty())
-            known.state += QStringLiteral(", ") + attempt.operatorName;
-        known.interrupted = true;
-    }
-    return known;
+        return {std::nullopt, last.detail.isEmpty()
+                                  ? QStringLiteral("nije proveren")
+                                  : QStringLiteral("nije proveren (%1)").arg(last.detail)};
+    return {last.rows, LastUploadText(last.at, last.operatorName)};
 }
 
 KnownTable knownTable(const EntranceRead& read, const QString& backupFolder, const QString& name)
 {
     switch (read.kind) {
-    case EntranceRead::Kind::Read:
-        return {read.table.rows, QStringLiteral("povezan"), read.table.settings,
-                int(read.table.activeMasters.size())};
+    case EntranceRead::Kind::Read: {
+        const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name);
+        return {read.table.rows,
+                QStringLiteral("povezan"),
+                read.table.settings,
+                int(read.table.activeMasters.size()),
+                false,
+                cutOff ? InterruptedAttemptText(*cutOff) : QString()};
+    }
     case EntranceRead::Kind::Unplugged: {
         KnownTable known = lastUpload(backupFolder, name);
         known.unplugged = true;
@@ -706,6 +738,8 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
     const EntranceComparison comparison = CompareEntrance(reg, entrance, *known.rows);
     printOut(EntranceSummaryLine(name, comparison));
     printOut(QStringLiteral("  ") + known.state);
+    if (!known.interrupted.isEmpty())
+        printOut(QStringLiteral("  ") + known.interrupted);
     printEntranceSettings(known, reference);
     if (!comparison.differences.isEmpty()) {
         QStringList lines = KeyDifferenceLines(comparison.differences);
@@ -719,7 +753,7 @@ bool printEntranceStatus(const BuildingRegister& reg, int entrance, const KnownT
                      .arg(unknown.Group.value_or(0)));
     for (const QString& keyId : comparison.lostStillActive)
         lostActive[keyId].append(name);
-    return comparison.inLine() && !known.interrupted;
+    return comparison.inLine() && known.interrupted.isEmpty();
 }
 
 void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStringList>& lostActive)
@@ -820,7 +854,6 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
 {
     const QString& name = reg.entrances[entrance];
     QString result;
-    std::optional<std::pair<UploadResult, KeyChangeCounts>> attempt;
     bool held = false;
     const int status = onDevice(device, feedback, QStringLiteral("upload"), [&](Link& link) {
         const EntranceRead read = readEntrance(link, name);
@@ -840,17 +873,25 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
                               unknown.KeyID, printableText(unknown.Owner)));
         const QList<KeyRecord> rows =
             EntranceUploadRows(reg, entrance, table.rows, invocation.keepUnknown);
-        QString snapshot;
-        const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), table,
-                                             rows, true, &snapshot);
-        attempt = {run.result, CountKeyChanges(DiffKeyTable(table.rows, rows))};
+        UploadSteps steps;
+        steps.readBack = true;
+        const RecordedRun recorded =
+            RecordedUpload(link, feedback,
+                           {BackupFolderOf(invocation.dataFolder), table.identification, table.rows,
+                            rows, QFileInfo(invocation.operands.at(0)).completeBaseName()},
+                           steps);
+        const UploadRun& run = recorded.run;
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
-        if (run.result == UploadResult::Written)
-            return 0;
+        if (run.result == UploadResult::Written) {
+            if (recorded.recorded)
+                return 0;
+            result = QStringLiteral("upisano i provereno, ali zapis o upisu nije potpun");
+            return 1;
+        }
         result = failureText(run);
-        if (QFileInfo::exists(snapshot))
-            result += QStringLiteral("; tabela sačuvana u ") + snapshot;
+        if (QFileInfo::exists(recorded.writtenSnapshot))
+            result += QStringLiteral("; tabela sačuvana u ") + recorded.writtenSnapshot;
         return 1;
     });
     if (held)
@@ -861,11 +902,6 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
         printOut(
             QStringLiteral("%1: greška — %2")
                 .arg(name, result.isEmpty() ? QStringLiteral("uređaj nije dostupan") : result));
-    if (attempt)
-        CommitSharedChange(
-            DataFolderOf(invocation), {BackupFolderOf(invocation.dataFolder)},
-            UploadChangeMessage(name, QFileInfo(invocation.operands.at(0)).completeBaseName(),
-                                attempt->first, true, attempt->second));
     return status;
 }
 
@@ -992,7 +1028,7 @@ bool keyIdGiven(const QString& text)
 {
     if (KeyIdIsValid(text))
         return true;
-    printErr(KeyIdFaultText(text));
+    printUsageError(KeyIdFaultText(text));
     return false;
 }
 
@@ -1007,7 +1043,7 @@ int lost(const Invocation& invocation, Feedback& feedback)
         return 1;
     const LostKey lost = MarkKeyLost(*reg, keyId, QDate::currentDate(), invocation.replacement);
     if (!lost.error.isEmpty()) {
-        printErr(lost.error);
+        printFailure({}, lost.error);
         return 1;
     }
     if (!lost.alreadyLost.isEmpty()) {
@@ -1072,7 +1108,8 @@ int show(const Invocation& invocation)
     }
     if (!any) {
         const QString query = showQuery(invocation);
-        printErr(
+        printFailure(
+            {},
             query.isEmpty()
                 ? QStringLiteral("Registar nema nijedan ključ.")
                 : QStringLiteral("Nema ključeva koji odgovaraju: %1").arg(printableText(query)));
@@ -1104,11 +1141,12 @@ int history(const Invocation& invocation)
     QString reason;
     const std::optional<QList<QStringList>> lines = ReadKeyHistory(path, keyId, &reason);
     if (!lines) {
-        printErr(QStringLiteral("Dnevnik promena %1 nije pročitan: %2").arg(path, reason));
+        printFailure(path, QStringLiteral("Dnevnik promena nije pročitan: %1").arg(reason));
         return 1;
     }
     if (lines->isEmpty()) {
-        printErr(QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
+        printFailure(
+            {}, QStringLiteral("Ključ %1 nema zapisa u dnevniku promena.").arg(keyId.toUpper()));
         return 1;
     }
     for (const QStringList& fields : *lines) {

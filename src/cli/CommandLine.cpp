@@ -14,6 +14,31 @@ ParsedCommandLine refuse(const QString& error)
     return {std::nullopt, error};
 }
 
+const QString FormatError = QStringLiteral("--format takes zvk or csv");
+
+bool IsKeyListFormat(const QString& format)
+{
+    return format == u"zvk" || format == u"csv";
+}
+
+// --help and --version stand alone: as the last argument they are answered, with anything
+// after them they are refused.
+std::optional<ParsedCommandLine> parseHelpOrVersion(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const bool help = argument == u"--help" || argument == u"-h";
+        if (!help && argument != u"--version")
+            continue;
+        if (i + 1 < arguments.size())
+            return refuse(QStringLiteral("%1 takes nothing after it").arg(argument));
+        Invocation invocation;
+        invocation.command = help ? Command::Help : Command::Version;
+        return ParsedCommandLine{invocation, {}};
+    }
+    return std::nullopt;
+}
+
 // Refuses a command that was given the wrong number of operands.
 ParsedCommandLine withOperands(Invocation invocation, const QStringList& operands, int count,
                                const QString& name)
@@ -24,6 +49,26 @@ ParsedCommandLine withOperands(Invocation invocation, const QStringList& operand
             QStringLiteral(": expected %1 operand(s), got %2").arg(count).arg(operands.size()));
     invocation.operands = operands;
     return {invocation, {}};
+}
+
+// convert IN OUT [--format zvk|csv]
+ParsedCommandLine parseConvert(const QStringList& arguments)
+{
+    Invocation invocation;
+    invocation.command = Command::Convert;
+    QStringList files;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const std::optional<QString> format = OptionValue(arguments, i, u"--format")) {
+            invocation.format = *format;
+            if (!IsKeyListFormat(invocation.format))
+                return refuse(FormatError);
+        } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
+            return refuse(QStringLiteral("unknown option %1").arg(arguments.at(i)));
+        } else {
+            files.append(arguments.at(i));
+        }
+    }
+    return withOperands(invocation, files, 2, QStringLiteral("convert"));
 }
 
 // The device subcommands and how many operands each takes.
@@ -78,6 +123,10 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             invocation.dataFolder = *folder;
             if (invocation.dataFolder.isEmpty())
                 return refuse(QStringLiteral("--data-folder needs a folder"));
+        } else if (const std::optional<QString> format = OptionValue(arguments, i, u"--format")) {
+            invocation.format = *format;
+            if (!IsKeyListFormat(invocation.format))
+                return refuse(FormatError);
         } else if (argument == u"--first-512") {
             invocation.first512 = true;
         } else if (argument == u"--usb") {
@@ -113,6 +162,8 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             return refuse(error);
         return {invocation, {}};
     }
+    if (!invocation.format.isEmpty() && subcommand != u"dump")
+        return refuse(QStringLiteral("--format belongs to dump"));
     if (!settingsOptions.isEmpty())
         return refuse(
             QStringLiteral("%1 does not belong to %2").arg(settingsOptions.first(), subcommand));
@@ -126,6 +177,10 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             QStringLiteral("--verify, --first-512 and --backup belong to upload, --yes to "
                            "upload and the settings commands' writes"));
     }
+    // Standard input carries the password's line, or a key list, but not both.
+    if (invocation.passwordFromStdin && subcommand != u"dump" && words.contains(u"-"))
+        return refuse(QStringLiteral("--password-stdin takes standard input; the key list "
+                                     "cannot come from \"-\" as well"));
     for (const DeviceSubcommand& known : DeviceSubcommands) {
         if (subcommand == known.name) {
             invocation.command = known.command;
@@ -167,15 +222,18 @@ std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, Q
     return std::nullopt;
 }
 
+QString DeviceName(const Invocation& invocation)
+{
+    if (!invocation.simulatedState.isEmpty())
+        return invocation.simulatedState;
+    const QString device = QStringLiteral("uređaj");
+    return invocation.usbPath.isEmpty() ? device : device + u' ' + invocation.usbPath;
+}
+
 ParsedCommandLine ParseCommandLine(const QStringList& arguments)
 {
-    if (arguments.contains(u"--help") || arguments.contains(u"-h"))
-        return {Invocation{}, {}};
-    if (arguments.contains(u"--version")) {
-        Invocation version;
-        version.command = Command::Version;
-        return {version, {}};
-    }
+    if (std::optional<ParsedCommandLine> helpOrVersion = parseHelpOrVersion(arguments))
+        return *std::move(helpOrVersion);
     if (arguments.isEmpty())
         return refuse(QStringLiteral("missing command"));
 
@@ -193,10 +251,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         invocation.command = Command::List;
         return withOperands(invocation, rest, 1, command);
     }
-    if (command == u"convert") {
-        invocation.command = Command::Convert;
-        return withOperands(invocation, rest, 2, command);
-    }
+    if (command == u"convert")
+        return parseConvert(rest);
     if (command == u"register")
         return parseRegister(rest);
     if (command == u"devices") {
@@ -220,11 +276,12 @@ QString UsageText()
         "Usage:\n"
         "  zelvo40dx-cli check-id ID...\n"
         "  zelvo40dx-cli list FILE\n"
-        "  zelvo40dx-cli convert IN OUT\n"
+        "  zelvo40dx-cli convert IN OUT [--format zvk|csv]\n"
         "  zelvo40dx-cli register IN OUT.pdf [--identification TEXT]\n"
         "  zelvo40dx-cli devices\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] info\n"
-        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT\n"
+        "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] dump OUT "
+        "[--format zvk|csv]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] upload IN "
         "--yes [--verify] [--first-512] [--backup FILE] [--data-folder DIR]\n"
         "  zelvo40dx-cli device [--simulated STATE] [--trace] [--password-stdin] diff FILE\n"
@@ -310,7 +367,13 @@ QString UsageText()
         "  device masters   prints masters 1 to 3 (\"-\" when erased), or sets or erases\n"
         "                   master 2 or 3; master 1 stays as it is\n"
         "\n"
+        "A key list, CSV table or register named \"-\" is read from standard input, and so is one\n"
+        "that is a pipe: a key-list file when it begins with \"<\", a CSV table otherwise. An\n"
+        "output named \"-\" is written to standard output, a key list in the format of its input.\n"
+        "\n"
         "Options:\n"
+        "  --format zvk|csv   (convert, device dump) write the key list in this format, whatever\n"
+        "                     the output's name\n"
         "  --simulated STATE  use the simulated device kept in the JSON state file STATE\n"
         "  --usb PATH         use the USB device at PATH (as devices lists it); needed when more\n"
         "                     than one is attached\n"

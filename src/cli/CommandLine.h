@@ -50,6 +50,9 @@ struct Invocation
 
     // register: the device's identification in the register's title.
     QString identification;
+    // convert, device dump: the key list's format ("zvk" or "csv"); empty: that of the output
+    // file's extension, or for standard output ("-") the input's.
+    QString format;
 
     // Device commands.
     QString simulatedState; // the simulated device's state file; empty for the real device
@@ -112,6 +115,10 @@ struct ParsedCommandLine
 // The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
 // when it is missing); i moves past a separate value. No value when the argument is another.
 std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, QStringView name);
+
+// The device a device command works on, as its failures name it: the simulated device's state
+// file, or "uređaj" with its USB path when one is given.
+QString DeviceName(const Invocation& invocation);
 
 // Reads the arguments that follow the program name.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);

@@ -15,6 +15,7 @@
 #include "device/KeyComparison.h"
 #include "device/KeyMemory.h"
 #include "device/LibusbBackend.h"
+#include "device/RecordedUpload.h"
 #include "device/SummaryTree.h"
 #include "device/Upload.h"
 #include "device/UploadBackup.h"
@@ -24,7 +25,6 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,12 +70,12 @@ int deviceInfo(Link& link)
     return 0;
 }
 
-int deviceDump(Link& link, const QString& path)
+int deviceDump(Link& link, const QString& path, const QString& format)
 {
     ConnectedDevice device;
     if (!connectDevice(link, device))
         return 1;
-    return SaveKeyListFile(link.feedback(), path, device.table.records()) ? 0 : 1;
+    return SaveKeyListOutput(link.feedback(), path, device.table.records(), format) ? 0 : 1;
 }
 
 int deviceDiff(Link& link, const QString& path)
@@ -110,9 +110,9 @@ bool fitRowsToTheDevice(QList<KeyRecord>& rows, bool first512)
     if (rows.size() <= KeyTableCapacity)
         return true;
     if (!first512) {
-        printErr(QStringLiteral("lista ima %1; uređaj prima najviše %2")
-                     .arg(Counted(rows.size(), CountedNoun::Row))
-                     .arg(KeyTableCapacity));
+        printFailure({}, QStringLiteral("lista ima %1; uređaj prima najviše %2")
+                             .arg(Counted(rows.size(), CountedNoun::Row))
+                             .arg(KeyTableCapacity));
         return false;
     }
     printOut(QStringLiteral("upisuje se prvih %1 redova; izostavljeno je %2")
@@ -157,20 +157,21 @@ int deviceUpload(Link& link, const Invocation& invocation)
     if (!invocation.backupPath.isEmpty() &&
         !SaveKeyListFile(feedback, invocation.backupPath, device->rows))
         return 1;
-    const UploadRun run = RecordedUpload(link, BackupFolderOf(invocation.dataFolder), *device,
-                                         *rows, invocation.verify);
-    for (const SlotDifference& difference : run.differences)
+    UploadSteps steps;
+    steps.readBack = invocation.verify;
+    const RecordedRun recorded = RecordedUpload(
+        link, feedback,
+        {BackupFolderOf(invocation.dataFolder), device->identification, device->rows, *rows},
+        steps);
+    for (const SlotDifference& difference : recorded.run.differences)
         printOut(SlotDifferenceLine(difference));
-    CommitSharedChange(DataFolderOf(invocation), {BackupFolderOf(invocation.dataFolder)},
-                       UploadChangeMessage(device->identification, {}, run.result,
-                                           invocation.verify,
-                                           CountKeyChanges(DiffKeyTable(device->rows, *rows))));
-    if (run.result != UploadResult::Written)
+    if (recorded.run.result != UploadResult::Written)
         return 1;
     feedback.information(UploadSucceededText);
     if (invocation.verify)
         printOut(QStringLiteral("provereno slotova: %1").arg(KeyTableCapacity));
-    return 0;
+    // Written, but without its whole record: the box above named what was not written.
+    return recorded.recorded ? 0 : 1;
 }
 
 int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedback& feedback)
@@ -187,7 +188,7 @@ int runCommand(UsbBackend& backend, const Invocation& invocation, ConsoleFeedbac
     case Command::DeviceInfo:
         return deviceInfo(link);
     case Command::DeviceDump:
-        return deviceDump(link, invocation.operands.at(0));
+        return deviceDump(link, invocation.operands.at(0), invocation.format);
     case Command::DeviceUpload:
         return deviceUpload(link, invocation);
     case Command::DeviceDiff:
@@ -249,9 +250,9 @@ bool backupIsAnotherFile(const Invocation& invocation)
         return true;
     for (const QString& used : {invocation.operands.value(0), invocation.simulatedState}) {
         if (!used.isEmpty() && sameFile(backup, used)) {
-            printErr(QStringLiteral("zelvo40dx-cli: --backup %1 je ista datoteka kao %2; "
-                                    "navedite drugu datoteku")
-                         .arg(backup, used));
+            printUsageError(
+                QStringLiteral("--backup %1 je ista datoteka kao %2; navedite drugu datoteku")
+                    .arg(backup, used));
             return false;
         }
     }
@@ -285,25 +286,6 @@ QString BackupFolderOf(const QString& dataFolder)
     return (dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder) + u'/' + BackupFolderName;
 }
 
-UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
-                         const QList<KeyRecord>& rows, bool readBack, QString* writtenSnapshot)
-{
-    Feedback& feedback = link.feedback();
-    UploadBackup backup;
-    UploadSteps steps;
-    steps.prepare = [&] {
-        return backup.save(feedback, backupFolder, device.identification,
-                           QDateTime::currentDateTime(), device.rows, rows);
-    };
-    steps.readBack = readBack;
-    const UploadRun run = UploadKeyTable(link, feedback, rows, steps);
-    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared)
-        backup.journal(feedback, run, CountKeyChanges(DiffKeyTable(device.rows, rows)));
-    if (writtenSnapshot)
-        *writtenSnapshot = backup.writtenPath();
-    return run;
-}
-
 // The state file is held for the whole run. Only a write changes the device, and its state is
 // saved also after a failure, as far as the write came.
 int RunOnSimulatedDevice(const QString& path, const QString& write,
@@ -318,8 +300,7 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     }
     sim::Device device;
     if (!sim::loadDeviceState(path, device, &error)) {
-        printErr(
-            QStringLiteral("zelvo40dx-cli: simulirani uređaj %1 nije učitan: %2").arg(path, error));
+        printFailure(path, QStringLiteral("simulirani uređaj nije učitan: %1").arg(error));
         return 1;
     }
     sim::SimulatedBackend backend(device);
@@ -327,12 +308,12 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     if (write.isEmpty() || sim::saveDeviceState(path, device, &error))
         return status;
     if (status == 0)
-        printErr(QStringLiteral("zelvo40dx-cli: simulirani uređaj je izmenjen, ali njegovo stanje "
-                                "nije sačuvano u %1: %2")
-                     .arg(path, error));
+        printFailure(path, QStringLiteral("simulirani uređaj je izmenjen, ali njegovo stanje nije "
+                                          "sačuvano: %1")
+                               .arg(error));
     else
-        printErr(QStringLiteral("zelvo40dx-cli: stanje simuliranog uređaja nije sačuvano u %1: %2")
-                     .arg(path, error));
+        printFailure(path,
+                     QStringLiteral("stanje simuliranog uređaja nije sačuvano: %1").arg(error));
     return 1;
 }
 
@@ -350,24 +331,26 @@ int RunDeviceCommand(const Invocation& invocation)
 {
     if (!backupIsAnotherFile(invocation))
         return 2;
-    ConsoleFeedback feedback(invocation.passwordFromStdin);
+    ConsoleFeedback feedback(invocation.passwordFromStdin, DeviceName(invocation));
     if (!invocation.simulatedState.isEmpty())
         return runSimulated(invocation, feedback);
     LibusbBackend backend;
     if (invocation.usbPath.isEmpty()) {
         if (const auto paths = backend.devicePaths(Link::DeviceSelector); paths.size() > 1) {
-            printErr(QStringLiteral("Priključeno je više uređaja ZELVO-40DX; izaberite jedan "
-                                    "sa --usb PATH:"));
+            QStringList listed;
             for (const std::string& path : paths)
-                printErr(QString::fromStdString(path));
+                listed << QString::fromStdString(path);
+            printFailure(QStringLiteral("uređaj"),
+                         QStringLiteral("Priključeno je više uređaja ZELVO-40DX (%1); izaberite "
+                                        "jedan sa --usb PATH.")
+                             .arg(listed.join(QStringLiteral(", "))));
             return 1;
         }
     }
     const std::string usbPath = invocation.usbPath.toStdString();
     if (!usbPath.empty() &&
         !std::ranges::count(backend.devicePaths(Link::DeviceSelector), usbPath)) {
-        feedback.warning(
-            QStringLiteral("Uređaj na USB putanji %1 nije priključen.").arg(invocation.usbPath));
+        feedback.warning(QStringLiteral("Uređaj nije priključen."));
         return 1;
     }
     backend.restrictToPath(usbPath);
@@ -379,7 +362,7 @@ int RunListDevices()
     ConsoleFeedback feedback;
     const std::vector<std::string> paths = LibusbBackend().devicePaths(Link::DeviceSelector);
     if (paths.empty())
-        printErr(QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen."));
+        printWarning(QStringLiteral("Nijedan uređaj ZELVO-40DX nije priključen."));
     for (const std::string& path : paths) {
         LibusbBackend backend;
         backend.restrictToPath(path);

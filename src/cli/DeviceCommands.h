@@ -50,13 +50,6 @@ std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& f
 // The backup folder of the data folder (the documents folder's program folder when empty).
 QString BackupFolderOf(const QString& dataFolder);
 
-// Uploads the rows as the window does: the snapshots of the device's table and of the rows, the
-// upload, the journal line and the key history; a record that cannot be kept stops it before
-// any frame. The path of the rows' snapshot goes to writtenSnapshot.
-UploadRun RecordedUpload(Link& link, const QString& backupFolder, const DeviceTable& device,
-                         const QList<KeyRecord>& rows, bool readBack,
-                         QString* writtenSnapshot = nullptr);
-
 // Runs on the simulated device of a state file, held for the whole run; a run that changes the
 // device names its write ("upload"), and the device is saved back also after a failure. Returns
 // the run's exit status, or 1 when the state file could not be used.

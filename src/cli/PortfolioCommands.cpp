@@ -19,7 +19,7 @@ int status(const QString& dataFolder)
     for (const BuildingOverview& building : PortfolioOverview(dataFolder)) {
         waits = waits || building.waits();
         if (!building.error.isEmpty()) {
-            printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(building.path, building.error));
+            printFailure(building.path, building.error);
             continue;
         }
         for (const EntranceOverview& entrance : building.entrances)
@@ -36,7 +36,7 @@ int find(const QString& dataFolder, const QString& text)
     QStringList errors;
     const QList<PortfolioMatch> matches = FindInPortfolio(dataFolder, text, &errors);
     for (const QString& error : errors)
-        printErr(QStringLiteral("zelvo40dx-cli: ") + error);
+        printFailure({}, error);
     for (const PortfolioMatch& match : matches) {
         QStringList fields;
         for (const QString& field : match.fields)

@@ -59,11 +59,6 @@ QString misplacedOption(const Invocation& invocation)
     return {};
 }
 
-void printFailure(const QString& where, const QString& reason)
-{
-    printErr(QStringLiteral("zelvo40dx-cli: %1: %2").arg(where, reason));
-}
-
 int finish(const QString& folder, const ShareResult& result)
 {
     for (const QString& line : result.lines)
@@ -196,7 +191,7 @@ int RunShareCommand(const Invocation& invocation)
         QString reason;
         const int status = MergeFile(files[0], files[1], files[2], files[3], &reason);
         if (status != 0)
-            printErr(QStringLiteral("zelvo40dx-cli: ") + reason);
+            printFailure({}, reason);
         return status;
     }
     SharedFolder shared(DataFolderOf(invocation));

@@ -30,19 +30,21 @@ std::unique_ptr<QCoreApplication> application(int& argc, char* argv[])
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-} // namespace
+// Qt's own diagnostics (such as QStandardPaths' note on a missing XDG_RUNTIME_DIR, as under
+// cron) are no part of the tool's output; ZELVO_CLI_QT_MESSAGES=1 keeps them for debugging.
+void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// zelvo40dx-cli: the program's key-list and device functions without a window, for scripts.
-int main(int argc, char* argv[])
+// The arguments in the locale's character set, which the terminal and the file names use.
+QStringList arguments(int argc, char* argv[])
 {
-    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
-    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments().mid(1));
-    if (!parsed.invocation) {
-        printErr(QStringLiteral("zelvo40dx-cli: ") + parsed.error + u'\n');
-        printErr(UsageText());
-        return 2;
-    }
-    const Invocation& invocation = *parsed.invocation;
+    QStringList decoded;
+    for (int i = 1; i < argc; ++i)
+        decoded.append(TerminalCharset::current().decode(argv[i]));
+    return decoded;
+}
+
+int run(const Invocation& invocation)
+{
     switch (invocation.command) {
     case Invocation::Command::Help:
         printOut(UsageText());
@@ -55,7 +57,7 @@ int main(int argc, char* argv[])
     case Invocation::Command::List:
         return RunList(invocation.operands.at(0));
     case Invocation::Command::Convert:
-        return RunConvert(invocation.operands.at(0), invocation.operands.at(1));
+        return RunConvert(invocation.operands.at(0), invocation.operands.at(1), invocation.format);
     case Invocation::Command::Register:
         return RunRegister(invocation.operands.at(0), invocation.operands.at(1),
                            invocation.identification);
@@ -83,4 +85,26 @@ int main(int argc, char* argv[])
     default:
         return RunDeviceCommand(invocation);
     }
+}
+
+} // namespace
+
+// zelvo40dx-cli: the program's key-list and device functions without a window, for scripts.
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIntValue("ZELVO_CLI_QT_MESSAGES") != 1)
+        qInstallMessageHandler(dropQtMessage);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
+    const ParsedCommandLine parsed = ParseCommandLine(arguments(argc, argv));
+    if (!parsed.invocation) {
+        printUsageError(parsed.error);
+        return 2;
+    }
+    int status = run(*parsed.invocation);
+    // What standard output holds is written out now; a full disk there fails the command.
+    if (QString reason; !flushOut(&reason)) {
+        printFailure(StandardOutputName, reason);
+        status = 1;
+    }
+    return status;
 }

@@ -31,6 +31,8 @@ public:
     virtual void show(Box kind, const QString& text) = 0;
     // A confirmation box with Yes and No; true for Yes.
     virtual bool confirm(Box kind, const QString& text) = 0;
+    // The same box where Yes risks the operator's work: No is its default button.
+    virtual bool confirmDefaultNo(Box kind, const QString& text) { return confirm(kind, text); }
     // A box with a button for each choice, the first the default, and Cancel: the index of the
     // one chosen, no value when cancelled.
     virtual std::optional<int> choose(Box kind, const QString& text,
@@ -51,6 +53,13 @@ public:
     virtual void processEvents() = 0;
     // Blocks the user-interface thread for the given time.
     virtual void pause(int milliseconds) = 0;
+
+    // A file that could not be read or written: the error box of its path and the system's
+    // reason, on two lines.
+    virtual void fileError(const QString& path, const QString& reason)
+    {
+        error(path + u'\r' + reason);
+    }
 
     // "message", "error", "warning" or "information", as written where boxes become lines.
     static QString kindName(Box kind);

@@ -23,17 +23,22 @@ bool WriteOutputFile(const QString& path, const QByteArray& bytes, QString* reas
 QString SaveTemporaryName(const QString& path, qint64 pid);
 
 // Writes bytes into a new regular file at path or, when anything stands there already (a file,
-// a link, a pipe), at the first free name with "_2", "_3" … before the extension. What stands
-// at a taken name is never opened, so nothing is overwritten and no link is followed. Returns
-// the path written, or an empty path with the system's reason in reason (a file begun is
-// removed again).
+// a link, a pipe), at the first free name with "_2", "_3" … before the extension. The file is
+// written whole under SaveTemporaryName first and then takes the free name by a rename that
+// refuses a taken one, so what stands at a taken name is never opened, nothing is overwritten,
+// no link is followed, and a process killed halfway leaves no short file under the name (its
+// temporary file goes as those of WriteOutputFile go). Returns the path written, or an empty
+// path with the system's reason in reason.
 QString WriteNewFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
-// Appends one whole line (ending in a line break) to the regular file at path, made when
+// Appends whole lines (each ending in a line break) to the regular file at path, made when
 // missing; an empty file first gets firstLines. A file that does not end in a line break gets
-// one before the line. The line goes out in one write; when that is cut short (a full disk, a
-// file size limit), the file is cut back to its previous length and false is returned with the
-// system's reason. An empty line writes nothing but firstLines: it finds out whether the file
-// takes lines.
+// one before the lines. The file is never written into: under a lock of its folder, which every
+// append into that folder takes, from any process, the old contents and the new lines are
+// written as a new file that replaces it (WriteOutputFile's way), so that a reader, and a
+// process killed at any moment, only ever see whole lines, and a full disk or a size limit
+// leaves the file as it was (false, with the system's reason). An empty line adds nothing but
+// firstLines: it finds out whether the file takes lines. A link, a pipe, a device or a folder at
+// path is refused.
 bool AppendWholeLine(const QString& path, const QByteArray& firstLines, const QByteArray& line,
                      QString* reason = nullptr);

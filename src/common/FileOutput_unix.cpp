@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,14 +133,36 @@ void removeTemporariesOfGoneProcesses(const QString& folder)
     }
 }
 
-// The new file takes the old one's permissions, as an editor's save keeps them.
-void keepPermissions(int fd, const QString& target)
+// Writes bytes whole into a new file of that name, with the permissions of the regular file
+// `keepModeOf` stands for (-1: none); removed again on failure.
+bool writeTemporary(const QByteArray& name, const QByteArray& bytes, int keepModeOf,
+                    QString* reason)
+{
+    // One left by an earlier process of this same id is as stale as any other.
+    ::unlink(name.constData());
+    Descriptor file(
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        return failWithErrno(reason, errno);
+    if (keepModeOf >= 0)
+        ::fchmod(file.get(), mode_t(keepModeOf));
+    if (writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close())
+        return true;
+    const int error = errno;
+    ::unlink(name.constData());
+    return failWithErrno(reason, error);
+}
+
+// The permissions of the regular file at target, or -1; the new file takes them, as an editor's
+// save keeps them.
+int permissionsOf(const QString& target)
 {
     struct stat old
     {
     };
     if (::stat(nativeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
+        return int(old.st_mode & 07777);
+    return -1;
 }
 
 bool replaceWith(const QString& path, const QByteArray& bytes, QString* reason)
@@ -148,21 +171,13 @@ bool replaceWith(const QString& path, const QByteArray& bytes, QString* reason)
     if (QFileInfo(target).isDir())
         return failWithErrno(reason, EISDIR);
     removeTemporariesOfGoneProcesses(QFileInfo(target).absolutePath());
-    const QString temporary = SaveTemporaryName(target, ::getpid());
-    const QByteArray temporaryName = nativeName(temporary);
-    // One left by an earlier process of this same id is as stale as any other.
-    ::unlink(temporaryName.constData());
-    Descriptor file(::open(temporaryName.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0)
-        return failWithErrno(reason, errno);
-    keepPermissions(file.get(), target);
-    const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close() &&
-                         ::rename(temporaryName.constData(), nativeName(target).constData()) == 0;
-    if (written)
+    const QByteArray temporary = nativeName(SaveTemporaryName(target, ::getpid()));
+    if (!writeTemporary(temporary, bytes, permissionsOf(target), reason))
+        return false;
+    if (::rename(temporary.constData(), nativeName(target).constData()) == 0)
         return true;
     const int error = errno;
-    ::unlink(temporaryName.constData());
+    ::unlink(temporary.constData());
     return failWithErrno(reason, error);
 }
 
@@ -179,16 +194,83 @@ QString numberedName(const QString& path, int n)
 // Enough for every attempt a person could make in one second.
 constexpr int MaxNumberedNames = 1000;
 
-// Whether the last byte of the file is a line feed; an empty file counts as ending in one.
-bool endsInLineBreak(int fd, off_t size)
-{
-    char last = '\n';
-    return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
-}
-
 QByteArray lineBreakOf(const QByteArray& line)
 {
     return line.endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+// Holds the lock of a folder's appends: flock on the folder itself, so that no lock file stands
+// beside the journals, and so that it holds across the rename that replaces a journal. Waits a
+// while for another writer, then gives up rather than hang behind a process that stopped.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString& folder)
+        : folder_(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (folder_.get() < 0) {
+            error_ = errno;
+            return;
+        }
+        for (int attempt = 0; attempt < MaxLockAttempts; ++attempt) {
+            if (::flock(folder_.get(), LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(LockPauseMicroseconds);
+        }
+        error_ = errno;
+    }
+    // The descriptor's close lets the lock go.
+
+    bool held(QString* reason) const
+    {
+        if (error_ == 0)
+            return true;
+        if (error_ == EWOULDBLOCK)
+            return fail(reason, QStringLiteral("Datoteku dugo zauzima drugi proces."));
+        return failWithErrno(reason, error_);
+    }
+
+private:
+    static constexpr int MaxLockAttempts = 2000;
+    static constexpr useconds_t LockPauseMicroseconds = 5000; // ten seconds in all
+
+    Descriptor folder_;
+    int error_ = 0;
+};
+
+// The whole contents of the regular file at path, none for a path where nothing stands; false
+// for anything else, which the journals refuse: a link is not followed, a pipe is not waited on.
+bool readJournal(const QString& path, QByteArray& bytes, QString* reason)
+{
+    Descriptor file(
+        ::open(nativeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno == ENOENT || failWithErrno(reason, errno);
+    struct stat info
+    {
+    };
+    if (::fstat(file.get(), &info) != 0)
+        return failWithErrno(reason, errno);
+    if (S_ISDIR(info.st_mode))
+        return failWithErrno(reason, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return fail(reason, QStringLiteral("Nije obična datoteka."));
+    bytes.resize(qsizetype(info.st_size));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t count = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failWithErrno(reason, errno);
+        if (count == 0) { // cut short meanwhile by hand
+            bytes.resize(done);
+            break;
+        }
+        done += count;
+    }
+    return true;
 }
 
 } // namespace
@@ -206,55 +288,41 @@ bool WriteOutputFile(const QString& path, const QByteArray& bytes, QString* reas
 
 QString WriteNewFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
+    // Written whole under a temporary name first, so that a process killed halfway leaves no
+    // short file under a snapshot's name.
+    const QString folder = QFileInfo(path).absolutePath();
+    removeTemporariesOfGoneProcesses(folder);
+    const QByteArray temporary = nativeName(SaveTemporaryName(path, ::getpid()));
+    if (!writeTemporary(temporary, bytes, -1, reason))
+        return {};
     for (int n = 1; n <= MaxNumberedNames; ++n) {
         const QString candidate = n == 1 ? path : numberedName(path, n);
-        const QByteArray name = nativeName(candidate);
-        // O_EXCL also refuses a link at the name, wherever it leads.
-        Descriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno == EEXIST)
-            continue;
-        if (file.get() < 0) {
-            failWithErrno(reason, errno);
-            return {};
-        }
-        if (writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close())
+        // The rename refuses a name where anything stands, a link too, wherever it leads.
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD,
+                        nativeName(candidate).constData(), RENAME_NOREPLACE) == 0)
             return candidate;
-        const int error = errno;
-        ::unlink(name.constData());
-        failWithErrno(reason, error);
-        return {};
+        if (errno != EEXIST)
+            break;
     }
-    failWithErrno(reason, EEXIST);
+    const int error = errno;
+    ::unlink(temporary.constData());
+    failWithErrno(reason, error);
     return {};
 }
 
 bool AppendWholeLine(const QString& path, const QByteArray& firstLines, const QByteArray& line,
                      QString* reason)
 {
-    // Not blocking, so that a pipe at the path is refused rather than waited on.
-    Descriptor file(::open(nativeName(path).constData(),
-                           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                           0666));
-    if (file.get() < 0)
-        return failWithErrno(reason, errno);
-    struct stat info
-    {
-    };
-    if (::fstat(file.get(), &info) != 0)
-        return failWithErrno(reason, errno);
-    if (!S_ISREG(info.st_mode))
-        return fail(reason, QStringLiteral("Nije obična datoteka."));
+    const FolderLock lock(QFileInfo(path).absolutePath());
     QByteArray bytes;
-    if (info.st_size == 0)
+    if (!lock.held(reason) || !readJournal(path, bytes, reason))
+        return false;
+    if (bytes.isEmpty())
         bytes = firstLines;
-    else if (!line.isEmpty() && !endsInLineBreak(file.get(), info.st_size))
-        bytes = lineBreakOf(line);
+    else if (!line.isEmpty() && !bytes.endsWith('\n'))
+        bytes += lineBreakOf(line);
     bytes += line;
-    // One write takes the whole line unless the disk fills or a size limit strikes.
-    if (writeAll(file.get(), bytes))
-        return true;
-    const int error = errno;
-    if (::ftruncate(file.get(), info.st_size) != 0)
-        return fail(reason, qt_error_string(error) + QStringLiteral("; ") + qt_error_string(errno));
-    return failWithErrno(reason, error);
+    // Also when nothing is added: the check that the file takes lines is that it can be
+    // written anew.
+    return replaceWith(path, bytes, reason);
 }

@@ -1,11 +1,15 @@
 #include "common/GitProcess.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QThread>
+
+#include <sys/file.h>
 
 QString GitResult::text() const
 {
@@ -90,10 +94,13 @@ QString SharingOperator(const QString& dataFolder)
 }
 
 RepositoryLock::RepositoryLock(const QString& dataFolder)
-    : lock_(dataFolder + QStringLiteral("/.git/zelvo.lock"))
+    : file_(dataFolder + QStringLiteral("/.git/zelvo.lock"))
 {
-    lock_.setStaleLockTime(0);
-    locked_ = lock_.tryLock(20000);
+    if (!file_.open(QIODevice::ReadWrite)) // opened close-on-exec: no git inherits it
+        return;
+    const QDeadlineTimer deadline(20000);
+    while (!(locked_ = ::flock(file_.handle(), LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired())
+        QThread::msleep(20);
 }
 
 QString CommitInSharedFolder(const QString& dataFolder, const QStringList& paths,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -36,8 +36,9 @@ GitResult RunGit(const QString& folder, const QStringList& arguments, int timeou
 // folder is not shared. Read once per folder and process.
 QString SharingOperator(const QString& dataFolder);
 
-// One of the program's changes at a time in a data folder's repository (its own lock file in
-// .git, apart from git's): a save waits for a sync's merge, a sync for a save.
+// One of the program's changes at a time in a data folder's repository: a save waits for a
+// sync's merge, a sync for a save, up to 20 s. The lock is the system's on a file of its own in
+// .git (apart from git's locks), so that it goes with a process that is killed.
 class RepositoryLock
 {
 public:
@@ -45,7 +46,7 @@ public:
     bool locked() const { return locked_; }
 
 private:
-    QLockFile lock_;
+    QFile file_;
     bool locked_ = false;
 };
 

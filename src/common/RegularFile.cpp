@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 bool fail(QString* reason, const QString& text)
@@ -35,6 +37,8 @@ bool ReadRegularFile(const QString& path, qint64 maxSize, QByteArray& bytes, QSt
     if (!OpenRegularFile(file, maxSize, reason))
         return false;
     QByteArray read;
+    // The size at the start, which a file that grows meanwhile passes.
+    read.reserve(std::min(file.size(), maxSize) + 1);
     QByteArray piece(64 * 1024, Qt::Uninitialized);
     qint64 count = 0;
     while ((count = file.read(piece.data(), piece.size())) > 0) {

@@ -24,32 +24,12 @@ const QString WrittenPrefix = QStringLiteral("Upis");
 const QString UnsentPrefix = QStringLiteral("Neupisano");
 const QString QuestionTimeFormat = QStringLiteral("dd.MM.yyyy. HH:mm");
 const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// A spreadsheet would take a field that starts like this for a formula; a leading apostrophe
-// keeps it text (the identification comes from the device). A field that starts with an
-// apostrophe gets one too, so that the reader can take exactly one off.
-bool needsTextMark(QStringView field)
-{
-    return !field.isEmpty() && QStringLiteral("=+-@\t\r'").contains(field.front());
-}
-
-QString asText(const QString& field)
-{
-    return needsTextMark(field) ? u'\'' + field : field;
-}
-
-QString fromText(const QString& field)
-{
-    return field.startsWith(u'\'') && needsTextMark(QStringView(field).sliced(1)) ? field.mid(1)
-                                                                                  : field;
-}
+// After the result of an attempt whose key history lines could not be written.
+const QString KeyHistoryMissingMark = QStringLiteral(" (dnevnik promena nije upisan)");
 
 QByteArray csvLine(const QStringList& fields)
 {
-    QStringList texts;
-    for (const QString& field : fields)
-        texts.append(asText(field));
-    return CsvLine(texts).toUtf8();
+    return CsvLine(fields).toUtf8();
 }
 
 // The local time with its offset from UTC, so that a line stays unambiguous across a clock
@@ -138,7 +118,8 @@ QByteArray UploadJournalHeader()
 
 QByteArray UploadJournalLine(const UploadJournalEntry& entry)
 {
-    return csvLine({isoLocalTime(entry.at), entry.identification, entry.result,
+    return csvLine({isoLocalTime(entry.at), entry.identification,
+                    entry.result + (entry.keyHistoryMissing ? KeyHistoryMissingMark : QString()),
                     QString::number(entry.rowsWritten), QString::number(entry.changes.added),
                     QString::number(entry.changes.deleted), QString::number(entry.changes.changed),
                     entry.beforeFile, entry.writtenFile, entry.operatorName});
@@ -159,12 +140,6 @@ constexpr int KeyHistoryFieldCount = 7;
 bool hasFieldCount(const QStringList& fields, int withoutOperator)
 {
     return fields.size() == withoutOperator || fields.size() == withoutOperator + 1;
-}
-
-// The operator of the data folder that holds the backup folder.
-QString operatorOf(const QString& backupFolder)
-{
-    return SharingOperator(QFileInfo(backupFolder).absolutePath());
 }
 
 // The records of one of the program's own CSV files; none for a file that does not exist.
@@ -193,11 +168,14 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
     if (!entry.at.isValid() ||
         !std::all_of(std::begin(numbers), std::end(numbers), [](bool number) { return number; }))
         return std::nullopt;
-    entry.identification = fromText(fields[1]);
-    entry.result = fromText(fields[2]);
-    entry.beforeFile = fromText(fields[7]);
-    entry.writtenFile = fromText(fields[8]);
-    entry.operatorName = fromText(fields.value(JournalFieldCount));
+    entry.identification = fields[1];
+    entry.result = fields[2];
+    entry.keyHistoryMissing = entry.result.endsWith(KeyHistoryMissingMark);
+    if (entry.keyHistoryMissing)
+        entry.result.chop(KeyHistoryMissingMark.size());
+    entry.beforeFile = fields[7];
+    entry.writtenFile = fields[8];
+    entry.operatorName = fields.value(JournalFieldCount);
     return entry;
 }
 
@@ -227,6 +205,40 @@ std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEn
     if (newest == entries.rend())
         return std::nullopt;
     return *newest;
+}
+
+std::optional<UploadJournalEntry> InterruptedAttempt(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification)
+{
+    static const QStringList results = {JournalResult::Written, JournalResult::Cancelled,
+                                        JournalResult::Failed, JournalResult::NotVerified};
+    std::optional<UploadJournalEntry> open;
+    for (const UploadJournalEntry& entry : entries) {
+        if (entry.identification != identification)
+            continue;
+        if (entry.result == JournalResult::Started)
+            open = entry;
+        else if (open && results.contains(entry.result) && entry.writtenFile == open->writtenFile)
+            open.reset();
+    }
+    return open;
+}
+
+std::optional<UploadJournalEntry> InterruptedAttempt(const QString& folder,
+                                                     const QString& identification)
+{
+    const std::optional<QList<UploadJournalEntry>> entries =
+        ReadUploadJournal(folder + u'/' + UploadJournalName);
+    return entries ? InterruptedAttempt(*entries, identification) : std::nullopt;
+}
+
+QString InterruptedAttemptText(const UploadJournalEntry& started)
+{
+    const QString text = QStringLiteral("%1: upis od %2 nije završen (%3)")
+                             .arg(JournalResult::Cancelled, started.at.toString(QuestionTimeFormat),
+                                  started.writtenFile);
+    return started.operatorName.isEmpty() ? text
+                                          : text + QStringLiteral(", ") + started.operatorName;
 }
 
 namespace {
@@ -263,6 +275,16 @@ bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& ro
 
 } // namespace
 
+namespace {
+
+// The operator of the data folder that holds the backup folder.
+QString operatorOf(const QString& backupFolder)
+{
+    return SharingOperator(QFileInfo(backupFolder).absolutePath());
+}
+
+} // namespace
+
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
 {
     const QString journalPath = folder + u'/' + UploadJournalName;
@@ -283,23 +305,18 @@ bool KeepUnsentTable(Feedback& feedback, const QString& folder, const QString& i
     QString path = folder + u'/' + SnapshotName(UnsentPrefix, identification, at);
     if (!prepareBackupFolder(feedback, folder) || !writeSnapshot(feedback, path, rows))
         return false;
-    return AppendJournalEntry(feedback, folder,
-                              {at,
-                               identification,
-                               JournalResult::Unsent,
-                               0,
-                               changes,
-                               {},
-                               QFileInfo(path).fileName(),
-                               {}});
+    return AppendJournalEntry(
+        feedback, folder,
+        {at, identification, JournalResult::Unsent, 0, changes, {}, QFileInfo(path).fileName()});
 }
 
 std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
                                                    const QString& identification,
                                                    const QList<KeyRecord>& deviceRows)
 {
-    static const QStringList unfinished = {JournalResult::Failed, JournalResult::Cancelled,
-                                           JournalResult::NotVerified, JournalResult::Unsent};
+    static const QStringList unfinished = {JournalResult::Started, JournalResult::Failed,
+                                           JournalResult::Cancelled, JournalResult::NotVerified,
+                                           JournalResult::Unsent};
     if (folder.isEmpty())
         return std::nullopt;
     const std::optional<QList<UploadJournalEntry>> entries =
@@ -315,7 +332,14 @@ std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
     const KeyListReadResult file = ReadKeyList(path);
     if (!file.ok() || StoredRows(file.rows) == deviceRows)
         return std::nullopt;
-    return UnfinishedTable{*newest, path, file.rows};
+    // What the attempt wrote is told by the device itself; without its snapshot, the mixture is
+    // what the operator is warned of.
+    const bool namesBefore = !newest->beforeFile.isEmpty() &&
+                             QFileInfo(newest->beforeFile).fileName() == newest->beforeFile;
+    const KeyListReadResult before =
+        namesBefore ? ReadKeyList(folder + u'/' + newest->beforeFile) : KeyListReadResult{};
+    return UnfinishedTable{*newest, path, file.rows,
+                           namesBefore && before.ok() && StoredRows(before.rows) == deviceRows};
 }
 
 QString UnfinishedTableQuestion(const UnfinishedTable& table)
@@ -325,9 +349,11 @@ QString UnfinishedTableQuestion(const UnfinishedTable& table)
         return QStringLiteral("Izmene liste ključeva ovog uređaja od ") + at +
                QStringLiteral(" nisu upisane u uređaj.\r\rDa li želite da ih učitate u tabelu?");
     return QStringLiteral("Poslednji upis u ovaj uređaj (") + at +
-           QStringLiteral(") nije završen.\rUređaj sada sadrži mešavinu stare i nove liste "
-                          "ključeva.\r\rDa li želite da u tabelu učitate listu koju ste tada "
-                          "upisivali?");
+           QStringLiteral(") nije završen.\r") +
+           (table.oldTableKept
+                ? QStringLiteral("Uređaj i dalje sadrži staru listu ključeva.")
+                : QStringLiteral("Uređaj sada sadrži mešavinu stare i nove liste ključeva.")) +
+           QStringLiteral("\r\rDa li želite da u tabelu učitate listu koju ste tada upisivali?");
 }
 
 QString UnfinishedTableRestoredText(const QString& path)
@@ -345,8 +371,7 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
                                0,
                                {},
                                {},
-                               table.entry.writtenFile,
-                               {}});
+                               table.entry.writtenFile});
 }
 
 bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
@@ -362,9 +387,9 @@ bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
     return true;
 }
 
-bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString& identification,
-                        const QDateTime& at, const QList<KeyRecord>& connected,
-                        const QList<KeyRecord>& toWrite)
+bool UploadBackup::begin(Feedback& feedback, const QString& folder, const QString& identification,
+                         const QDateTime& at, const QList<KeyRecord>& connected,
+                         const QList<KeyRecord>& toWrite)
 {
     folder_ = folder;
     identification_ = identification;
@@ -381,33 +406,36 @@ bool UploadBackup::save(Feedback& feedback, const QString& folder, const QString
         if (!writeSnapshot(feedback, *path, *rows))
             return false;
     }
-    return true;
+    begun_ = AppendJournalEntry(feedback, folder_, entry(JournalResult::Started, 0));
+    return begun_;
 }
 
-bool UploadBackup::journal(Feedback& feedback, const UploadRun& run,
-                           const KeyChangeCounts& changes) const
+UploadJournalEntry UploadBackup::entry(const QString& result, int rowsWritten) const
+{
+    return {at_,
+            identification_,
+            result,
+            rowsWritten,
+            CountKeyChanges(differences_),
+            QFileInfo(beforePath_).fileName(),
+            QFileInfo(writtenPath_).fileName()};
+}
+
+bool UploadBackup::finish(Feedback& feedback, const UploadRun& run) const
 {
     const QString result = JournalResultText(run.result);
-    if (!AppendJournalEntry(feedback, folder_,
-                            {at_,
-                             identification_,
-                             result,
-                             run.rowsWritten,
-                             changes,
-                             QFileInfo(beforePath_).fileName(),
-                             QFileInfo(writtenPath_).fileName(),
-                             {}}))
-        return false;
     const QString historyPath = folder_ + u'/' + KeyHistoryName;
-    for (const QByteArray& line :
-         KeyHistoryLines(at_, identification_, differences_, result, operatorOf(folder_))) {
-        QString reason;
-        if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), line, &reason)) {
-            feedback.error(BackupFailedText(historyPath, reason));
-            return false;
-        }
-    }
-    return true;
+    QString reason;
+    // One append for all of the attempt's lines: they are there whole or not at all.
+    const bool historyWritten = AppendWholeLine(
+        historyPath, ByteOrderMark + KeyHistoryHeader(),
+        KeyHistoryLines(at_, identification_, differences_, result, operatorOf(folder_)).join(),
+        &reason);
+    if (!historyWritten)
+        feedback.error(BackupFailedText(historyPath, reason));
+    UploadJournalEntry line = entry(result, run.rowsWritten);
+    line.keyHistoryMissing = !historyWritten;
+    return AppendJournalEntry(feedback, folder_, line) && historyWritten;
 }
 
 QString DefaultDataFolder()
@@ -481,46 +509,11 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
             return !hasFieldCount(fields, KeyHistoryFieldCount) ||
                    fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
         });
-        for (QStringList& fields : *records) {
+        for (QStringList& fields : *records)
             fields.resize(KeyHistoryFieldCount + 1);
-            for (QString& field : fields)
-                field = fromText(field);
-        }
     }
     return records;
 }
-
-namespace {
-
-// The newest attempt after `since` that did not end verified: a failed result, or a line of an
-// attempt begun that no result line of the same attempt follows.
-std::optional<UploadJournalEntry> interruptedAttempt(const QList<UploadJournalEntry>& journal,
-                                                     const QString& identification,
-                                                     const QDateTime& since)
-{
-    static const QString Started = QStringLiteral("započeto");
-    static const QStringList failed = {JournalResult::Failed, JournalResult::Cancelled,
-                                       JournalResult::NotVerified};
-    for (auto entry = journal.crbegin(); entry != journal.crend(); ++entry) {
-        if (entry->identification != identification)
-            continue;
-        if (since.isValid() && entry->at <= since)
-            break;
-        if (failed.contains(entry->result))
-            return *entry;
-        if (entry->result != Started)
-            continue;
-        const bool ended = std::any_of(journal.cbegin(), journal.cend(), [&](const auto& other) {
-            return other.identification == identification && other.result != Started &&
-                   other.at == entry->at && other.operatorName == entry->operatorName;
-        });
-        if (!ended)
-            return *entry;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 LastUpload LastVerifiedUpload(const QString& folder, const QString& identification)
 {
@@ -530,22 +523,42 @@ LastUpload LastVerifiedUpload(const QString& folder, const QString& identificati
                               identification);
 }
 
+namespace {
+
+// The newest attempt after the last verified one that did not finish: one cut off, or one whose
+// result is a failure. The shared journal holds every operator's attempts.
+std::optional<UploadJournalEntry> unfinishedAttempt(const QList<UploadJournalEntry>& journal,
+                                                    const QString& identification)
+{
+    if (std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(journal, identification))
+        return cutOff;
+    static const QStringList ended = {JournalResult::Written, JournalResult::Cancelled,
+                                      JournalResult::Failed, JournalResult::NotVerified};
+    const std::optional<UploadJournalEntry> last =
+        NewestJournalEntry(journal, identification, ended);
+    if (last && last->result != JournalResult::Written)
+        return last;
+    return std::nullopt;
+}
+
+} // namespace
+
 LastUpload LastVerifiedUpload(const QString& folder, const QList<UploadJournalEntry>& journal,
                               const QString& identification)
 {
     const std::optional<UploadJournalEntry> entry =
         NewestJournalEntry(journal, identification, {JournalResult::Written});
-    LastUpload last;
-    last.interrupted = interruptedAttempt(journal, identification, entry ? entry->at : QDateTime());
     if (!entry)
-        return last;
-    last.at = entry->at;
-    last.operatorName = entry->operatorName;
+        return {};
+    // A later attempt that did not finish left the device holding what nobody knows.
+    if (const std::optional<UploadJournalEntry> unfinished =
+            unfinishedAttempt(journal, identification))
+        return {std::nullopt, unfinished->at, InterruptedAttemptText(*unfinished),
+                unfinished->operatorName, true};
     const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
-    if (!snapshot.ok()) {
-        last.detail = QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail);
-        return last;
-    }
-    last.rows = StoredRows(snapshot.rows);
-    return last;
+    if (!snapshot.ok())
+        return {std::nullopt, entry->at,
+                QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail),
+                entry->operatorName};
+    return {StoredRows(snapshot.rows), entry->at, {}, entry->operatorName};
 }

@@ -14,9 +14,10 @@
 class Feedback;
 
 // Before every upload the program keeps two key-list files in its backup folder, the device's
-// table as connected and the rows about to be written, and every upload attempt adds a line to
-// the upload journal there, and a line per changed key to the key history. So no upload, however it
-// ends, loses what the operator typed.
+// table as connected and the rows about to be written, and a line `započeto` in the upload
+// journal there that names them; after it, a line per changed key in the key history and the
+// attempt's result line. So no upload, however it ends, also when its process is killed, loses
+// what the operator typed or leaves no trace.
 
 inline const QString UploadJournalName = QStringLiteral("Dnevnik upisa.csv");
 inline const QString KeyHistoryName = QStringLiteral("Dnevnik promena.csv");
@@ -38,6 +39,7 @@ QString SnapshotName(const QString& prefix, const QString& identification, const
 // The journal's results: how an upload attempt ended, a table of unsent changes kept, and the
 // operator's answer to the offer of a kept table at a connect.
 namespace JournalResult {
+inline const QString Started = QStringLiteral("započeto");
 inline const QString Written = QStringLiteral("uspešno");
 inline const QString Cancelled = QStringLiteral("prekinuto");
 inline const QString Failed = QStringLiteral("greška");
@@ -66,12 +68,17 @@ struct UploadJournalEntry
     KeyChangeCounts changes;
     QString beforeFile; // the snapshots' file names
     QString writtenFile;
-    QString operatorName; // who made it, where the data folder is shared; empty otherwise
+    // The key history's lines of the attempt could not be written: its result field says so
+    // after the result ("uspešno (dnevnik promena nije upisan)").
+    bool keyHistoryMissing = false;
+    QString operatorName = {}; // who made it, where the data folder is shared; empty otherwise
 };
 
 // The journal: UTF-8 with a byte-order mark, ";" between fields, a header line first, one line
-// per entry, each ended by CR LF. Only appended to; earlier lines are never rewritten. The last
-// column, "Operater", came with sharing: journals and lines without it are read as well.
+// per entry, each ended by CR LF. Only appended to; earlier lines are never changed. An attempt
+// has two lines of the same time, identification and snapshots: `započeto` before its first
+// frame, then its result, which closes it. The last column, "Operater", came with sharing:
+// journals and lines without it are read as well.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
@@ -103,19 +110,29 @@ std::optional<QList<UploadJournalEntry>> ReadUploadJournal(const QString& path,
 std::optional<UploadJournalEntry> NewestJournalEntry(const QList<UploadJournalEntry>& entries,
                                                      const QString& identification,
                                                      const QStringList& results = {});
+// The identification's newest attempt when it was cut off: its `započeto` line, which no later
+// result line of the same snapshot closed.
+std::optional<UploadJournalEntry> InterruptedAttempt(const QList<UploadJournalEntry>& entries,
+                                                     const QString& identification);
+// The same, read from the journal in `folder`; none when the journal cannot be read.
+std::optional<UploadJournalEntry> InterruptedAttempt(const QString& folder,
+                                                     const QString& identification);
+// "prekinuto: upis od dd.MM.yyyy. HH:mm nije završen (Upis_….zvk)", and ", Marko" where the
+// journal names who made it.
+QString InterruptedAttemptText(const UploadJournalEntry& started);
 
 // What the device of an identification holds by its last verified upload: the rows of that
 // upload's snapshot, as the device stores them, and when. No rows, with the reason in detail,
-// when the journal names no such upload or its snapshot cannot be read.
-// A later attempt that did not end verified (a failed result, or begun with no result line) is
-// in interrupted.
+// when the journal names no such upload, its snapshot cannot be read, or a later attempt was
+// cut off or ended in a failure (InterruptedAttemptText); who made the upload where the journal
+// names them.
 struct LastUpload
 {
     std::optional<QList<KeyRecord>> rows;
     QDateTime at;
     QString detail;
-    QString operatorName;
-    std::optional<UploadJournalEntry> interrupted;
+    QString operatorName = {};
+    bool interrupted = false; // a later attempt did not finish
 };
 LastUpload LastVerifiedUpload(const QString& folder, const QString& identification);
 // The same of a journal read already, whose snapshots are in `folder`.
@@ -139,11 +156,14 @@ struct UnfinishedTable
     UploadJournalEntry entry;
     QString path;
     QList<KeyRecord> rows;
+    // The device holds the table that the attempt's "Pre_upisa_…" snapshot kept: the attempt
+    // wrote nothing.
+    bool oldTableKept = false;
 };
 
 // What a connect offers back: the table that the newest journal line in `folder` for the
-// identification names when that line is a failed or cancelled attempt or kept unsent changes,
-// its file can be read, and the device's table as read differs from it.
+// identification names when that line is a failed, cancelled or cut off attempt or kept unsent
+// changes, its file can be read, and the device's table as read differs from it.
 std::optional<UnfinishedTable> FindUnfinishedTable(const QString& folder,
                                                    const QString& identification,
                                                    const QList<KeyRecord>& deviceRows);
@@ -160,28 +180,35 @@ bool JournalUnfinishedTableAnswer(Feedback& feedback, const QString& folder,
 // key history there take lines (a new one gets its header); on failure shows BackupFailedText.
 bool PrepareUploadRecord(Feedback& feedback, const QString& folder);
 
-// The backups of one upload attempt.
+// The records of one upload attempt (RecordedUpload makes them).
 class UploadBackup
 {
 public:
-    // Makes sure that the journal in `folder` (made when missing) takes lines, then writes the
-    // snapshot of the connected table ("Pre_upisa_…") and of the rows to write ("Upis_…")
-    // there, each a new file: a name already taken gets "_2", "_3" … On failure shows
-    // BackupFailedText and returns false.
-    bool save(Feedback& feedback, const QString& folder, const QString& identification,
-              const QDateTime& at, const QList<KeyRecord>& connected,
-              const QList<KeyRecord>& toWrite);
-    // Appends the attempt's line to the journal; on failure shows BackupFailedText.
-    bool journal(Feedback& feedback, const UploadRun& run, const KeyChangeCounts& changes) const;
+    // Makes sure that the journal and the key history in `folder` (made when missing) take
+    // lines, writes the snapshot of the connected table ("Pre_upisa_…") and of the rows to write
+    // ("Upis_…") there, each a new file (a name already taken gets "_2", "_3" …), then the
+    // journal's `započeto` line that names them. On failure shows BackupFailedText and returns
+    // false: the attempt must not start.
+    bool begin(Feedback& feedback, const QString& folder, const QString& identification,
+               const QDateTime& at, const QList<KeyRecord>& connected,
+               const QList<KeyRecord>& toWrite);
+    bool begun() const { return begun_; }
+    // Once the attempt ended: its lines in the key history, then its result line, which says
+    // when the history's could not be written. False, with BackupFailedText shown, when either
+    // could not be written.
+    bool finish(Feedback& feedback, const UploadRun& run) const;
 
     QString beforePath() const { return beforePath_; }
     QString writtenPath() const { return writtenPath_; }
 
 private:
+    UploadJournalEntry entry(const QString& result, int rowsWritten) const;
+
     QString folder_;
     QString identification_;
     QDateTime at_;
     QString beforePath_;
     QString writtenPath_;
     QList<KeyDifference> differences_; // the connected table against the rows to write
+    bool begun_ = false;
 };

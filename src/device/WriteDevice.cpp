@@ -1,13 +1,11 @@
 #include "device/WriteDevice.h"
 
 #include "common/Feedback.h"
-#include "common/GitProcess.h"
+#include "device/RecordedUpload.h"
 #include "device/UploadBackup.h"
 #include "device/UploadHost.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,8 +19,7 @@ constexpr int GaugeWidth = 320;
 
 TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& host,
                                  QWidget* mainWindow)
-    : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host),
-      changes_(UploadChanges(host.connectedKeys(), host.keysTable().records()))
+    : DeviceDialog(link, feedback, mainWindow, Caption, CloseBox::Hidden), host_(host)
 {
     setObjectName(QStringLiteral("frmWriteDevice"));
 
@@ -33,7 +30,8 @@ TfrmWriteDevice::TfrmWriteDevice(Link& link, Feedback& feedback, UploadHost& hos
     ggeKljucevi->setValue(0);
     ggeKljucevi->setMinimumWidth(GaugeWidth);
     label->setBuddy(ggeKljucevi);
-    lblChanges = new QLabel(ChangeSummaryText(changes_), this);
+    lblChanges = new QLabel(
+        ChangeSummaryText(UploadChanges(host.connectedKeys(), host.keysTable().records())), this);
     lblChanges->setObjectName(QStringLiteral("lblChanges"));
     const ButtonRow buttons = addButtonRow(QStringLiteral("Upisi"), QStringLiteral("btnWriteData"),
                                            QStringLiteral("bbtnCancel"));
@@ -79,19 +77,15 @@ void TfrmWriteDevice::btnWriteDataClick()
     cancelRequest_ = false;
     busy_ = true;
     const QList<KeyRecord> rows = host_.keysTable().records(); // the order that fills the slots
-    UploadBackup backup;
     UploadSteps steps;
     steps.progress = [this](int percent) { showProgress(percent); };
-    steps.prepare = [&] {
-        return backup.save(feedback(), host_.backupFolder(), host_.identification(),
-                           QDateTime::currentDateTime(), host_.connectedKeys(),
-                           rows.mid(0, KeyTableCapacity));
-    };
     steps.mayStart = [this] { return mayStartWriting(); };
     steps.readBack = true;
     steps.readBackProgress = steps.progress;
-    const UploadRun run = UploadKeyTable(link(), feedback(), rows, steps);
-    endRun(run, rows, backup);
+    const RecordedRun recorded = RecordedUpload(
+        link(), feedback(),
+        {host_.backupFolder(), host_.identification(), host_.connectedKeys(), rows}, steps);
+    endRun(recorded.run, rows, recorded.writtenSnapshot);
 }
 
 void TfrmWriteDevice::showProgress(int percent)
@@ -99,19 +93,11 @@ void TfrmWriteDevice::showProgress(int percent)
     ggeKljucevi->setValue(percent);
 }
 
-// The journal learns of every attempt before the operator does; the endings follow. The dialog
+// The journal learned of the attempt before the operator does; the endings follow. The dialog
 // may be deleted once its ending has closed it.
 void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
-                             const UploadBackup& backup)
+                             const QString& writtenSnapshot)
 {
-    if (run.result != UploadResult::BadKeyId && run.result != UploadResult::NotPrepared) {
-        backup.journal(feedback(), run, changes_);
-        // In a shared data folder the attempt's records are a change of their own.
-        const QString folder = host_.backupFolder();
-        CommitInSharedFolder(
-            QFileInfo(folder).absolutePath(), {folder},
-            UploadChangeMessage(host_.identification(), {}, run.result, true, changes_));
-    }
     switch (run.result) {
     case UploadResult::Written:
         successEnding(rows);
@@ -121,12 +107,12 @@ void TfrmWriteDevice::endRun(const UploadRun& run, const QList<KeyRecord>& rows,
         break;
     case UploadResult::ReadBackDiffers:
         feedback().warning(ReadBackDiffersText(run.differences));
-        failureEnding(backup.writtenPath());
+        failureEnding(writtenSnapshot);
         break;
     case UploadResult::LinkFailed:
     case UploadResult::WriteFailed:
     case UploadResult::ReadBackFailed:
-        failureEnding(backup.writtenPath());
+        failureEnding(writtenSnapshot);
         break;
     case UploadResult::BadKeyId:
         // Nothing was sent: the operator corrects or deletes the row first.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/DeviceDialog.h"
-#include "device/KeyComparison.h"
 #include "device/Upload.h"
 #include "keys/KeyTable.h"
 
@@ -10,7 +9,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class UploadBackup;
 class UploadHost;
 
 // The upload dialog: writes the host window's key table into the device's key memory, with a
@@ -46,7 +44,7 @@ private:
     // The last chance to cancel; past it the key table's display is suspended.
     bool mayStartWriting();
     void showProgress(int percent);
-    void endRun(const UploadRun& run, const QList<KeyRecord>& rows, const UploadBackup& backup);
+    void endRun(const UploadRun& run, const QList<KeyRecord>& rows, const QString& writtenSnapshot);
     void successEnding(const QList<KeyRecord>& rows);
     // The failure ending, then the box that names the snapshot of the rows being written.
     void failureEnding(const QString& writtenSnapshot);
@@ -56,7 +54,6 @@ private:
     void endWriting();
 
     UploadHost& host_;
-    KeyChangeCounts changes_;
     QProgressBar* ggeKljucevi;
     QLabel* lblChanges;
     QPushButton* btnWriteData;

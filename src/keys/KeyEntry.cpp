@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoKeyId = QStringLiteral("00-000000000000-00");
@@ -121,6 +123,10 @@ QString SerbianLatin(const QString& text)
         }
         return letters;
     }();
+    // Most names hold no Cyrillic letter at all; they are kept as they are.
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x530; }))
+        return text;
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
@@ -138,7 +144,44 @@ QString EnteredOwner(const QString& text)
     return cutText(SerbianLatin(text), OwnerWidth);
 }
 
+namespace {
+
+// The common row, checked without the general checks' copies of its texts: an identifier of
+// hexadecimal digits in its form with the right check byte, an apartment in range or none, an
+// owner of ASCII characters (all of which the code page has). Any other row takes the general
+// checks, which find the same for a row that passes here.
+bool isPlainSoundRow(const KeyRecord& row)
+{
+    if (row.Group && !ApartmentInRange(*row.Group))
+        return false;
+    if (!std::all_of(row.Owner.begin(), row.Owner.end(),
+                     [](QChar c) { return c.unicode() < 0x80; }))
+        return false;
+    const QString& id = row.KeyID;
+    constexpr int secondDash = KeyIdTextLength - KeyIdFamilyLength - 1;
+    if (id.size() != KeyIdTextLength || id[KeyIdCrcLength] != u'-' || id[secondDash] != u'-')
+        return false;
+    // The text's digits of ROM byte i begin at Position[i]: family last, check byte first.
+    static constexpr int Position[8] = {16, 13, 11, 9, 7, 5, 3, 0};
+    RomCode rom{};
+    for (int i = 0; i < 8; ++i) {
+        const int high = hexValue(id[Position[i]]);
+        const int low = hexValue(id[Position[i] + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        rom[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return RomCrc8(rom.data()) == rom[7];
+}
+
+} // namespace
+
 QString RowFault(const KeyRecord& row)
+{
+    return isPlainSoundRow(row) ? QString() : GeneralRowFault(row);
+}
+
+QString GeneralRowFault(const KeyRecord& row)
 {
     if (!KeyIdIsValid(row.KeyID) && !keyIdHiddenByInactiveMark(row))
         return QStringLiteral("neispravan ID ključa: „%1“").arg(row.KeyID);

@@ -68,4 +68,7 @@ inline const QString UnstorableOwnerText =
 // is malformed or has a wrong check byte, an apartment number outside 0-250, or an owner with a
 // character that Windows-1250 lacks; the fault and the value, as "broj stana nije od 0 do 250:
 // 999". Empty for a sound row. A row without an apartment number is sound (it gets 0).
+// The common row (an ASCII owner, an identifier with its right check byte) takes a fast path.
 QString RowFault(const KeyRecord& row);
+// RowFault without that fast path, for the tests that compare the two.
+QString GeneralRowFault(const KeyRecord& row);

@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
 constexpr int KeyIdColumnWidth = 160;
 constexpr int GroupColumnWidth = 80;
 constexpr int StatusColumnWidth = 80;
-constexpr int OwnerColumnMinimumWidth = 120;
+constexpr int OwnerPosition = 1;
 // A key identifier as its cell needs room for it: digits, and two more for the wider letters
 // A to F that some hold.
 const QString WidestKeyId = QStringLiteral("00-000000000000-0000");
@@ -49,11 +50,33 @@ void FitKeyGridColumns(QTableView& grid)
         const int cell = grid.fontMetrics().horizontalAdvance(longestCell) + margin;
         return std::max({width, cell, column >= 0 ? header->sectionSizeHint(column) : 0});
     };
-    const int keyId = atLeast(KeyIdColumnWidth, 0, WidestKeyId);
-    const int group = atLeast(GroupColumnWidth, 2, QStringLiteral("250"));
-    const int status = atLeast(StatusColumnWidth, 3, ActiveStatus);
-    const int owner = grid.viewport()->width() - keyId - group - status;
-    const int widths[] = {keyId, qMax(OwnerColumnMinimumWidth, owner), group, status};
+    // Each column's usual width and the least that still shows it whole: its title and its
+    // longest cell.
+    const QString longest[] = {WidestKeyId, {}, QStringLiteral("250"), ActiveStatus};
+    const int usual[] = {KeyIdColumnWidth, 0, GroupColumnWidth, StatusColumnWidth};
+    int widths[std::size(usual)];
+    int least[std::size(usual)];
+    for (int position = 0; position < int(std::size(usual)); ++position) {
+        widths[position] = atLeast(usual[position], position, longest[position]);
+        least[position] = atLeast(0, position, longest[position]);
+    }
+    // The owner column takes the room the others leave. Where the room is short (a small screen
+    // at a large scale), the owner column narrows first, down to its least, then the others share
+    // what is still missing, so that every column shows whole.
+    const int room = grid.viewport()->width();
+    widths[OwnerPosition] = qMax(least[OwnerPosition], room - widths[0] - widths[2] - widths[3]);
+    int missing = std::accumulate(std::begin(widths), std::end(widths), 0) - room;
+    int spare = 0;
+    for (int position = 0; position < int(std::size(widths)); ++position)
+        spare += widths[position] - least[position];
+    missing = qMin(missing, spare);
+    for (int position = 0; missing > 0 && position < int(std::size(widths)); ++position) {
+        const int slack = widths[position] - least[position];
+        const int cut = qMin(missing, (missing * slack + spare - 1) / qMax(1, spare));
+        widths[position] -= cut;
+        missing -= cut;
+        spare -= slack;
+    }
     for (int position = 0; position < int(std::size(widths)); ++position) {
         const int column = header->logicalIndex(position);
         if (column >= 0)

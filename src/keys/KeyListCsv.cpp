@@ -7,6 +7,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -47,21 +49,24 @@ void appendField(QString& line, const QString& field)
 }
 
 // A spreadsheet program takes a cell that begins with one of these as a formula (or, for the
-// apostrophe, as the mark of a text cell), so an owner beginning with one is written after an
-// apostrophe, which the spreadsheet keeps as a text mark and the reader removes.
-bool needsTextMark(QStringView owner)
+// apostrophe, as the mark of a text cell; a tab or a line break first hides a formula from a
+// glance), so a text beginning with one is written after an apostrophe, which the spreadsheet
+// keeps as a text mark and the reader removes.
+bool startsLikeAFormula(QStringView field)
 {
-    return !owner.isEmpty() && QStringView(u"=+-@'").contains(owner.front());
+    return !field.isEmpty() && QStringView(u"=+-@'\t\r").contains(field.front());
 }
 
-QString markedOwner(const QString& owner)
+// A whole number as QString::number writes it ("-1") is a number to a spreadsheet too, and comes
+// back the same without the mark, as long as the spreadsheet's double holds all of its digits.
+bool needsTextMark(QStringView field)
 {
-    return needsTextMark(owner) ? u'\'' + owner : owner;
-}
-
-QStringView unmarkedOwner(QStringView field)
-{
-    return field.startsWith(u'\'') && needsTextMark(field.sliced(1)) ? field.sliced(1) : field;
+    constexpr qsizetype ExactDigits = 15;
+    if (!startsLikeAFormula(field))
+        return false;
+    bool number = false;
+    const qlonglong value = field.toLongLong(&number);
+    return !number || field.size() > ExactDigits + 1 || QString::number(value) != field;
 }
 
 void appendLine(QString& out, std::span<const QString> fields)
@@ -69,7 +74,7 @@ void appendLine(QString& out, std::span<const QString> fields)
     for (std::size_t column = 0; column < fields.size(); ++column) {
         if (column > 0)
             out += WrittenSeparator;
-        appendField(out, fields[column]);
+        appendField(out, needsTextMark(fields[column]) ? u'\'' + fields[column] : fields[column]);
     }
     out += LineEnd;
 }
@@ -146,6 +151,84 @@ bool decodeText(const QByteArray& bytes, QString& text, QString& fault)
     return true;
 }
 
+// Text is decoded for the reader in pieces of about this many bytes, so that a table is never
+// held whole as text; a piece ends before a byte that begins a character.
+constexpr qsizetype DecodedPieceLength = 64 * 1024;
+
+// True when the bytes are UTF-8 throughout; most are ASCII, tested eight bytes at a time.
+bool isUtf8(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (i + 8 <= bytes.size()) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte (no overlong forms, no
+        // surrogates, nothing past U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size())
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The text of a table's UTF-8 bytes (without their byte-order mark), decoded a piece at a time
+// as the reader needs it.
+class DecodedPieces
+{
+public:
+    explicit DecodedPieces(QByteArrayView bytes) : bytes(bytes) {}
+
+    // Appends the next piece; false at the end of the bytes.
+    bool appendTo(QString& text)
+    {
+        if (at >= bytes.size())
+            return false;
+        qsizetype end = std::min(at + DecodedPieceLength, bytes.size());
+        // A piece ends before a byte that begins a character: never within one.
+        while (end < bytes.size() && end > at &&
+               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        text += QString::fromUtf8(bytes.sliced(at, end - at));
+        at = end;
+        return true;
+    }
+
+private:
+    QByteArrayView bytes;
+    qsizetype at = 0;
+};
+
 bool isKeyIdentifier(const QString& field)
 {
     return KeyIdHasForm(field);
@@ -172,6 +255,13 @@ class CsvRecords
 {
 public:
     explicit CsvRecords(QStringView text) : text(text), separator(separatorOfFirstLine(text)) {}
+    // Over text decoded a piece at a time: the text of a record and the next lines stands in
+    // a window that moves on as the records are read.
+    explicit CsvRecords(DecodedPieces& pieces) : pieces(&pieces)
+    {
+        fill();
+        separator = separatorOfFirstLine(text);
+    }
 
     // The next record, or false at the end of the text or on a fault (then fault() is set).
     // The fields stay valid until the next call.
@@ -180,7 +270,7 @@ public:
         fields.clear();
         unquoted.clear();
         // Empty lines are skipped here, as they come, rather than as blank records.
-        while (pos < text.size() && isLineBreak(text[pos]))
+        for (fill(); pos < text.size() && isLineBreak(text[pos]); fill())
             skipLineBreak();
         if (pos >= text.size() || !fault_.isEmpty())
             return false;
@@ -200,6 +290,20 @@ public:
     const QString& fault() const { return fault_; }
 
 private:
+    // A record is refused once it passes MaxCsvLineLength characters; the window holds that
+    // much after the record's beginning, and the character after it, or the rest of the text.
+    void fill()
+    {
+        if (!pieces || window.size() - pos > MaxCsvLineLength + 2)
+            return;
+        window.remove(0, pos);
+        limit -= pos;
+        pos = 0;
+        while (window.size() <= 2 * MaxCsvLineLength && pieces->appendTo(window)) {
+        }
+        text = window;
+    }
+
     // The first of ";", "," and tab outside quotes on the first line that is not empty; ";"
     // when there is none.
     static QChar separatorOfFirstLine(QStringView text)
@@ -300,8 +404,10 @@ private:
         ++nextLine;
     }
 
+    DecodedPieces* pieces = nullptr;
+    QString window; // the text before the reader, when it comes in pieces
     QStringView text;
-    const QChar separator;
+    QChar separator;
     qsizetype pos = 0;
     qsizetype limit = 0;
     int line_ = 1;
@@ -341,15 +447,24 @@ QString storedKeyId(QStringView field)
     return storedText(field.trimmed().toString(), KeyIdWidth).trimmed();
 }
 
+// The field as the writer had it (CsvText), empty for one that the line lacks.
 QStringView fieldAt(const Fields& fields, int place)
 {
-    return place >= 0 && place < int(fields.size()) ? fields[place] : QStringView();
+    return place >= 0 && place < int(fields.size()) ? CsvText(fields[place]) : QStringView();
 }
 
 class CsvTableReader
 {
 public:
-    explicit CsvTableReader(QStringView text) : records(text) {}
+    // Every row read goes to the handler, with its line; without one, to the result.
+    CsvTableReader(QStringView text, const KeyListCsvReader::RowHandler& handler)
+        : records(text), handler(handler)
+    {
+    }
+    CsvTableReader(DecodedPieces& pieces, const KeyListCsvReader::RowHandler& handler)
+        : records(pieces), handler(handler)
+    {
+    }
 
     KeyListReadResult read()
     {
@@ -411,7 +526,7 @@ private:
 
     bool appendRow(const Fields& fields)
     {
-        if (rows.size() >= MaxKeyListRows) {
+        if (rowCount >= MaxKeyListRows) {
             fault = lineFault(records.line(),
                               QStringLiteral("tabela ima više od %1 redova").arg(MaxKeyListRows));
             return false;
@@ -431,10 +546,16 @@ private:
                                                 .trimmed()
                                                 .compare(ActiveStatus, Qt::CaseInsensitive) == 0;
         watchEntranceCells(fields);
-        rows.append({storedKeyId(fieldAt(fields, places[KeyIdColumn])),
-                     EnteredOwner(unmarkedOwner(fieldAt(fields, places[OwnerColumn])).toString()),
-                     apartment, active ? ActiveStatus : QString()});
-        lines.append(records.line());
+        KeyRecord row{storedKeyId(fieldAt(fields, places[KeyIdColumn])),
+                      EnteredOwner(fieldAt(fields, places[OwnerColumn]).toString()), apartment,
+                      active ? ActiveStatus : QString()};
+        ++rowCount;
+        if (handler) {
+            handler(std::move(row), records.line());
+        } else {
+            rows.append(std::move(row));
+            lines.append(records.line());
+        }
         return true;
     }
 
@@ -474,6 +595,8 @@ private:
 
     CsvRecords records;
     ColumnPlaces places = WrittenPlaces;
+    const KeyListCsvReader::RowHandler& handler;
+    qsizetype rowCount = 0;
     QList<KeyRecord> rows;
     QList<int> lines;
     QString fault;
@@ -481,6 +604,11 @@ private:
 };
 
 } // namespace
+
+QStringView CsvText(QStringView field)
+{
+    return field.startsWith(u'\'') && startsLikeAFormula(field.sliced(1)) ? field.sliced(1) : field;
+}
 
 QString CsvLine(const QStringList& fields)
 {
@@ -496,7 +624,7 @@ std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault)
     for (Fields fields; records.next(fields);) {
         QStringList& record = all.emplace_back();
         for (const QStringView field : fields)
-            record.append(field.toString());
+            record.append(CsvText(field).toString());
     }
     if (records.fault().isEmpty())
         return all;
@@ -524,7 +652,10 @@ QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handle
     CsvRecords records(text);
     Fields fields;
     while (records.next(fields)) {
-        if (!isBlank(fields) && !handler(records.line(), fields))
+        if (isBlank(fields))
+            continue;
+        std::transform(fields.begin(), fields.end(), fields.begin(), CsvText);
+        if (!handler(records.line(), fields))
             return {};
     }
     return records.fault();
@@ -537,21 +668,35 @@ QByteArray KeyListCsvWriter::bytes(const QList<KeyRecord>& rows)
     appendLine(text, ColumnTitles);
     for (const KeyRecord& row : rows) {
         const QString group = row.Group ? QString::number(*row.Group) : QString();
-        appendLine(text, std::array<QString, KeyTable::ColumnCount>{
-                             row.KeyID, markedOwner(row.Owner), group, row.Status});
+        appendLine(text, std::array<QString, KeyTable::ColumnCount>{row.KeyID, row.Owner, group,
+                                                                    row.Status});
     }
     return CsvFileBytes(text);
 }
 
 KeyListReadResult KeyListCsvReader::parse(const QByteArray& bytes)
 {
+    return parseEach(bytes, {});
+}
+
+KeyListReadResult KeyListCsvReader::parseEach(const QByteArray& bytes, const RowHandler& handler)
+{
     if (bytes.isEmpty())
         return refused(KeyListError::Empty, QStringLiteral("datoteka je prazna"));
+    // UTF-8, the usual case, is decoded as the reader goes; anything else, and a fault to name
+    // at its line, is decoded whole.
+    const bool marked = bytes.startsWith(ByteOrderMark);
+    const QByteArrayView utf8 = marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    if ((marked || (!bytes.startsWith(Utf16LeMark) && !bytes.startsWith(Utf16BeMark))) &&
+        isUtf8(utf8)) {
+        DecodedPieces pieces(utf8);
+        return CsvTableReader(pieces, handler).read();
+    }
     QString text;
     QString fault;
     if (!decodeText(bytes, text, fault))
         return refused(KeyListError::NotKeyList, fault);
-    return CsvTableReader(text).read();
+    return CsvTableReader(text, handler).read();
 }
 
 KeyListReadResult KeyListCsvReader::read(const QString& path)

@@ -36,7 +36,7 @@ bool SaveOutputFile(Feedback& feedback, const QString& path, const QByteArray& b
     QString reason;
     if (WriteOutputFile(path, bytes, &reason))
         return true;
-    feedback.error(path + u'\r' + reason);
+    feedback.fileError(path, reason);
     return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -40,6 +41,8 @@ public:
             *out++ = charOfByte[static_cast<unsigned char>(byte)];
         return text;
     }
+
+    QChar charOf(char byte) const { return charOfByte[static_cast<unsigned char>(byte)]; }
 
     // The byte of a character, or "?" for one that the code page lacks.
     char byteOf(QChar c) const
@@ -231,10 +234,9 @@ std::optional<int> groupOf(QStringView value)
                                   : std::numeric_limits<int>::max();
 }
 
-// The file is read and the text reaches the XML reader in slices: the file is never held
-// whole, and one tag or other piece that runs on for long is refused before the reader holds
-// it whole. Pieces of up to MaxTokenLength characters always pass; a refused one is always
-// longer.
+// The text reaches the XML reader in slices: one tag or other piece that runs on for long is
+// refused before the reader holds it whole. Pieces of up to MaxTokenLength characters always pass;
+// a refused one is always longer.
 constexpr qsizetype SliceLength = 16 * 1024;
 constexpr qsizetype MaxTokenLength = 4 * SliceLength;
 
@@ -287,6 +289,26 @@ private:
     bool inTag = false;
     int equalSigns = 0;
 };
+
+// Sets a field of a row from its value in the file, as the key table keeps it.
+void setField(KeyRecord& row, int field, const QString& value)
+{
+    switch (field) {
+    case KeyIdField:
+        row.KeyID = storedText(value, KeyIdWidth);
+        break;
+    case OwnerField:
+        row.Owner = EnteredOwner(value);
+        break;
+    case GroupField:
+        row.Group = groupOf(value);
+        break;
+    case StatusField:
+        // Most rows share the one "Aktivan" text rather than holding copies.
+        row.Status = value == ActiveStatus ? ActiveStatus : storedText(value, StatusWidth);
+        break;
+    }
+}
 
 KeyListReadResult refused(KeyListError error, const QString& detail)
 {
@@ -549,25 +571,8 @@ private:
         const QXmlStreamAttributes attributes = xml.attributes();
         for (const QXmlStreamAttribute& attribute : attributes) {
             const int field = fieldOf(attribute.name());
-            if (field < 0 || !declared[field])
-                continue;
-            const QStringView value = attribute.value();
-            switch (field) {
-            case KeyIdField:
-                row.KeyID = storedText(value.toString(), KeyIdWidth);
-                break;
-            case OwnerField:
-                row.Owner = EnteredOwner(value.toString());
-                break;
-            case GroupField:
-                row.Group = groupOf(value);
-                break;
-            case StatusField:
-                // Most rows share the one "Aktivan" text rather than holding copies.
-                row.Status = value == ActiveStatus ? ActiveStatus
-                                                   : storedText(value.toString(), StatusWidth);
-                break;
-            }
+            if (field >= 0 && declared[field])
+                setField(row, field, attribute.value().toString());
         }
         return row;
     }
@@ -601,6 +606,135 @@ private:
     bool declared[FieldCount] = {};
     QList<KeyRecord> rows;
     KeyListReadResult result;
+};
+
+// Files as the program writes them (its header, rows of the writer's attributes, its footer)
+// are read here without the XML reader, several times faster. The scan takes only what the XML
+// reader reads alike: anything else (a declaration of its own, blanks between rows, comments, a
+// reference the writer does not write, a control character) leaves the file to the XML reader,
+// from its beginning.
+class WrittenFormScan
+{
+    // The writer's values are a few dozen bytes; a much longer one is left to the XML reader,
+    // which refuses those over its length of a piece.
+    static constexpr qsizetype MaxPlainValueLength = 1024;
+
+public:
+    explicit WrittenFormScan(QByteArrayView bytes) : bytes(bytes) {}
+
+    std::optional<QList<KeyRecord>> rows()
+    {
+        if (!bytes.startsWith(QByteArrayView(Header)))
+            return std::nullopt;
+        pos = qsizetype(std::strlen(Header));
+        QList<KeyRecord> rows;
+        rows.reserve(std::min<qsizetype>((bytes.size() - pos) / 64 + 1, MaxKeyListRows));
+        while (bytes.sliced(pos).startsWith("<ROW ")) {
+            if (rows.size() == MaxKeyListRows || !readRow(rows.emplace_back()))
+                return std::nullopt;
+        }
+        if (!bytes.sliced(pos).startsWith(QByteArrayView(Footer)))
+            return std::nullopt;
+        pos += qsizetype(std::strlen(Footer));
+        while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t' ||
+                                      bytes[pos] == '\r' || bytes[pos] == '\n'))
+            ++pos;
+        if (pos != bytes.size())
+            return std::nullopt;
+        return rows;
+    }
+
+private:
+    // <ROW NAME="VALUE" ... /> with each of the four names at most once.
+    bool readRow(KeyRecord& row)
+    {
+        pos += 4;
+        bool seen[FieldCount] = {};
+        while (!bytes.sliced(pos).startsWith("/>")) {
+            if (pos >= bytes.size() || bytes[pos] != ' ')
+                return false;
+            const qsizetype name = ++pos;
+            while (pos < bytes.size() && std::isalpha(static_cast<unsigned char>(bytes[pos])))
+                ++pos;
+            const int field = fieldOfBytes(bytes.sliced(name, pos - name));
+            if (field < 0 || seen[field] || !bytes.sliced(pos).startsWith("=\""))
+                return false;
+            seen[field] = true;
+            pos += 2;
+            if (!readValue())
+                return false;
+            setField(row, field, value);
+        }
+        pos += 2;
+        return true;
+    }
+
+    // The value up to its closing quote, decoded and its references resolved. Most values are
+    // plain ASCII, which Qt widens fastest.
+    bool readValue()
+    {
+        const qsizetype end = bytes.indexOf('"', pos);
+        if (end < 0 || end - pos > MaxPlainValueLength)
+            return false;
+        const QByteArrayView plain = bytes.sliced(pos, end - pos);
+        if (std::all_of(plain.begin(), plain.end(), [](char byte) {
+                const auto code = static_cast<unsigned char>(byte);
+                return code >= 0x20 && code < 0x80 && byte != '&' && byte != '<';
+            })) {
+            value = QString::fromLatin1(plain);
+            pos = end + 1;
+            return true;
+        }
+        value.clear();
+        const CodePage& page = CodePage::windows1250();
+        while (pos < end) {
+            const char byte = bytes[pos];
+            if (byte == '&') {
+                if (!readReference())
+                    return false;
+                continue;
+            }
+            // Blanks in a value are read as spaces by the XML reader, other controls refused.
+            if (static_cast<unsigned char>(byte) < 0x20 || byte == '<')
+                return false;
+            value += page.charOf(byte);
+            ++pos;
+        }
+        ++pos;
+        return true;
+    }
+
+    // The references that the writer writes.
+    bool readReference()
+    {
+        static constexpr std::pair<QByteArrayView, char16_t> References[] = {
+            {"&lt;", u'<'},    {"&gt;", u'>'},    {"&amp;", u'&'},
+            {"&apos;", u'\''}, {"&quot;", u'"'},  {"&#013;", u'\r'},
+            {"&#010;", u'\n'}, {"&#009;", u'\t'}, {"&#092;", u'\\'}};
+        const QByteArrayView rest = bytes.sliced(pos);
+        for (const auto& [reference, c] : References) {
+            if (rest.startsWith(reference)) {
+                value += QChar(c);
+                pos += reference.size();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static int fieldOfBytes(QByteArrayView name)
+    {
+        static constexpr const char* Names[FieldCount] = {"KeyID", "Owner", "Group", "Status"};
+        for (int field = 0; field < FieldCount; ++field) {
+            if (name == Names[field])
+                return field;
+        }
+        return -1;
+    }
+
+    QByteArrayView bytes;
+    qsizetype pos = 0;
+    QString value;
 };
 
 // Reads a key list from the source's current position to its end.
@@ -638,7 +772,7 @@ bool WriteKeyList(const QString& path, const QList<KeyRecord>& rows, QString* re
     return WriteOutputFile(path, KeyListBytes(rows), reason);
 }
 
-KeyListReadResult ParseKeyList(const QByteArray& bytes)
+KeyListReadResult ParseKeyListGenerally(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -646,11 +780,21 @@ KeyListReadResult ParseKeyList(const QByteArray& bytes)
     return readKeyList(buffer);
 }
 
+KeyListReadResult ParseKeyList(const QByteArray& bytes)
+{
+    if (std::optional<QList<KeyRecord>> rows = WrittenFormScan(bytes).rows()) {
+        KeyListReadResult result;
+        result.rows = *std::move(rows);
+        return result;
+    }
+    return ParseKeyListGenerally(bytes);
+}
+
 KeyListReadResult ReadKeyList(const QString& path)
 {
-    QFile file(path);
+    QByteArray bytes;
     QString reason;
-    if (!OpenRegularFile(file, MaxKeyListSize, &reason))
+    if (!ReadRegularFile(path, MaxKeyListSize, bytes, &reason))
         return refused(KeyListError::CannotRead, reason);
-    return readKeyList(file);
+    return ParseKeyList(bytes);
 }

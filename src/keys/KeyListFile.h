@@ -52,8 +52,11 @@ constexpr qsizetype MaxKeyListRows = 300000;
 
 // Reads a key-list file.
 KeyListReadResult ReadKeyList(const QString& path);
-// Reads a key list from the bytes of a file.
+// Reads a key list from the bytes of a file. A file laid out as the program writes it is read
+// on a fast path, with the same result as the XML reader's.
 KeyListReadResult ParseKeyList(const QByteArray& bytes);
+// The same through the XML reader alone, for the tests that compare the two.
+KeyListReadResult ParseKeyListGenerally(const QByteArray& bytes);
 
 // The bytes of a key-list file holding these rows, in this order.
 QByteArray KeyListBytes(const QList<KeyRecord>& rows);

@@ -112,6 +112,8 @@ void KeyOwnerFields::createControls(QWidget& dialog)
     lblGrupa_->setBuddy(sedtGrupa_);
     btnDeleteGroup_ =
         newClearButton("btnDeleteGroup", QStringLiteral("Izbrisi tekst za Grupu"), &dialog);
+    // Its hint says "Grupa"; a screen reader names it by the label it stands under.
+    btnDeleteGroup_->setAccessibleName(QStringLiteral("Izbrisi tekst za Stan br."));
 
     lblPrezimeIme_ = newLabel("lblPrezimeIme", QStringLiteral("Vlasnik kljuca:"), &dialog);
     ledtVlasnik_ = new QLineEdit(&dialog);

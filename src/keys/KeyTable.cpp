@@ -95,6 +95,9 @@ bool FitsCodePage(QStringView text)
 
 QString cutText(const QString& text, int width)
 {
+    // Most texts fit as they are.
+    if (text.size() <= width && !text.endsWith(QLatin1Char(' ')))
+        return text;
     qsizetype end = 0;
     for (int characters = 0; end < text.size() && characters < width; ++characters)
         end += startsPair(text, end) ? 2 : 1;

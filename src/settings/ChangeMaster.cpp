@@ -59,6 +59,7 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setAccessibleName(QStringLiteral("Upozorenje"));
     const QFontMetrics metrics(Memo1->font());
     int widest = 0;
     for (const QString& line : WarningLines)
@@ -77,8 +78,14 @@ TfrmChangeMaster::TfrmChangeMaster(Link& link, Feedback& feedback, SummaryTree& 
         row.clear->setObjectName(QStringLiteral("btnClr") + number);
         auto* label = new QLabel(QStringLiteral("Master kljuc ") + number, this);
         label->setBuddy(row.crc);
-        row.serial->setAccessibleName(label->text());
-        row.family->setAccessibleName(label->text());
+        // Each part and the row's button named after the row's label.
+        const auto name = [&label](const char* part) {
+            return QStringLiteral("%1: %2").arg(label->text(), QString::fromUtf8(part));
+        };
+        row.crc->setAccessibleName(name("kontrolni bajt"));
+        row.serial->setAccessibleName(name("serijski broj"));
+        row.family->setAccessibleName(name("kod familije"));
+        row.clear->setAccessibleName(name("Brisi"));
         grid->addWidget(label, r, 0);
         grid->addWidget(row.crc, r, 1);
         grid->addWidget(row.serial, r, 2);

@@ -28,6 +28,9 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
 {
     auto* fields = new QFormLayout;
     QLineEdit** entries[] = {&ledtPassword1, &ledtPassword2};
+    // The marks "1." and "2." say nothing to a screen reader.
+    const QString names[] = {QStringLiteral("Nova lozinka"),
+                             QStringLiteral("Ponovite novu lozinku")};
     for (int i = 0; i < 2; ++i) {
         auto* entry = new QLineEdit(this);
         entry->setObjectName(QStringLiteral("ledtPassword%1").arg(i + 1));
@@ -35,6 +38,7 @@ TfrmChangePassword::TfrmChangePassword(Link& link, Feedback& feedback, QWidget* 
         MaskPasswordField(*entry);
         QLabel* mark = boldLabel(QStringLiteral("%1.").arg(i + 1), this);
         mark->setBuddy(entry);
+        entry->setAccessibleName(names[i]);
         fields->addRow(mark, entry);
         *entries[i] = entry;
     }

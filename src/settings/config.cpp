@@ -53,8 +53,9 @@ TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& se
 
     gbxVUB = buildTimeGroup(lockOn_, &TfrmConfigForm::sedtLT_DaysChange, QStringLiteral("gbxVUB"),
                             QStringLiteral("sedtLT_"),
-                            QStringLiteral("Podesite vreme ukljucenosti brave:"),
-                            QStringLiteral("(0,2 sekunde do 15 dana)"));
+                            {QStringLiteral("Podesite vreme ukljucenosti brave:"),
+                             QStringLiteral("(0,2 sekunde do 15 dana)"),
+                             QStringLiteral("Vreme ukljucenosti")});
     cbxEnableCancel =
         new QCheckBox(QStringLiteral("Dozvoli mogucnost iskljucivanja pre kraja impulsa"), gbxVUB);
     cbxEnableCancel->setObjectName(QStringLiteral("cbxEnableCancel"));
@@ -67,8 +68,8 @@ TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& se
     gbxPPCK = buildTimeGroup(
         pause_, &TfrmConfigForm::sedtLP_DaysChange, QStringLiteral("gbxPPCK"),
         QStringLiteral("sedtLP_"),
-        QStringLiteral("Podesite minimalnu vreme izmedju dva citanja kljuca (zastitna pauza):"),
-        QStringLiteral("(1,0 sekunda do 15 dana)"));
+        {QStringLiteral("Podesite minimalnu vreme izmedju dva citanja kljuca (zastitna pauza):"),
+         QStringLiteral("(1,0 sekunda do 15 dana)"), QStringLiteral("Zastitna pauza")});
 
     const ButtonRow buttons =
         addButtonRow(QStringLiteral("Upisi u uredjaj"), QStringLiteral("btnConfOK"),
@@ -89,13 +90,12 @@ TfrmConfigForm::TfrmConfigForm(Link& link, Feedback& feedback, DeviceSession& se
 }
 
 QGroupBox* TfrmConfigForm::buildTimeGroup(TimeGroup& group, FieldChange change, const QString& name,
-                                          const QString& prefix, const QString& title,
-                                          const QString& hint)
+                                          const QString& prefix, const GroupTexts& texts)
 {
-    auto* box = new QGroupBox(title, this);
+    auto* box = new QGroupBox(texts.title, this);
     box->setObjectName(name);
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new QLabel(hint, box));
+    layout->addWidget(new QLabel(texts.hint, box));
     auto* grid = new QGridLayout;
     for (int column = 0; column < DurationFieldCount; ++column) {
         const FieldLook& look = FieldLooks[column];
@@ -104,6 +104,8 @@ QGroupBox* TfrmConfigForm::buildTimeGroup(TimeGroup& group, FieldChange change, 
         field->setObjectName(prefix + QLatin1String(look.suffix));
         auto* label = new QLabel(QLatin1String(look.label), box);
         label->setBuddy(field);
+        // Both groups have the same units: a screen reader tells the fields apart by the group.
+        field->setAccessibleName(QStringLiteral("%1: %2").arg(texts.name, label->text()));
         grid->addWidget(label, 0, column);
         grid->addWidget(field, 1, column);
         group.fields[static_cast<int>(look.field)] = field;

@@ -32,8 +32,16 @@ private:
     };
 
     using FieldChange = void (TfrmConfigForm::*)(DurationField field, int value);
+    // A time group's title, its range under it, and its name before each field's for a
+    // screen reader ("Vreme ukljucenosti: dana").
+    struct GroupTexts
+    {
+        QString title;
+        QString hint;
+        QString name;
+    };
     QGroupBox* buildTimeGroup(TimeGroup& group, FieldChange change, const QString& name,
-                              const QString& prefix, const QString& title, const QString& hint);
+                              const QString& prefix, const GroupTexts& texts);
     void FormCreate();
     void rgrpNacinRadaClick();
     void sedtLT_DaysChange(DurationField field, int value);
