@@ -476,7 +476,7 @@ private slots:
         BuildingRegisterModel& model = building.model();
         QCOMPARE(QFileInfo(model.path()).fileName(), "Bulevar 12.csv");
         if (!unsaved.isEmpty())
-            QCOMPARE(model.editKey(0, unsaved, 1, {}), QString());
+            QCOMPARE(model.editKey(0, unsaved, 1, {}, model.reg().keys[0].states), QString());
 
         writeRegister(marko_, markos);
         synced(marko_);

@@ -101,10 +101,9 @@ void BuildingControl::addMenu(QMenuBar& menuBar)
     menu->addSeparator();
     menu->addAction(actBuildingAdoptEntrance);
     menu->addAction(actBuildingLoadEntrance);
-});
-menu->addSeparator();
-sharing_->addMenuEntries(*menu);
-connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
+    menu->addSeparator();
+    sharing_->addMenuEntries(*menu);
+    connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
 }
 
 bool BuildingControl::connected() const

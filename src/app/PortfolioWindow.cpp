@@ -192,10 +192,8 @@ void PortfolioWindow::fillOverview(const QList<BuildingOverview>& buildings)
         }
         for (const EntranceOverview& entrance : building.entrances) {
             QString state = EntranceStateText(entrance);
-            if (entrance.interrupted)
-                state += entrance.interruptedBy.isEmpty()
-                             ? QStringLiteral("; prekinuto")
-                             : QStringLiteral("; prekinuto, ") + entrance.interruptedBy;
+            if (entrance.interrupted && entrance.kind != EntranceOverview::Kind::NeverWritten)
+                state += QStringLiteral("; ") + InterruptedText(entrance);
             const QString last =
                 entrance.lastAt.isValid()
                     ? entrance.lastAt.toString(QStringLiteral("dd.MM.yyyy. HH:mm")) +

@@ -92,7 +92,7 @@ void renameOwnerHere(TmainForm& mainForm, const QString& keyId)
             continue;
         const QString owner = key.owner.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") +
                               sim::SecondOperator::LocalOperatorName + u')';
-        if (model.editKey(row, owner, key.apartment, key.note).isEmpty())
+        if (model.editKey(row, owner, key.apartment, key.note, key.states).isEmpty())
             building.registerWindow().actBuildingSaveExecute();
         return;
     }

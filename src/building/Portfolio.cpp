@@ -93,8 +93,20 @@ QString LastUploadText(const QDateTime& at, const QString& operatorName)
     return operatorName.isEmpty() ? when : when + QStringLiteral(", ") + operatorName;
 }
 
+QString InterruptedText(const EntranceOverview& entrance)
+{
+    if (!entrance.interrupted)
+        return {};
+    return entrance.interruptedBy.isEmpty()
+               ? QStringLiteral("prekinuto")
+               : QStringLiteral("prekinuto, ") + entrance.interruptedBy;
+}
+
 QString EntranceStateText(const EntranceOverview& entrance)
 {
+    // What the device holds is not known after an attempt that did not finish.
+    if (entrance.kind == EntranceOverview::Kind::NeverWritten && entrance.interrupted)
+        return InterruptedText(entrance);
     switch (entrance.kind) {
     case EntranceOverview::Kind::InLine:
         return QStringLiteral("usklađen");
@@ -120,16 +132,8 @@ QString EntranceOverviewLine(const BuildingOverview& building, const EntranceOve
     QStringList details;
     if (entrance.lastAt.isValid())
         details.append(LastUploadText(entrance.lastAt, entrance.lastOperator));
-    if (entrance.interrupted) {
-        // What the device holds is not known after it.
-        const QString interrupted = entrance.interruptedBy.isEmpty()
-                                        ? QStringLiteral("prekinuto")
-                                        : QStringLiteral("prekinuto, ") + entrance.interruptedBy;
-        if (entrance.kind == EntranceOverview::Kind::NeverWritten)
-            state = interrupted;
-        else
-            details.append(interrupted);
-    }
+    if (entrance.interrupted && entrance.kind != EntranceOverview::Kind::NeverWritten)
+        details.append(InterruptedText(entrance));
     QString line = QStringLiteral("%1 / %2: %3").arg(building.name, entrance.name, state);
     if (!details.isEmpty())
         line += QStringLiteral(" (%1)").arg(details.join(QStringLiteral("; ")));

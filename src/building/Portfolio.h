@@ -47,8 +47,10 @@ struct BuildingOverview
 QList<BuildingOverview> PortfolioOverview(const QString& dataFolder);
 
 // "usklađen", "čeka: novih 1, obrisanih 0, izmenjenih 2", "nikad upisan", "izgubljen ključ još
-// aktivan: ID".
+// aktivan: ID"; an entrance never written whose later attempt did not finish is "prekinuto".
 QString EntranceStateText(const EntranceOverview& entrance);
+// "prekinuto, Marko" (or "prekinuto") after an attempt that did not finish; else empty.
+QString InterruptedText(const EntranceOverview& entrance);
 // "Bulevar 12 / Ulaz A: usklađen (poslednji upis 04.01.2027. 22:40, Marko)"
 QString EntranceOverviewLine(const BuildingOverview& building, const EntranceOverview& entrance);
 // "poslednji upis 04.01.2027. 22:40, Marko", or without the operator where none is known.

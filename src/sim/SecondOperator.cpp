@@ -115,7 +115,7 @@ QString SecondOperator::renameOwner(const QString& keyId) const
                 continue;
             const QString owner = key.owner.section(QStringLiteral(" ("), 0, 0) +
                                   QStringLiteral(" (") + OperatorName + u')';
-            const QString refusal = model.editKey(row, owner, key.apartment, key.note);
+            const QString refusal = model.editKey(row, owner, key.apartment, key.note, key.states);
             return refusal.isEmpty() ? QStringLiteral("Marko: vlasnik %1 je „%2“").arg(keyId, owner)
                                      : refusal;
         }
