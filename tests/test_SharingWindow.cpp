@@ -4,9 +4,12 @@
 #include "app/ConflictsDialog.h"
 #include "app/PortfolioWindow.h"
 #include "app/SharingControl.h"
+#include "app/SharingDialog.h"
 #include "app/main.h"
 #include "device/mpusb.h"
+#include "keys/iButton.h"
 #include "sim/Device.h"
+#include "sim/SecondOperator.h"
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 #include "support/BuildingKeys.h"
@@ -20,7 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
@@ -495,6 +500,68 @@ private slots:
         if (shown != markos) // a save of what the office holds changes nothing
             QCOMPARE(git(ana_, {"log", "-1", "--format=%s"}).out.trimmed(),
                      "Bulevar 12: registar sačuvan");
+    }
+
+    // Sharing turned on in the window: the office made from this laptop's files, as share init
+    // makes it; then the fields are the state's and the commands are off.
+    void sharingDialogMakesTheOffice()
+    {
+        const QString office = path("dialog-office.git");
+        const QString folder = path("dialog-ana");
+        QCOMPARE(git(dir_.path(), {"init", "--quiet", "--bare", office}).exitCode, 0);
+        writeRegister(folder, PetarRow + DjurdjaRow);
+        BackgroundSync sync;
+        sync.setDataFolder(folder);
+        SharingDialog dialog(sync);
+        dialog.show();
+        auto* state = dialog.findChild<QLabel*>("lblShareState");
+        QTRY_VERIFY(state->text().startsWith("Deljenje nije uključeno"));
+        auto* init = dialog.findChild<QPushButton*>("btnShareInit");
+        QVERIFY(init->isEnabled());
+        init->click();
+        QCOMPARE(state->text(), "Upišite svoje ime.");
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("ledtShareRemote"), "file://" + office);
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("ledtShareOperator"), "Ana");
+        QSignalSpy shared(&dialog, &SharingDialog::shared);
+        init->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shared.count(), 1, 60000);
+        QTRY_VERIFY(state->text().startsWith("Deljenje je uključeno."));
+        QVERIFY2(state->text().contains("Operater: Ana"), qPrintable(state->text()));
+        QVERIFY(!init->isEnabled());
+        QCOMPARE(git(office, {"show", "main:" + Register}).out, Header + PetarRow + DjurdjaRow);
+    }
+
+    // The demo's other operator: the office and his clone made beside the data folder, his
+    // change of the register and his renaming of an owner reach this laptop by its sync.
+    void demoOfficeSecondOperator()
+    {
+        const QString folder = path("demo/documents/ZELVO-40DX Device Menagement");
+        writeRegister(folder, PetarRow + DjurdjaRow);
+        const sim::SecondOperator other(folder);
+        QCOMPARE(other.officePath(), path("demo/documents/ZELVO-40DX Demo Kancelarija.git"));
+        QCOMPARE(other.setUpOffice(), QString());
+        QVERIFY(SharedFolder(folder).isShared());
+        QCOMPARE(git(other.folder(), {"config", "user.name"}).out.trimmed(), "Marko");
+        QCOMPARE(other.setUpOffice(), QString()); // made once
+
+        const QString resident = KeyIdFromRom(RomWithCheckByte(0x01, 0x0000012A3600));
+        QCOMPARE(other.changeRegister(), "Marko: Novi stanar 1 (" + resident +
+                                             ") na ulazu B; izgubljen ključ " + Petar + " (Petar)");
+        QCOMPARE(SharedFolder(folder).sync().error, QString());
+        const BuildingRegisterReadResult read = ReadBuildingRegister(folder + u'/' + Register);
+        QVERIFY(read.ok());
+        QCOMPARE(read.reg.keys.size(), 3);
+        QCOMPARE(read.reg.keys[2].owner, "Novi stanar 1");
+        QCOMPARE(read.reg.keys[2].states,
+                 (QList<EntranceState>{EntranceState::NotStored, EntranceState::Active}));
+        QVERIFY(read.reg.keys[0].note.startsWith("Izgubljen "));
+
+        QCOMPARE(other.renameOwner(Djurdja), "Marko: vlasnik " + Djurdja + " je „Đurđa (Marko)“");
+        writeRegister(folder, QString::fromUtf8(BuildingRegisterBytes(read.reg))
+                                  .section("\r\n", 1)
+                                  .replace("Đurđa;", "Đurđa (Ana);"));
+        QCOMPARE(SharedFolder(folder).sync().outcome, ShareOutcome::Conflicts);
+        QCOMPARE(OpenConflicts(folder + u'/' + Register).size(), 1);
     }
 };
 
