@@ -94,7 +94,7 @@ QString SecondOperator::changeRegister() const
             QStringLiteral("Marko: %1 (%2) na ulazu B").arg(resident.owner, resident.keyId);
         // The first resident's key still active somewhere is lost.
         for (int row = 0; row < model.reg().keys.size(); ++row) {
-            const RegisterKey& key = model.reg().keys[row];
+            const RegisterKey key = model.reg().keys[row]; // the report replaces the register
             if (key.owner.startsWith(NewResident.arg(QString())) ||
                 !key.states.contains(EntranceState::Active))
                 continue;
