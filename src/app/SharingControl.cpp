@@ -158,7 +158,13 @@ void SharingControl::actBuildingSharingExecute()
 {
     if (!sharing_) {
         sharing_ = new SharingDialog(sync_, &window_);
-        connect(sharing_, &SharingDialog::shared, &sync_, &BackgroundSync::requestSync);
+        connect(sharing_, &SharingDialog::shared, this, [this] {
+            // Joining the office may have brought another version of the open register.
+            BuildingRegisterModel& model = building_.model();
+            if (!model.path().isEmpty() && !model.isModified())
+                building_.openRegister(model.path());
+            sync_.requestSync();
+        });
     } else {
         sharing_->refresh();
     }
