@@ -319,7 +319,8 @@ private slots:
 
         BackgroundSync sync;
         sync.setDataFolder(ana_);
-        ConflictsDialog dialog(sync);
+        RecordingFeedback feedback;
+        ConflictsDialog dialog(sync, feedback);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QTableWidget* table = dialog.table();

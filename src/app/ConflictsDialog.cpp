@@ -2,13 +2,13 @@
 
 #include "app/BackgroundSync.h"
 #include "building/Sharing.h"
+#include "common/Feedback.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,8 +39,8 @@ QString ConflictValueText(const QString& value, const QString& author)
     return author.isEmpty() ? shown : QStringLiteral("%1 (%2)").arg(shown, author);
 }
 
-ConflictsDialog::ConflictsDialog(BackgroundSync& sync, QWidget* parent)
-    : QDialog(parent), sync_(sync)
+ConflictsDialog::ConflictsDialog(BackgroundSync& sync, Feedback& feedback, QWidget* parent)
+    : QDialog(parent), sync_(sync), feedback_(feedback)
 {
     setObjectName(QStringLiteral("frmConflicts"));
     setWindowTitle(QStringLiteral("Sukobi"));
@@ -160,8 +160,8 @@ void ConflictsDialog::choiceDone(const QString& error)
     tblConflicts->setFocus();
     emit resolved();
     if (!errors_.isEmpty()) {
-        const QString text = QStringLiteral("Izbor nije sačuvan:\n%1").arg(errors_.join(u'\n'));
+        const QString text = QStringLiteral("Izbor nije sačuvan:\r%1").arg(errors_.join(u'\r'));
         errors_.clear();
-        QMessageBox::warning(this, windowTitle(), text);
+        feedback_.show(Feedback::Box::Warning, text);
     }
 }

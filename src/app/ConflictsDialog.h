@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class BackgroundSync;
+class Feedback;
 class QPushButton;
 class QTableWidget;
 
@@ -27,7 +28,7 @@ public:
         DateColumn
     };
 
-    ConflictsDialog(BackgroundSync& sync, QWidget* parent = nullptr);
+    ConflictsDialog(BackgroundSync& sync, Feedback& feedback, QWidget* parent = nullptr);
 
     // Reads the conflicts files again.
     void refresh();
@@ -51,6 +52,7 @@ private:
     void updateButtons();
 
     BackgroundSync& sync_;
+    Feedback& feedback_;
     QList<Row> rows_;
     int pending_ = 0;
     QStringList errors_;

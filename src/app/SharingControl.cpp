@@ -88,8 +88,8 @@ QString UnsavedConflictQuestion(const QString& registerName,
             QStringLiteral("%1, %2: vaše „%3“, iz kancelarije „%4“")
                 .arg(conflict.keyId, conflict.field, conflict.localValue, conflict.remoteValue));
     return QStringLiteral("Registar %1 je promenjen u kancelariji, a vaše nesačuvane izmene "
-                          "menjaju ista polja:\n%2\nKoje vrednosti da ostanu?")
-        .arg(registerName, lines.join(u'\n'));
+                          "menjaju ista polja:\r%2\rKoje vrednosti da ostanu?")
+        .arg(registerName, lines.join(u'\r'));
 }
 
 void SharingControl::takeChangedFiles(const QList<SyncedFile>& files)
@@ -176,7 +176,7 @@ void SharingControl::actBuildingSharingExecute()
 void SharingControl::actBuildingConflictsExecute()
 {
     if (!conflicts_) {
-        conflicts_ = new ConflictsDialog(sync_, &window_);
+        conflicts_ = new ConflictsDialog(sync_, feedback_, &window_);
         connect(conflicts_, &ConflictsDialog::resolved, this, [this] {
             if (portfolio_ && portfolio_->isVisible())
                 portfolio_->refresh(sync_.dataFolder());
