@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("resolve of a key without its field")
             << QStringList{"share", "resolve", "a.csv", Petar, "--take", "local"}
             << "resolve prima REG ili REG KLJUČ POLJE";
+        QTest::newRow("resolve of standard input")
+            << QStringList{"share", "resolve", "-", "--take", "local"} << "ne ide uz resolve";
         QTest::newRow("a key that is none")
             << QStringList{"share", "log", "--key", "x"} << "--key traži ID ključa";
         QTest::newRow("portfolio find without a text")
