@@ -366,8 +366,8 @@ private slots:
             << "zelvo40dx-cli: %1/unplugged.json: Uredjaj nije prikljucen na racunar!\n";
         QTest::newRow("usage error")
             << QStringList{"list", list, "more"}
-            << "zelvo40dx-cli: list: expected 1 operand(s), got 2 (pogledajte zelvo40dx-cli "
-               "--help)\n";
+            << "zelvo40dx-cli: list: broj argumenata treba da bude 1, a ne 2 (pogledajte "
+               "zelvo40dx-cli --help)\n";
     }
 
     void oneLineFailures()
