@@ -108,9 +108,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP"));
-    if (!dir.autoRemove())
-        std::printf("%s\n", qPrintable(dir.path()));
     const QString office = dir.filePath("office.git");
     const QString plainOffice = dir.filePath("plain.git");
     const QString ana = dir.filePath("ana");
