@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-
 namespace {
 
 const QString Origin = QStringLiteral("origin");
