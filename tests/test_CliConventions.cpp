@@ -316,8 +316,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("err");
         const QByteArray overCap =
-            "zelvo40dx-cli: standardni ulaz: Nemoguće je učitati listu ključeva! (larger than " +
-            QByteArray::number(MaxKeyListSize) + " bytes)\n";
+            "zelvo40dx-cli: standardni ulaz: Nemoguće je učitati listu ključeva! (veća od " +
+            QByteArray::number(MaxKeyListSize) + " bajtova)\n";
         QTest::newRow("key-list file over the cap")
             << QByteArray("<?xml version=\"1.0\"?>") + QByteArray(MaxKeyListSize, ' ') << overCap;
         QTest::newRow("CSV table over the cap") << QByteArray(MaxKeyListSize + 1, ';') << overCap;

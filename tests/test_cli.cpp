@@ -612,11 +612,11 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("reason");
         QTest::newRow("pipe") << "pipe"
-                              << "not a regular file";
+                              << "nije obična datoteka";
         QTest::newRow("endless device") << "/dev/zero"
-                                        << "not a regular file";
+                                        << "nije obična datoteka";
         QTest::newRow("over the cap")
-            << "huge.json" << QStringLiteral("larger than %1 bytes").arg(sim::MaxStateFileSize);
+            << "huge.json" << QStringLiteral("veća od %1 bajta").arg(sim::MaxStateFileSize);
     }
 
     void refusesStateFilesThatAreNoneOfItsOwn()
