@@ -27,6 +27,7 @@ constexpr int Registers = 100;
 constexpr int Keys = 300;
 constexpr int Changed = 10;
 constexpr int Rounds = 6;
+constexpr int PortfolioRounds = 20;
 
 QString registerName(int index)
 {
@@ -107,9 +108,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP"));
-    if (!dir.autoRemove())
-        std::printf("%s\n", qPrintable(dir.path()));
     const QString office = dir.filePath("office.git");
     const QString plainOffice = dir.filePath("plain.git");
     const QString ana = dir.filePath("ana");
@@ -178,25 +176,25 @@ int main(int argc, char** argv)
     std::printf("sync_s=%.3f plain_git_s=%.3f sync_ratio=%.2f\n", shared / Rounds, plain / Rounds,
                 shared / plain);
 
-    // Read once before, so that both start from the page cache.
+    // Read once before, so that both start from the page cache; then in turns.
     PortfolioOverview(ana);
-    Clock::time_point start = Clock::now();
-    int entrances = 0;
-    for (int i = 0; i < Rounds; ++i) {
+    double overview = 0;
+    double reading = 0;
+    for (int round = 0; round < PortfolioRounds; ++round) {
+        Clock::time_point start = Clock::now();
+        int entrances = 0;
         for (const BuildingOverview& building : PortfolioOverview(ana))
             entrances += int(building.entrances.size());
-    }
-    const double overview = seconds(start);
-    start = Clock::now();
-    int keys = 0;
-    for (int i = 0; i < Rounds; ++i) {
+        overview += seconds(start);
+        start = Clock::now();
+        int keys = 0;
         for (int index = 0; index < Registers; ++index)
             keys += int(ReadBuildingRegister(ana + u'/' + registerName(index)).reg.keys.size());
+        reading += seconds(start);
+        if (entrances != Registers * 3 || keys != Registers * Keys)
+            return 1;
     }
-    const double reading = seconds(start);
-    if (entrances != Rounds * Registers * 3 || keys != Rounds * Registers * Keys)
-        return 1;
-    std::printf("portfolio_s=%.3f read_s=%.3f portfolio_ratio=%.2f\n", overview / Rounds,
-                reading / Rounds, overview / reading);
+    std::printf("portfolio_s=%.3f read_s=%.3f portfolio_ratio=%.2f\n", overview / PortfolioRounds,
+                reading / PortfolioRounds, overview / reading);
     return 0;
 }

@@ -634,8 +634,13 @@ private slots:
             QCOMPARE(slotKey("Ulaz A", 0), rows.isEmpty() ? QString() : Petar);
             return;
         }
+        // A refusal is a failure of its entrance: on standard error, in the tool's form.
+        QStringList failures;
+        for (const QString& refusal : refusals)
+            failures << "zelvo40dx-cli: " + refusal;
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.outLines(), refusals);
+        QVERIFY(r.outLines().isEmpty());
+        QCOMPARE(r.errLines(), failures);
         for (int i = 0; i < all.size(); ++i)
             QVERIFY2(fileBytes(statePath(all[i])) == states[i], qPrintable(all[i]));
         QVERIFY(QDir(backups()).entryList({"Upis_*", "Pre_upisa_*"}).isEmpty());
@@ -645,7 +650,7 @@ private slots:
         const Run alone = run(building(
             {"Ulaz A"}, QStringList{"apply", reg, "--yes", "--entrance", "Ulaz A"} + options));
         QCOMPARE(alone.exitCode, 1);
-        QCOMPARE(alone.outLines(), refusals.mid(0, 1));
+        QCOMPARE(alone.errLines(), failures.mid(0, 1));
         QCOMPARE(fileBytes(statePath("Ulaz A")), states[0]);
     }
 

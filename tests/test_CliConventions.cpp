@@ -316,8 +316,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("err");
         const QByteArray overCap =
-            "zelvo40dx-cli: standardni ulaz: Nemoguće je učitati listu ključeva! (larger than " +
-            QByteArray::number(MaxKeyListSize) + " bytes)\n";
+            "zelvo40dx-cli: standardni ulaz: Nemoguće je učitati listu ključeva! (veća od " +
+            QByteArray::number(MaxKeyListSize) + " bajtova)\n";
         QTest::newRow("key-list file over the cap")
             << QByteArray("<?xml version=\"1.0\"?>") + QByteArray(MaxKeyListSize, ' ') << overCap;
         QTest::newRow("CSV table over the cap") << QByteArray(MaxKeyListSize + 1, ';') << overCap;
@@ -366,8 +366,8 @@ private slots:
             << "zelvo40dx-cli: %1/unplugged.json: Uredjaj nije prikljucen na racunar!\n";
         QTest::newRow("usage error")
             << QStringList{"list", list, "more"}
-            << "zelvo40dx-cli: list: expected 1 operand(s), got 2 (pogledajte zelvo40dx-cli "
-               "--help)\n";
+            << "zelvo40dx-cli: list: broj argumenata treba da bude 1, a ne 2 (pogledajte "
+               "zelvo40dx-cli --help)\n";
     }
 
     void oneLineFailures()

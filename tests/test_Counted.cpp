@@ -58,6 +58,12 @@ private slots:
                                << "1 reda";
         QTest::newRow("red 512") << int(CountedNoun::Row) << qint64(512) << "512 redova"
                                  << "512 redova";
+        QTest::newRow("bajt 4194304")
+            << int(CountedNoun::Byte) << qint64(4194304) << "4194304 bajta"
+            << "4194304 bajta";
+        QTest::newRow("bajt 16777216")
+            << int(CountedNoun::Byte) << qint64(16777216) << "16777216 bajtova"
+            << "16777216 bajtova";
         QTest::newRow("red 24") << int(CountedNoun::Row) << qint64(24) << "24 reda"
                                 << "24 reda";
     }

@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("resolve of a key without its field")
             << QStringList{"share", "resolve", "a.csv", Petar, "--take", "local"}
             << "resolve prima REG ili REG KLJUČ POLJE";
+        QTest::newRow("resolve of standard input")
+            << QStringList{"share", "resolve", "-", "--take", "local"} << "ne ide uz resolve";
         QTest::newRow("a key that is none")
             << QStringList{"share", "log", "--key", "x"} << "--key traži ID ključa";
         QTest::newRow("portfolio find without a text")
@@ -451,6 +453,22 @@ private slots:
         QCOMPARE(git(ana_, {"log", "-1", "--no-merges", "--format=%s"}).out.trimmed(),
                  "izmena van programa");
         QVERIFY(officeFile(Register).contains("Petar R."));
+
+        // While a git works in the repository its lock is its own: the sync leaves it be.
+        write(ana_, ".git/index.lock", "");
+        QProcess running;
+        running.setWorkingDirectory(ana_);
+        running.start("git", {"cat-file", "--batch"}); // waits for its input
+        QVERIFY(running.waitForStarted());
+        QTRY_VERIFY(gitRunsIn(ana_));
+        const CliRun refused = share(ana_, {"sync"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("u spremištu radi git (proces "), qPrintable(refused.err));
+        QVERIFY(QFile::exists(ana_ + "/.git/index.lock"));
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished());
+        synced(ana_);
+        QVERIFY(!QFile::exists(ana_ + "/.git/index.lock"));
     }
 
     // The tool killed at random moments of a sync: the next sync completes, the repository is

@@ -144,38 +144,44 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("nothing") << QStringList{} << "missing command";
-        QTest::newRow("unknown") << QStringList{"frobnicate"} << "unknown command frobnicate";
-        QTest::newRow("check-id alone") << QStringList{"check-id"} << "check-id: expected";
-        QTest::newRow("list alone") << QStringList{"list"} << "list: expected 1";
-        QTest::newRow("convert one") << QStringList{"convert", "a.zvk"} << "convert: expected 2";
-        QTest::newRow("device alone") << QStringList{"device"} << "missing subcommand";
-        QTest::newRow("bad option") << QStringList{"device", "--fast", "info"} << "unknown option";
+        QTest::newRow("nothing") << QStringList{} << "nedostaje komanda";
+        QTest::newRow("unknown") << QStringList{"frobnicate"} << "nepoznata komanda frobnicate";
+        QTest::newRow("check-id alone") << QStringList{"check-id"} << "check-id: navedite";
+        QTest::newRow("list alone")
+            << QStringList{"list"} << "list: broj argumenata treba da bude 1";
+        QTest::newRow("convert one")
+            << QStringList{"convert", "a.zvk"} << "convert: broj argumenata treba da bude 2";
+        QTest::newRow("device alone") << QStringList{"device"} << "nedostaje podkomanda";
+        QTest::newRow("bad option")
+            << QStringList{"device", "--fast", "info"} << "nepoznata opcija";
         QTest::newRow("no state") << QStringList{"device", "info", "--simulated"}
-                                  << "--simulated needs";
+                                  << "--simulated traži";
         QTest::newRow("upload no yes") << QStringList{"device", "upload", "in.zvk"} << "--yes";
-        QTest::newRow("yes on info") << QStringList{"device", "info", "--yes"} << "belong to";
+        QTest::newRow("yes on info")
+            << QStringList{"device", "info", "--yes"} << "idu samo uz upload";
         QTest::newRow("verify on diff")
-            << QStringList{"device", "diff", "f", "--verify"} << "belong to";
-        QTest::newRow("dump no file") << QStringList{"device", "dump"} << "dump: expected 1";
+            << QStringList{"device", "diff", "f", "--verify"} << "idu samo uz upload";
+        QTest::newRow("dump no file")
+            << QStringList{"device", "dump"} << "dump: broj argumenata treba da bude 1";
         QTest::newRow("usb and simulated")
             << QStringList{"device", "--usb", "1-1", "--simulated", "s.json", "info"}
-            << "the simulated device has none";
+            << "simulirani uređaj ga nema";
         QTest::newRow("usb without path")
-            << QStringList{"device", "info", "--usb"} << "--usb needs";
-        QTest::newRow("register one") << QStringList{"register", "a.zvk"} << "register: expected 2";
+            << QStringList{"device", "info", "--usb"} << "--usb traži";
+        QTest::newRow("register one")
+            << QStringList{"register", "a.zvk"} << "register: broj argumenata treba da bude 2";
         QTest::newRow("devices with operand")
-            << QStringList{"devices", "x"} << "devices: expected 0";
-        QTest::newRow("help and more") << QStringList{"--help", "list"} << "--help takes nothing";
+            << QStringList{"devices", "x"} << "devices: broj argumenata treba da bude 0";
+        QTest::newRow("help and more") << QStringList{"--help", "list"} << "posle --help ne sme";
         QTest::newRow("version and more")
-            << QStringList{"--version", "extra"} << "--version takes nothing";
+            << QStringList{"--version", "extra"} << "posle --version ne sme";
         QTest::newRow("format unknown")
-            << QStringList{"convert", "a.zvk", "-", "--format", "xls"} << "--format takes zvk";
+            << QStringList{"convert", "a.zvk", "-", "--format", "xls"} << "--format traži zvk";
         QTest::newRow("format on diff")
-            << QStringList{"device", "diff", "f", "--format", "csv"} << "--format belongs to dump";
+            << QStringList{"device", "diff", "f", "--format", "csv"} << "--format ide samo uz dump";
         QTest::newRow("password and list on standard input")
             << QStringList{"device", "--password-stdin", "upload", "-", "--yes"}
-            << "--password-stdin takes standard input";
+            << "--password-stdin čita standardni ulaz";
     }
 
     void usageErrors()
@@ -606,11 +612,11 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("reason");
         QTest::newRow("pipe") << "pipe"
-                              << "not a regular file";
+                              << "nije obična datoteka";
         QTest::newRow("endless device") << "/dev/zero"
-                                        << "not a regular file";
+                                        << "nije obična datoteka";
         QTest::newRow("over the cap")
-            << "huge.json" << QStringLiteral("larger than %1 bytes").arg(sim::MaxStateFileSize);
+            << "huge.json" << QStringLiteral("veća od %1 bajta").arg(sim::MaxStateFileSize);
     }
 
     void refusesStateFilesThatAreNoneOfItsOwn()

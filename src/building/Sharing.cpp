@@ -16,9 +16,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
-
-#include <unistd.h>
 
 namespace {
 

@@ -765,9 +765,9 @@ void printLostStillActive(const BuildingRegister& reg, const QMap<QString, QStri
     }
 }
 
-// The line of an entrance whose device an apply would empty by accident: more than half of what
-// it holds taken off, or anything at all by a register without keys; empty when the apply may
-// go on.
+// Why an apply leaves an entrance alone whose device it would empty by accident: more than half
+// of what it holds taken off, or anything at all by a register without keys; empty when the
+// apply may go on.
 QString removalRefusal(const Invocation& invocation, const BuildingRegister& reg, int entrance,
                        const QList<KeyRecord>& device)
 {
@@ -777,9 +777,9 @@ QString removalRefusal(const Invocation& invocation, const BuildingRegister& reg
         reg, device, EntranceUploadRows(reg, entrance, device, invocation.keepUnknown));
     if (!removal.refused)
         return {};
-    return QStringLiteral("%1: %2; ništa nije upisano. Proverite registar ili dodajte "
+    return QStringLiteral("%1; ništa nije upisano. Proverite registar ili dodajte "
                           "--allow-removal.")
-        .arg(reg.entrances[entrance], EntranceRemovalText(removal));
+        .arg(EntranceRemovalText(removal));
 }
 
 int status(const Invocation& invocation, Feedback& feedback)
@@ -808,7 +808,7 @@ int status(const Invocation& invocation, Feedback& feedback)
                 const QString refusal =
                     removalRefusal(invocation, *reg, chosen->at(i), *known[i].rows);
                 if (!refusal.isEmpty())
-                    printOut(refusal);
+                    printOut(reg->entrances[chosen->at(i)] + QStringLiteral(": ") + refusal);
             }
         }
     }
@@ -976,7 +976,7 @@ int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
         if (!upload && reads[i].kind == EntranceRead::Kind::Read) {
             // Held back, its device untouched.
             if (!refusals[i].isEmpty())
-                results.append(refusals[i]);
+                printFailure(name, refusals[i]);
             continue;
         }
         const bool reported = !lines.isEmpty() && lines.last().startsWith(name + u':');
@@ -1014,7 +1014,7 @@ int apply(const Invocation& invocation, ConsoleFeedback& feedback)
                     const QString refusal =
                         removalRefusal(invocation, *reg, entrance, read.table.rows);
                     if (!refusal.isEmpty())
-                        printOut(refusal);
+                        printFailure(reg->entrances[entrance], refusal);
                     return refusal.isEmpty();
                 });
     }

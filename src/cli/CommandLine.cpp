@@ -14,7 +14,7 @@ ParsedCommandLine refuse(const QString& error)
     return {std::nullopt, error};
 }
 
-const QString FormatError = QStringLiteral("--format takes zvk or csv");
+const QString FormatError = QStringLiteral("--format traži zvk ili csv");
 
 bool IsKeyListFormat(const QString& format)
 {
@@ -31,7 +31,7 @@ std::optional<ParsedCommandLine> parseHelpOrVersion(const QStringList& arguments
         if (!help && argument != u"--version")
             continue;
         if (i + 1 < arguments.size())
-            return refuse(QStringLiteral("%1 takes nothing after it").arg(argument));
+            return refuse(QStringLiteral("posle %1 ne sme da stoji ništa").arg(argument));
         Invocation invocation;
         invocation.command = help ? Command::Help : Command::Version;
         return ParsedCommandLine{invocation, {}};
@@ -44,9 +44,9 @@ ParsedCommandLine withOperands(Invocation invocation, const QStringList& operand
                                const QString& name)
 {
     if (operands.size() != count)
-        return refuse(
-            name +
-            QStringLiteral(": expected %1 operand(s), got %2").arg(count).arg(operands.size()));
+        return refuse(name + QStringLiteral(": broj argumenata treba da bude %1, a ne %2")
+                                 .arg(count)
+                                 .arg(operands.size()));
     invocation.operands = operands;
     return {invocation, {}};
 }
@@ -63,7 +63,7 @@ ParsedCommandLine parseConvert(const QStringList& arguments)
             if (!IsKeyListFormat(invocation.format))
                 return refuse(FormatError);
         } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
-            return refuse(QStringLiteral("unknown option %1").arg(arguments.at(i)));
+            return refuse(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
         } else {
             files.append(arguments.at(i));
         }
@@ -103,26 +103,27 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             if (name != argument)
                 taken << argument.section(u'=', 1);
             if (taken.size() > values + 1)
-                return refuse(QStringLiteral("%1 takes no value").arg(name));
+                return refuse(QStringLiteral("%1 ne prima vrednost").arg(name));
             while (taken.size() <= values) {
                 if (++i >= arguments.size())
-                    return refuse(QStringLiteral("%1 needs %2 value(s)").arg(name).arg(values));
+                    return refuse(
+                        QStringLiteral("%1 traži broj vrednosti: %2").arg(name).arg(values));
                 taken << arguments.at(i);
             }
             settingsOptions << taken;
         } else if (const std::optional<QString> state = OptionValue(arguments, i, u"--simulated")) {
             invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
-                return refuse(QStringLiteral("--simulated needs a state file"));
+                return refuse(QStringLiteral("--simulated traži datoteku stanja"));
         } else if (const std::optional<QString> file = OptionValue(arguments, i, u"--backup")) {
             invocation.backupPath = *file;
             if (invocation.backupPath.isEmpty())
-                return refuse(QStringLiteral("--backup needs a file"));
+                return refuse(QStringLiteral("--backup traži datoteku"));
         } else if (const std::optional<QString> folder =
                        OptionValue(arguments, i, u"--data-folder")) {
             invocation.dataFolder = *folder;
             if (invocation.dataFolder.isEmpty())
-                return refuse(QStringLiteral("--data-folder needs a folder"));
+                return refuse(QStringLiteral("--data-folder traži direktorijum"));
         } else if (const std::optional<QString> format = OptionValue(arguments, i, u"--format")) {
             invocation.format = *format;
             if (!IsKeyListFormat(invocation.format))
@@ -131,7 +132,7 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             invocation.first512 = true;
         } else if (argument == u"--usb") {
             if (++i >= arguments.size() || arguments.at(i).isEmpty())
-                return refuse(QStringLiteral("--usb needs a USB path, as devices lists them"));
+                return refuse(QStringLiteral("--usb traži USB putanju, kako je devices ispisuje"));
             invocation.usbPath = arguments.at(i);
         } else if (argument == u"--trace") {
             invocation.trace = true;
@@ -142,20 +143,20 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         } else if (argument == u"--verify") {
             invocation.verify = true;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("unknown option %1").arg(argument));
+            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
     if (words.isEmpty())
-        return refuse(QStringLiteral("device: missing subcommand"));
+        return refuse(QStringLiteral("device: nedostaje podkomanda"));
     if (!invocation.usbPath.isEmpty() && !invocation.simulatedState.isEmpty())
-        return refuse(QStringLiteral("--usb chooses a USB device; the simulated device has none"));
+        return refuse(QStringLiteral("--usb bira USB uređaj; simulirani uređaj ga nema"));
 
     const QString subcommand = words.takeFirst();
     if (const std::optional<Command> settings = SettingsSubcommand(subcommand)) {
         if (invocation.verify || invocation.first512 || !invocation.backupPath.isEmpty())
-            return refuse(QStringLiteral("--verify, --first-512 and --backup belong to upload"));
+            return refuse(QStringLiteral("--verify, --first-512 i --backup idu samo uz upload"));
         invocation.command = *settings;
         const QString error = ParseSettingsOptions(invocation, settingsOptions, words, yes);
         if (!error.isEmpty())
@@ -163,31 +164,30 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         return {invocation, {}};
     }
     if (!invocation.format.isEmpty() && subcommand != u"dump")
-        return refuse(QStringLiteral("--format belongs to dump"));
+        return refuse(QStringLiteral("--format ide samo uz dump"));
     if (!settingsOptions.isEmpty())
-        return refuse(
-            QStringLiteral("%1 does not belong to %2").arg(settingsOptions.first(), subcommand));
+        return refuse(QStringLiteral("%1 ne ide uz %2").arg(settingsOptions.first(), subcommand));
     if (subcommand == u"upload") {
         if (!yes)
-            return refuse(QStringLiteral("upload overwrites the whole key memory of the device; "
-                                         "give --yes to go ahead"));
+            return refuse(QStringLiteral("upload menja celu memoriju ključeva uređaja; "
+                                         "dodajte --yes da bi upis počeo"));
     } else if (yes || invocation.verify || invocation.first512 ||
                !invocation.backupPath.isEmpty()) {
         return refuse(
-            QStringLiteral("--verify, --first-512 and --backup belong to upload, --yes to "
-                           "upload and the settings commands' writes"));
+            QStringLiteral("--verify, --first-512 i --backup idu samo uz upload, --yes uz "
+                           "upload i upise komandi podešavanja"));
     }
     // Standard input carries the password's line, or a key list, but not both.
     if (invocation.passwordFromStdin && subcommand != u"dump" && words.contains(u"-"))
-        return refuse(QStringLiteral("--password-stdin takes standard input; the key list "
-                                     "cannot come from \"-\" as well"));
+        return refuse(QStringLiteral("--password-stdin čita standardni ulaz; lista ključeva "
+                                     "tada ne može da dođe iz \"-\""));
     for (const DeviceSubcommand& known : DeviceSubcommands) {
         if (subcommand == known.name) {
             invocation.command = known.command;
             return withOperands(invocation, words, known.operands, subcommand);
         }
     }
-    return refuse(QStringLiteral("unknown device subcommand %1").arg(subcommand));
+    return refuse(QStringLiteral("nepoznata podkomanda device %1").arg(subcommand));
 }
 
 // register IN OUT [--identification TEXT]
@@ -199,10 +199,10 @@ ParsedCommandLine parseRegister(const QStringList& arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == u"--identification") {
             if (++i >= arguments.size())
-                return refuse(QStringLiteral("--identification needs a text"));
+                return refuse(QStringLiteral("--identification traži tekst"));
             invocation.identification = arguments.at(i);
         } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
-            return refuse(QStringLiteral("unknown option %1").arg(arguments.at(i)));
+            return refuse(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
         } else {
             files.append(arguments.at(i));
         }
@@ -235,14 +235,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     if (std::optional<ParsedCommandLine> helpOrVersion = parseHelpOrVersion(arguments))
         return *std::move(helpOrVersion);
     if (arguments.isEmpty())
-        return refuse(QStringLiteral("missing command"));
+        return refuse(QStringLiteral("nedostaje komanda"));
 
     const QString command = arguments.first();
     const QStringList rest = arguments.mid(1);
     Invocation invocation;
     if (command == u"check-id") {
         if (rest.isEmpty())
-            return refuse(QStringLiteral("check-id: expected at least one key identifier"));
+            return refuse(QStringLiteral("check-id: navedite bar jedan ID ključa"));
         invocation.command = Command::CheckId;
         invocation.operands = rest;
         return {invocation, {}};
@@ -267,7 +267,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         return ParseShareCommandLine(rest);
     if (command == u"portfolio")
         return ParsePortfolioCommandLine(rest);
-    return refuse(QStringLiteral("unknown command %1").arg(command));
+    return refuse(QStringLiteral("nepoznata komanda %1").arg(command));
 }
 
 QString UsageText()

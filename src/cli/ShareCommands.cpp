@@ -53,6 +53,9 @@ QString misplacedOption(const Invocation& invocation)
             return QStringLiteral("resolve traži --take local ili --take remote");
         if (invocation.operands.size() == 2)
             return QStringLiteral("resolve prima REG ili REG KLJUČ POLJE");
+        if (invocation.operands.at(0) == u"-")
+            return QStringLiteral("„-“ (standardni ulaz) ne ide uz resolve: registar se upisuje "
+                                  "nazad");
     } else if (!invocation.take.isEmpty()) {
         return QStringLiteral("--take ide samo uz resolve");
     }

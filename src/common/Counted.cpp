@@ -18,6 +18,8 @@ NounForms formsOf(CountedNoun noun)
         return {u"znak", u"znaka", u"znakova"};
     case CountedNoun::Row:
         return {u"red", u"reda", u"redova"};
+    case CountedNoun::Byte:
+        return {u"bajt", u"bajta", u"bajtova"};
     case CountedNoun::Field:
         return {u"polje", u"polja", u"polja"};
     }

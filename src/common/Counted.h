@@ -9,7 +9,8 @@ enum class CountedNoun
     Key,       // ključ
     Character, // znak
     Row,       // red
-    Field      // polje
+    Field,     // polje
+    Byte       // bajt
 };
 
 enum class CountCase

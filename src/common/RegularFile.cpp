@@ -1,5 +1,7 @@
 #include "common/RegularFile.h"
 
+#include "common/Counted.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -17,13 +19,13 @@ bool fail(QString* reason, const QString& text)
 
 QString LargerThanText(qint64 maxSize)
 {
-    return QStringLiteral("larger than %1 bytes").arg(maxSize);
+    return QStringLiteral("veća od ") + Counted(maxSize, CountedNoun::Byte, CountCase::Genitive);
 }
 
 bool OpenRegularFile(QFile& file, qint64 maxSize, QString* reason)
 {
     if (const QFileInfo info(file.fileName()); info.exists() && !info.isFile())
-        return fail(reason, QStringLiteral("not a regular file"));
+        return fail(reason, QStringLiteral("nije obična datoteka"));
     if (!file.open(QIODevice::ReadOnly))
         return fail(reason, file.errorString());
     if (file.size() > maxSize)

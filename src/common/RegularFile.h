@@ -7,7 +7,7 @@
 // Reading files that the program takes in whole: a device or a pipe could be read without end or
 // wait for a writer forever, so only regular files are read, and only up to a size cap.
 
-// "larger than N bytes", the reason for a file over its cap.
+// "veća od N bajtova", the reason for a file over its cap.
 QString LargerThanText(qint64 maxSize);
 
 // Opens file (named already) for reading when it is a regular file of at most maxSize bytes.
