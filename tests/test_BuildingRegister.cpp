@@ -69,9 +69,12 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<bool>("throughLibreOffice");
         const QList<std::pair<const char*, QStringList>> texts = {
-            {"equals", {"=Upravnik", "=1+1"}},   {"plus", {"+381 11 Portir", "+ rezervni"}},
-            {"minus", {"-Minus", "-5 (stari)"}}, {"at", {"@kuca", "@dom"}},
-            {"apostrophe", {"'navodnik", "'"}},  {"marked apostrophe", {"''dva", "'=A"}},
+            {"equals", {"=Upravnik", "=1+1"}},
+            {"plus", {"+381 11 Portir", "+ rezervni"}},
+            {"minus", {"-Minus", "-5 (stari)"}},
+            {"at", {"@kuca", "@dom"}},
+            {"apostrophe", {"'navodnik", "'"}},
+            {"marked apostrophe", {"''dva", "'=A"}},
             {"a number", {"-1", "-250"}},
             {"a number of more digits than a spreadsheet keeps", {"-1234567890123456789", "-0"}},
         };
@@ -122,10 +125,11 @@ private slots:
                 line.removeFirst(); // the time
             return fields;
         };
+        // The operator's column last, empty where the data folder is not shared.
         QCOMPARE(lines(Petar), (QList<QStringList>{{owner, Petar, owner, "12",
-                                                    "vlasnik: Staro → " + owner, "uspešno"}}));
+                                                    "vlasnik: Staro → " + owner, "uspešno", ""}}));
         QCOMPARE(lines(Djurdja),
-                 (QList<QStringList>{{owner, Djurdja, owner, "0", "dodat", "uspešno"}}));
+                 (QList<QStringList>{{owner, Djurdja, owner, "0", "dodat", "uspešno", ""}}));
     }
 
     void readsSpreadsheetVariants_data()

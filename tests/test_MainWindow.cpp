@@ -766,7 +766,9 @@ private slots:
                      "zgrade… (actBuildingNew), &Registar zgrade (actBuildingShow), Š&tampaj "
                      "registar zgrade… (actBuildingPrint), -, &Dodaj "
                      "ovaj ulaz u registar (actBuildingAdoptEntrance), &Učitaj tabelu ulaza iz "
-                     "registra (actBuildingLoadEntrance)",
+                     "registra (actBuildingLoadEntrance), -, Sve &zgrade… "
+                     "(actBuildingOverview), -, De&ljenje… (actBuildingSharing), "
+                     "Sin&hronizuj (actBuildingSync), Su&kobi… (actBuildingConflicts)",
                      "&Pomoć: &O programu... (actHelpAbout)"}));
         QCOMPARE(window->menuBar()->actions().at(0)->statusTip(),
                  QStringLiteral("File related commands"));

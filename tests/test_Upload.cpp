@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -611,6 +612,33 @@ private slots:
         QCOMPARE(readBack(), generatedRows(9));
     }
 
+    // In a shared data folder the window's upload is a commit of its own, its journal line
+    // signed by the operator.
+    void sharedUploadIsCommitted()
+    {
+        device.identification = "Ulaz A";
+        createWindow(); // its data folder is the test's
+        const QString dataFolder = QFileInfo(window->BackupFolder()).absolutePath();
+        QDir().mkpath(dataFolder);
+        const auto git = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dataFolder);
+            process.start("git", arguments);
+            process.waitForFinished();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        git({"init", "--quiet"});
+        git({"config", "user.name", "Marko"});
+        git({"config", "user.email", "marko@zelvo40dx.invalid"});
+        connectAndType({}, generatedRows(4));
+        QTest::mouseClick(button("btnWriteData"), Qt::LeftButton);
+        QVERIFY(dialogClosed());
+        QCOMPARE(git({"log", "-1", "--format=%s"}),
+                 "Ulaz A: upisano i provereno (novih 4, obrisanih 0, izmenjenih 0)");
+        QCOMPARE(git({"status", "--porcelain"}), QString());
+        QCOMPARE(journal().last().last(), "Marko");
+    }
+
     // The search hides rows from the grid, never from the device.
     void dialogSwitchesTheSearchOff()
     {
@@ -802,8 +830,9 @@ private slots:
         // The attempt's line before its first frame, and its result line.
         const QList<QStringList> lines = journal();
         QCOMPARE(lines.size(), 3);
+        // The snapshots, then the operator's column, empty where the data folder is not shared.
         const QStringList files = {QFileInfo(snapshot("Pre_upisa")).fileName(),
-                                   QFileInfo(written).fileName()};
+                                   QFileInfo(written).fileName(), QString()};
         QCOMPARE(lines[1].mid(1),
                  QStringList({"Ulaz A", "započeto", "0", "297", "1", "1"}) + files);
         QCOMPARE(lines[2].mid(1),
@@ -895,8 +924,9 @@ private slots:
         QCOMPARE(window->keysTable().records(), restore ? typed : read);
         QCOMPARE(window->actWriteKeysTable->isEnabled(), restore);
         QCOMPARE(window->findChild<QLabel*>("StatusBar1Hint")->text().contains(kept), restore);
-        QCOMPARE(journal().last().mid(2), (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0",
-                                                       "0", "0", "", QFileInfo(kept).fileName()}));
+        QCOMPARE(journal().last().mid(2),
+                 (QStringList{restore ? "vraćeno" : "odbijeno", "0", "0", "0", "0", "",
+                              QFileInfo(kept).fileName(), ""}));
         if (restore) { // written now, the device holds exactly the typed table
             feedback.lines.clear();
             dialog = new TfrmWriteDevice(*link, feedback, window->uploadHost(), window.get());
@@ -1178,7 +1208,7 @@ private slots:
         QCOMPARE(lines->size(), 1);
         QCOMPARE(lines->at(0).mid(1),
                  (QStringList{QString::fromLatin1(device.identification), added.KeyID, added.Owner,
-                              QString::number(added.Group.value_or(0)), "dodat", "uspešno"}));
+                              QString::number(added.Group.value_or(0)), "dodat", "uspešno", ""}));
     }
 
     // Two lines per attempt, appended; a verified upload becomes the table compared with next.
@@ -1214,7 +1244,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(all.mid(3)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
-                           "Obrisanih;Izmenjenih;Pre upisa;Upis");
+                           "Obrisanih;Izmenjenih;Pre upisa;Upis;Operater");
         // The identification quoted for its separator and quotes.
         const QString quotedId = QStringLiteral("\"Ulaz B;\"\"=1\"\"\"");
         QVERIFY2(lines[1].contains(";" + quotedId + ";započeto;0;5;0;0;\"Pre_upisa_Ulaz B;\"\"=1"),
@@ -1269,7 +1299,7 @@ private slots:
         entry.writtenFile = "Upis.zvk";
         QFETCH(QString, field);
         QCOMPARE(QString::fromUtf8(UploadJournalLine(entry)),
-                 "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk\r\n");
+                 "2026-03-05T14:07:09+01:00;" + field + ";greška;12;3;2;1;Pre.zvk;Upis.zvk;\r\n");
     }
 
     void journalReadsBack_data() { journalFields_data(); }
@@ -1289,7 +1319,7 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QCOMPARE(QString::fromUtf8(lines[0]),
                  "2026-03-05T14:07:09+01:00;Ulaz A;AF-000000598E15-01;" + field +
-                     ";12;dodat;uspešno\r\n");
+                     ";12;dodat;uspešno;\r\n");
     }
 
     // What the journal writes comes back field for field, whatever the identification holds.
@@ -1321,6 +1351,30 @@ private slots:
         QCOMPARE(read.changes.changed, 1);
         QCOMPARE(read.beforeFile, entry.beforeFile);
         QCOMPARE(read.writtenFile, entry.writtenFile);
+    }
+
+    // Journals written before the operator's column came read as they did, beside new lines.
+    void journalWithoutOperatorReads()
+    {
+        const QString path = documents->filePath("Dnevnik upisa.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF"
+                   "Datum i vreme;Identifikacija;Rezultat;Upisano redova;Novih;"
+                   "Obrisanih;Izmenjenih;Pre upisa;Upis\r\n"
+                   "2026-03-05T14:07:09+01:00;Ulaz A;uspešno;2;2;0;0;Pre.zvk;Upis.zvk\r\n");
+        file.close();
+        UploadJournalEntry entry;
+        entry.at = QDateTime(QDate(2026, 3, 6), QTime(9, 0), QTimeZone(3600));
+        entry.identification = "Ulaz A";
+        entry.result = JournalResult::Failed;
+        entry.operatorName = "Marko";
+        QVERIFY(AppendToUploadJournal(path, UploadJournalLine(entry), nullptr));
+        const QList<UploadJournalEntry> entries = ReadUploadJournal(path).value();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].writtenFile, "Upis.zvk");
+        QCOMPARE(entries[0].operatorName, QString());
+        QCOMPARE(entries[1].operatorName, "Marko");
     }
 
     // The newest line of one device, also of one kind; a line cut short and a missing journal

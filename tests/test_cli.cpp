@@ -202,8 +202,8 @@ private slots:
     {
         const Run r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.startsWith("Usage:\n"));
-        QVERIFY(r.out.contains("device [--simulated STATE] [--trace] [--password-stdin] info"));
+        QVERIFY(r.out.startsWith("Upotreba:\n"));
+        QVERIFY(r.out.contains("device [--simulated STANJE] [--trace] [--password-stdin] info"));
         QVERIFY(r.err.isEmpty());
     }
 

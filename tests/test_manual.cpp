@@ -33,7 +33,7 @@ Output runProgram(const QString& program, const QStringList& arguments)
 QStringList usageEntries(const QString& help)
 {
     QStringList entries;
-    const qsizetype usage = help.indexOf(QStringLiteral("Usage:\n"));
+    const qsizetype usage = help.indexOf(QStringLiteral("Upotreba:\n"));
     const qsizetype end = help.indexOf(QStringLiteral("\n\n"), usage);
     for (const QString& line : help.mid(usage, end - usage).split(u'\n').mid(1)) {
         if (line.startsWith(QStringLiteral("  zelvo40dx-cli ")))

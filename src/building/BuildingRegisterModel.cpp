@@ -2,8 +2,10 @@
 
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
+#include "building/Sharing.h"
 #include "keys/KeyTable.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -95,12 +97,24 @@ QString BuildingRegisterModel::open(const QString& path)
 
 void BuildingRegisterModel::reset(const BuildingRegister& reg, const QString& path)
 {
+    show(reg, path);
+    setModified(path.isEmpty());
+    emit replaced();
+}
+
+void BuildingRegisterModel::show(const BuildingRegister& reg, const QString& path)
+{
     beginResetModel();
     reg_ = reg;
     path_ = path;
     seen_ = QList<std::optional<Seen>>(reg_.entrances.size());
     endResetModel();
-    setModified(path.isEmpty());
+}
+
+void BuildingRegisterModel::showMerged(const BuildingRegister& reg, bool modified)
+{
+    show(reg, path_);
+    setModified(modified);
     emit replaced();
 }
 
@@ -109,6 +123,13 @@ bool BuildingRegisterModel::save(QString* reason, const QString& path)
     const QString target = path.isEmpty() ? path_ : path;
     if (!WriteBuildingRegister(target, reg_, reason))
         return false;
+    // In a shared data folder the save is a change of its own; should the commit fail, the
+    // next sync takes the file as it is.
+    if (const QString dataFolder = DataFolderOfRegister(target); !dataFolder.isEmpty())
+        SharedFolder(dataFolder)
+            .commitChange(
+                {target},
+                QStringLiteral("%1: registar sačuvan").arg(QFileInfo(target).completeBaseName()));
     path_ = target;
     setModified(false);
     return true;

@@ -43,6 +43,9 @@ public:
     QString open(const QString& path);
     // A register not yet saved (path empty) or read elsewhere.
     void reset(const BuildingRegister& reg, const QString& path = {});
+    // The same file's register as a merge wrote it; `modified` where it carries the operator's
+    // unsaved edits, which are still to be saved.
+    void showMerged(const BuildingRegister& reg, bool modified);
     // Writes the register atomically to its file, or to `path` which then becomes its file.
     bool save(QString* reason, const QString& path = {});
 
@@ -112,6 +115,8 @@ private:
         QDate date;
     };
 
+    // Shows the register, its edits' state left to the caller.
+    void show(const BuildingRegister& reg, const QString& path);
     // Takes the candidate when the register reader would; else its reason.
     QString accept(const BuildingRegister& candidate, const QString& change);
     // Shows `reg` in place of the register, as row changes where only rows came or went.

@@ -2,10 +2,13 @@
 
 #include "building/BuildingRegister.h"
 #include "building/EntranceTable.h"
+#include "building/Portfolio.h"
 #include "building/RegisterEdits.h"
+#include "building/Sharing.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
+#include "cli/ShareCommands.h"
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
@@ -527,6 +530,13 @@ int adopt(const Invocation& invocation, Feedback& feedback)
         return 1;
     if (!kept.isEmpty())
         printOut(QStringLiteral("Prethodna datoteka %1 sačuvana je kao %2").arg(out, kept));
+    QStringList committed = {out};
+    if (!kept.isEmpty())
+        committed.append(kept);
+    CommitSharedChange(DataFolderOf(invocation), committed,
+                       QStringLiteral("%1: registar napravljen od ulaza %2")
+                           .arg(QFileInfo(out).completeBaseName(),
+                                adopted.reg.entrances.join(QStringLiteral(", "))));
     for (int entrance = 0; entrance < adopted.reg.entrances.size(); ++entrance)
         printOut(QStringLiteral("%1: %2").arg(
             adopted.reg.entrances[entrance],
@@ -583,18 +593,20 @@ struct KnownTable
     QString interrupted = {}; // of a device read now whose last upload was cut off
 };
 
+// The shared journal holds every operator's uploads: the last verified one names who made it,
+// and a later attempt by anyone that did not finish leaves only its record to show.
 KnownTable lastUpload(const QString& backupFolder, const QString& name)
 {
-    // A cut off upload leaves only its record to show.
     if (const std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(backupFolder, name))
         return {std::nullopt, InterruptedAttemptText(*cutOff)};
     const LastUpload last = LastVerifiedUpload(backupFolder, name);
+    if (last.interrupted)
+        return {std::nullopt, last.detail};
     if (!last.rows)
         return {std::nullopt, last.detail.isEmpty()
                                   ? QStringLiteral("nije proveren")
                                   : QStringLiteral("nije proveren (%1)").arg(last.detail)};
-    return {last.rows, QStringLiteral("poslednji upis ") +
-                           last.at.toString(QStringLiteral("dd.MM.yyyy. HH:mm"))};
+    return {last.rows, LastUploadText(last.at, last.operatorName)};
 }
 
 KnownTable knownTable(const EntranceRead& read, const QString& backupFolder, const QString& name)
@@ -800,7 +812,10 @@ int status(const Invocation& invocation, Feedback& feedback)
             }
         }
     }
-    return inLine ? 0 : 1;
+    const QList<RegisterConflict> conflicts = OpenConflicts(invocation.operands.at(0));
+    for (const RegisterConflict& conflict : conflicts)
+        printOut(printableText(ConflictLine(conflict)));
+    return inLine && conflicts.isEmpty() ? 0 : 1;
 }
 
 // --- apply ---
@@ -860,9 +875,11 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
             EntranceUploadRows(reg, entrance, table.rows, invocation.keepUnknown);
         UploadSteps steps;
         steps.readBack = true;
-        const RecordedRun recorded = RecordedUpload(
-            link, feedback,
-            {BackupFolderOf(invocation.dataFolder), table.identification, table.rows, rows}, steps);
+        const RecordedRun recorded =
+            RecordedUpload(link, feedback,
+                           {BackupFolderOf(invocation.dataFolder), table.identification, table.rows,
+                            rows, QFileInfo(invocation.operands.at(0)).completeBaseName()},
+                           steps);
         const UploadRun& run = recorded.run;
         for (const SlotDifference& difference : run.differences)
             printOut(QStringLiteral("%1: %2").arg(name, SlotDifferenceLine(difference)));
@@ -1035,6 +1052,12 @@ int lost(const Invocation& invocation, Feedback& feedback)
     }
     if (!SaveOutputFile(feedback, path, BuildingRegisterBytes(*reg)))
         return 1;
+    QString message =
+        QStringLiteral("%1: izgubljen ključ %2")
+            .arg(QFileInfo(path).completeBaseName(), invocation.operands.at(0).toUpper());
+    if (!invocation.replacement.isEmpty())
+        message += QStringLiteral(", zamena %1").arg(invocation.replacement.toUpper());
+    CommitSharedChange(DataFolderOf(invocation), {path}, message);
     if (lost.toApply.isEmpty())
         printOut(QStringLiteral("Ključ nije upisan ni na jednom ulazu."));
     else

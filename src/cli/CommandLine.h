@@ -33,7 +33,16 @@ struct Invocation
         DeviceSettings,
         DeviceIdentification,
         DevicePassword,
-        DeviceMasters
+        DeviceMasters,
+        ShareInit,
+        ShareClone,
+        ShareSync,
+        ShareStatus,
+        ShareLog,
+        ShareResolve,
+        ShareMergeFile,
+        PortfolioStatus,
+        PortfolioFind
     };
 
     Command command = Command::Help;
@@ -70,6 +79,13 @@ struct Invocation
     bool force = false;         // adopt: an existing file is replaced, its copy kept
     bool worker = false;        // status, apply: one entrance's worker of a parallel run
     int simulatedLatencyMs = 0; // each transfer of a simulated device takes this long
+
+    // Share commands.
+    QString operatorName; // init, clone: --operator
+    QString remote;       // init: --remote
+    QString building;     // log: --building; --entrance goes in entrances
+    QString keyId;        // log: --key
+    QString take;         // resolve: "local" or "remote"
 
     // Settings commands: what to write; nothing given only reads.
     struct SettingsChange

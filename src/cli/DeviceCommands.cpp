@@ -1,10 +1,12 @@
 #include "cli/DeviceCommands.h"
 
+#include "building/Sharing.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFeedback.h"
 #include "cli/FrameTrace.h"
 #include "cli/KeyListCommands.h"
 #include "cli/SettingsCommands.h"
+#include "cli/ShareCommands.h"
 #include "common/Counted.h"
 #include "device/Access.h"
 #include "device/Commands.h"

@@ -3,6 +3,8 @@
 #include "cli/ConsoleFeedback.h"
 #include "cli/DeviceCommands.h"
 #include "cli/KeyListCommands.h"
+#include "cli/PortfolioCommands.h"
+#include "cli/ShareCommands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,6 +71,17 @@ int run(const Invocation& invocation)
     case Invocation::Command::BuildingRegister:
     case Invocation::Command::BuildingHistory:
         return RunBuildingCommand(invocation);
+    case Invocation::Command::ShareInit:
+    case Invocation::Command::ShareClone:
+    case Invocation::Command::ShareSync:
+    case Invocation::Command::ShareStatus:
+    case Invocation::Command::ShareLog:
+    case Invocation::Command::ShareResolve:
+    case Invocation::Command::ShareMergeFile:
+        return RunShareCommand(invocation);
+    case Invocation::Command::PortfolioStatus:
+    case Invocation::Command::PortfolioFind:
+        return RunPortfolioCommand(invocation);
     default:
         return RunDeviceCommand(invocation);
     }

@@ -1,9 +1,12 @@
 #include "device/RecordedUpload.h"
 
+#include "common/GitProcess.h"
+#include "device/KeyComparison.h"
 #include "device/KeyMemory.h"
 #include "device/UploadBackup.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 RecordedRun RecordedUpload(Link& link, Feedback& feedback, const UploadAttempt& attempt,
                            UploadSteps steps)
@@ -21,5 +24,12 @@ RecordedRun RecordedUpload(Link& link, Feedback& feedback, const UploadAttempt& 
     }
     recorded.recorded = backup.finish(feedback, recorded.run);
     recorded.writtenSnapshot = backup.writtenPath();
+    // Should the commit fail, the records are on disk and the next sync takes them.
+    const QList<KeyRecord> written = attempt.rows.mid(0, KeyTableCapacity);
+    CommitInSharedFolder(
+        QFileInfo(attempt.backupFolder).absolutePath(), {attempt.backupFolder},
+        UploadChangeMessage(attempt.identification, attempt.building, recorded.run.result,
+                            steps.readBack,
+                            CountKeyChanges(DiffKeyTable(attempt.connected, written))));
     return recorded;
 }

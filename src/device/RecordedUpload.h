@@ -13,7 +13,9 @@ class Link;
 // apply`), with its whole record: the snapshots of the device's table and of the rows, the
 // journal's `započeto` line, the upload and its read-back as the steps ask, the key history's
 // lines, then the result line. A record that cannot be written whole stops the attempt before
-// its first frame (NotPrepared); a bad row is refused before any record (BadKeyId).
+// its first frame (NotPrepared); a bad row is refused before any record (BadKeyId). Where the
+// data folder that holds the backup folder is shared, the attempt's records are then one commit
+// (UploadChangeMessage).
 
 // What an attempt writes and over what.
 struct UploadAttempt
@@ -22,6 +24,7 @@ struct UploadAttempt
     QString identification;     // the device's, which names the records
     QList<KeyRecord> connected; // the device's table as read before the upload
     QList<KeyRecord> rows;      // in the order that fills the slots; after the 512th left out
+    QString building = {};      // the register the entrance belongs to, which names the commit
 };
 
 struct RecordedRun

@@ -2,6 +2,7 @@
 
 #include "common/Feedback.h"
 #include "common/FileOutput.h"
+#include "common/GitProcess.h"
 #include "common/RegularFile.h"
 #include "device/KeyComparison.h"
 #include "keys/KeyListCsv.h"
@@ -91,13 +92,28 @@ QString JournalResultText(UploadResult result)
     return {};
 }
 
+QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
+                            bool verified, const KeyChangeCounts& counts)
+{
+    QString what = JournalResultText(result);
+    if (result == UploadResult::Written)
+        what = verified ? QStringLiteral("upisano i provereno") : QStringLiteral("upisano");
+    const QString where =
+        building.isEmpty() ? entrance : entrance + QStringLiteral(", ") + building;
+    return QStringLiteral("%1: %2 (novih %3, obrisanih %4, izmenjenih %5)")
+        .arg(where, what)
+        .arg(counts.added)
+        .arg(counts.deleted)
+        .arg(counts.changed);
+}
+
 QByteArray UploadJournalHeader()
 {
     return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Identifikacija"),
                     QStringLiteral("Rezultat"), QStringLiteral("Upisano redova"),
                     QStringLiteral("Novih"), QStringLiteral("Obrisanih"),
                     QStringLiteral("Izmenjenih"), QStringLiteral("Pre upisa"),
-                    QStringLiteral("Upis")});
+                    QStringLiteral("Upis"), QStringLiteral("Operater")});
 }
 
 QByteArray UploadJournalLine(const UploadJournalEntry& entry)
@@ -106,7 +122,7 @@ QByteArray UploadJournalLine(const UploadJournalEntry& entry)
                     entry.result + (entry.keyHistoryMissing ? KeyHistoryMissingMark : QString()),
                     QString::number(entry.rowsWritten), QString::number(entry.changes.added),
                     QString::number(entry.changes.deleted), QString::number(entry.changes.changed),
-                    entry.beforeFile, entry.writtenFile});
+                    entry.beforeFile, entry.writtenFile, entry.operatorName});
 }
 
 bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString* reason)
@@ -117,8 +133,14 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
 namespace {
 
 constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
+// Without the operator's column, and with it.
 constexpr int JournalFieldCount = 9;
 constexpr int KeyHistoryFieldCount = 7;
+
+bool hasFieldCount(const QStringList& fields, int withoutOperator)
+{
+    return fields.size() == withoutOperator || fields.size() == withoutOperator + 1;
+}
 
 // The records of one of the program's own CSV files; none for a file that does not exist.
 std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reason)
@@ -135,7 +157,7 @@ std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reas
 
 std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
 {
-    if (fields.size() != JournalFieldCount)
+    if (!hasFieldCount(fields, JournalFieldCount))
         return std::nullopt;
     UploadJournalEntry entry;
     entry.at = QDateTime::fromString(fields[0], Qt::ISODate);
@@ -153,6 +175,7 @@ std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)
         entry.result.chop(KeyHistoryMissingMark.size());
     entry.beforeFile = fields[7];
     entry.writtenFile = fields[8];
+    entry.operatorName = fields.value(JournalFieldCount);
     return entry;
 }
 
@@ -211,9 +234,11 @@ std::optional<UploadJournalEntry> InterruptedAttempt(const QString& folder,
 
 QString InterruptedAttemptText(const UploadJournalEntry& started)
 {
-    return QStringLiteral("%1: upis od %2 nije završen (%3)")
-        .arg(JournalResult::Cancelled, started.at.toString(QuestionTimeFormat),
-             started.writtenFile);
+    const QString text = QStringLiteral("%1: upis od %2 nije završen (%3)")
+                             .arg(JournalResult::Cancelled, started.at.toString(QuestionTimeFormat),
+                                  started.writtenFile);
+    return started.operatorName.isEmpty() ? text
+                                          : text + QStringLiteral(", ") + started.operatorName;
 }
 
 namespace {
@@ -250,11 +275,24 @@ bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& ro
 
 } // namespace
 
+namespace {
+
+// The operator of the data folder that holds the backup folder.
+QString operatorOf(const QString& backupFolder)
+{
+    return SharingOperator(QFileInfo(backupFolder).absolutePath());
+}
+
+} // namespace
+
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry)
 {
     const QString journalPath = folder + u'/' + UploadJournalName;
+    UploadJournalEntry signedEntry = entry;
+    if (signedEntry.operatorName.isEmpty())
+        signedEntry.operatorName = operatorOf(folder);
     QString reason;
-    if (AppendToUploadJournal(journalPath, UploadJournalLine(entry), &reason))
+    if (AppendToUploadJournal(journalPath, UploadJournalLine(signedEntry), &reason))
         return true;
     feedback.error(BackupFailedText(journalPath, reason));
     return false;
@@ -391,7 +429,8 @@ bool UploadBackup::finish(Feedback& feedback, const UploadRun& run) const
     // One append for all of the attempt's lines: they are there whole or not at all.
     const bool historyWritten = AppendWholeLine(
         historyPath, ByteOrderMark + KeyHistoryHeader(),
-        KeyHistoryLines(at_, identification_, differences_, result).join(), &reason);
+        KeyHistoryLines(at_, identification_, differences_, result, operatorOf(folder_)).join(),
+        &reason);
     if (!historyWritten)
         feedback.error(BackupFailedText(historyPath, reason));
     UploadJournalEntry line = entry(result, run.rowsWritten);
@@ -411,7 +450,7 @@ QByteArray KeyHistoryHeader()
     return csvLine({QStringLiteral("Datum i vreme"), QStringLiteral("Ulaz"),
                     titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
                     titles[KeyTable::GroupColumn], QStringLiteral("Promena"),
-                    QStringLiteral("Rezultat")});
+                    QStringLiteral("Rezultat"), QStringLiteral("Operater")});
 }
 
 namespace {
@@ -447,7 +486,8 @@ QString changeText(const KeyDifference& difference)
 } // namespace
 
 QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
-                                  const QList<KeyDifference>& differences, const QString& result)
+                                  const QList<KeyDifference>& differences, const QString& result,
+                                  const QString& operatorName)
 {
     QList<QByteArray> lines;
     for (const KeyDifference& difference : differences) {
@@ -455,7 +495,7 @@ QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identifica
                                    ? difference.device
                                    : difference.file;
         lines.append(csvLine({isoLocalTime(at), identification, row.KeyID, row.Owner,
-                              apartmentText(row), changeText(difference), result}));
+                              apartmentText(row), changeText(difference), result, operatorName}));
     }
     return lines;
 }
@@ -466,9 +506,11 @@ std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QStr
     std::optional<QList<QStringList>> records = readCsvFile(path, reason);
     if (records) {
         records->removeIf([&](const QStringList& fields) {
-            return fields.size() != KeyHistoryFieldCount ||
+            return !hasFieldCount(fields, KeyHistoryFieldCount) ||
                    fields[2].compare(keyId, Qt::CaseInsensitive) != 0;
         });
+        for (QStringList& fields : *records)
+            fields.resize(KeyHistoryFieldCount + 1);
     }
     return records;
 }
@@ -477,18 +519,46 @@ LastUpload LastVerifiedUpload(const QString& folder, const QString& identificati
 {
     const std::optional<QList<UploadJournalEntry>> journal =
         ReadUploadJournal(folder + u'/' + UploadJournalName);
+    return LastVerifiedUpload(folder, journal.value_or(QList<UploadJournalEntry>()),
+                              identification);
+}
+
+namespace {
+
+// The newest attempt after the last verified one that did not finish: one cut off, or one whose
+// result is a failure. The shared journal holds every operator's attempts.
+std::optional<UploadJournalEntry> unfinishedAttempt(const QList<UploadJournalEntry>& journal,
+                                                    const QString& identification)
+{
+    if (std::optional<UploadJournalEntry> cutOff = InterruptedAttempt(journal, identification))
+        return cutOff;
+    static const QStringList ended = {JournalResult::Written, JournalResult::Cancelled,
+                                      JournalResult::Failed, JournalResult::NotVerified};
+    const std::optional<UploadJournalEntry> last =
+        NewestJournalEntry(journal, identification, ended);
+    if (last && last->result != JournalResult::Written)
+        return last;
+    return std::nullopt;
+}
+
+} // namespace
+
+LastUpload LastVerifiedUpload(const QString& folder, const QList<UploadJournalEntry>& journal,
+                              const QString& identification)
+{
     const std::optional<UploadJournalEntry> entry =
-        journal ? NewestJournalEntry(*journal, identification, {JournalResult::Written})
-                : std::nullopt;
+        NewestJournalEntry(journal, identification, {JournalResult::Written});
     if (!entry)
         return {};
-    // A later attempt cut off left the device holding what nobody knows.
-    if (const std::optional<UploadJournalEntry> cutOff =
-            InterruptedAttempt(*journal, identification))
-        return {std::nullopt, cutOff->at, InterruptedAttemptText(*cutOff)};
+    // A later attempt that did not finish left the device holding what nobody knows.
+    if (const std::optional<UploadJournalEntry> unfinished =
+            unfinishedAttempt(journal, identification))
+        return {std::nullopt, unfinished->at, InterruptedAttemptText(*unfinished),
+                unfinished->operatorName, true};
     const KeyListReadResult snapshot = ReadKeyList(folder + u'/' + entry->writtenFile);
     if (!snapshot.ok())
         return {std::nullopt, entry->at,
-                QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail)};
-    return {StoredRows(snapshot.rows), entry->at, {}};
+                QStringLiteral("%1: %2").arg(entry->writtenFile, snapshot.detail),
+                entry->operatorName};
+    return {StoredRows(snapshot.rows), entry->at, {}, entry->operatorName};
 }

@@ -52,6 +52,12 @@ inline const QString Declined = QStringLiteral("odbijeno");
 // How an attempt ended, as the journal writes it; empty for an upload that never started.
 QString JournalResultText(UploadResult result);
 
+// What the commit of an attempt's records says where the data folder is shared: "Ulaz A,
+// Bulevar 12: upisano i provereno (novih 2, obrisanih 1, izmenjenih 0)"; without a building
+// where there is none.
+QString UploadChangeMessage(const QString& entrance, const QString& building, UploadResult result,
+                            bool verified, const KeyChangeCounts& counts);
+
 // One line of the upload journal.
 struct UploadJournalEntry
 {
@@ -65,12 +71,14 @@ struct UploadJournalEntry
     // The key history's lines of the attempt could not be written: its result field says so
     // after the result ("uspešno (dnevnik promena nije upisan)").
     bool keyHistoryMissing = false;
+    QString operatorName = {}; // who made it, where the data folder is shared; empty otherwise
 };
 
 // The journal: UTF-8 with a byte-order mark, ";" between fields, a header line first, one line
 // per entry, each ended by CR LF. Only appended to; earlier lines are never changed. An attempt
 // has two lines of the same time, identification and snapshots: `započeto` before its first
-// frame, then its result, which closes it.
+// frame, then its result, which closes it. The last column, "Operater", came with sharing:
+// journals and lines without it are read as well.
 QByteArray UploadJournalHeader();
 QByteArray UploadJournalLine(const UploadJournalEntry& entry);
 // Appends `line` to the journal as one whole line (AppendWholeLine; a new one gets the
@@ -80,11 +88,14 @@ bool AppendToUploadJournal(const QString& path, const QByteArray& line, QString*
 
 // The key history: date and time, entrance (the identification), key, owner, apartment, the
 // change ("dodat", "obrisan", "aktiviran", "deaktiviran", "vlasnik: staro → novo",
-// "stan: 7 → 8", several joined by ", ") and the attempt's result; one line per changed key.
+// "stan: 7 → 8", several joined by ", "), the attempt's result and the operator (empty where the
+// data folder is not shared); one line per changed key.
 QByteArray KeyHistoryHeader();
 QList<QByteArray> KeyHistoryLines(const QDateTime& at, const QString& identification,
-                                  const QList<KeyDifference>& differences, const QString& result);
-// The history's lines of one key (its letter case ignored), oldest first, as their seven fields;
+                                  const QList<KeyDifference>& differences, const QString& result,
+                                  const QString& operatorName = {});
+// The history's lines of one key (its letter case ignored), oldest first, as their eight fields
+// (a line written before sharing came gets an empty operator);
 // a history that does not exist has none. No value, with the reason, when it cannot be read.
 std::optional<QList<QStringList>> ReadKeyHistory(const QString& path, const QString& keyId,
                                                  QString* reason = nullptr);
@@ -106,20 +117,27 @@ std::optional<UploadJournalEntry> InterruptedAttempt(const QList<UploadJournalEn
 // The same, read from the journal in `folder`; none when the journal cannot be read.
 std::optional<UploadJournalEntry> InterruptedAttempt(const QString& folder,
                                                      const QString& identification);
-// "prekinuto: upis od dd.MM.yyyy. HH:mm nije završen (Upis_….zvk)"
+// "prekinuto: upis od dd.MM.yyyy. HH:mm nije završen (Upis_….zvk)", and ", Marko" where the
+// journal names who made it.
 QString InterruptedAttemptText(const UploadJournalEntry& started);
 
 // What the device of an identification holds by its last verified upload: the rows of that
 // upload's snapshot, as the device stores them, and when. No rows, with the reason in detail,
 // when the journal names no such upload, its snapshot cannot be read, or a later attempt was
-// cut off (InterruptedAttemptText).
+// cut off or ended in a failure (InterruptedAttemptText); who made the upload where the journal
+// names them.
 struct LastUpload
 {
     std::optional<QList<KeyRecord>> rows;
     QDateTime at;
     QString detail;
+    QString operatorName = {};
+    bool interrupted = false; // a later attempt did not finish
 };
 LastUpload LastVerifiedUpload(const QString& folder, const QString& identification);
+// The same of a journal read already, whose snapshots are in `folder`.
+LastUpload LastVerifiedUpload(const QString& folder, const QList<UploadJournalEntry>& journal,
+                              const QString& identification);
 
 // Appends the entry to the journal in `folder`; on failure shows BackupFailedText.
 bool AppendJournalEntry(Feedback& feedback, const QString& folder, const UploadJournalEntry& entry);

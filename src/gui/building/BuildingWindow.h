@@ -39,6 +39,8 @@ public:
     void setFolder(const QString& folder) { folder_ = folder; }
     // Asks about unsaved edits before the register closes; true when it may.
     bool settleUnsavedEdits();
+    // The row of the register the current grid row shows, or -1.
+    int selectedRow() const { return currentRow(); }
 
     QAction* actBuildingAddKey;
     QAction* actBuildingEditKey;

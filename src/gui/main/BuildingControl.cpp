@@ -8,6 +8,7 @@
 #include "gui/building/BuildingKeyDialog.h"
 #include "gui/building/BuildingWindow.h"
 #include "gui/common/ScreenFit.h"
+#include "gui/common/SharingControl.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/Printing.h"
 #include "keys/KeyRegister.h"
@@ -71,6 +72,12 @@ BuildingControl::BuildingControl(TmainForm& window, Feedback& feedback)
         if (node == SummaryTree::Identification)
             identificationChanged();
     });
+    sharing_ = new SharingControl(*this, feedback, window);
+    // A save is a commit of the shared folder; the office learns of it by the next sync.
+    connect(&model_, &BuildingRegisterModel::modifiedChanged, this, [this](bool modified) {
+        if (!modified && !model_.path().isEmpty())
+            sharing_->sync().requestSync();
+    });
     updateCommands();
 }
 
@@ -94,6 +101,8 @@ void BuildingControl::addMenu(QMenuBar& menuBar)
     menu->addSeparator();
     menu->addAction(actBuildingAdoptEntrance);
     menu->addAction(actBuildingLoadEntrance);
+    menu->addSeparator();
+    sharing_->addMenuEntries(*menu);
     connect(menu, &QMenu::aboutToShow, this, &BuildingControl::updateCommands);
 }
 
@@ -149,6 +158,7 @@ BuildingWindow& BuildingControl::registerWindow()
 void BuildingControl::openSoleRegister(const QString& folder)
 {
     folder_ = folder;
+    sharing_->start(QFileInfo(folder).absolutePath());
     if (window_)
         window_->setFolder(folder);
     const QStringList registers =
@@ -170,6 +180,12 @@ bool BuildingControl::openRegister(const QString& path)
     }
     showLastUploads();
     return true;
+}
+
+void BuildingControl::showMergedRegister(const BuildingRegister& reg)
+{
+    model_.showMerged(reg, true);
+    showLastUploads();
 }
 
 void BuildingControl::showLastUploads()

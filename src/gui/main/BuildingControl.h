@@ -11,6 +11,7 @@ class Feedback;
 class QAction;
 class QLabel;
 class QMenuBar;
+class SharingControl;
 class TmainForm;
 
 // The building register in the main window: the menu "Zgrada", the open register's file in the
@@ -43,6 +44,10 @@ public:
 
     BuildingRegisterModel& model() { return model_; }
     RegisterHistory& history() { return history_; }
+    // Every building and the shared data folder: their menu entries, windows and sync.
+    SharingControl& sharing() { return *sharing_; }
+    // The open register as a merge wrote it, with the operator's unsaved edits carried over.
+    void showMergedRegister(const BuildingRegister& reg);
     // The register's window, made when first needed, so that a start builds none.
     BuildingWindow& registerWindow();
 
@@ -93,6 +98,7 @@ private:
     QString connectedAs_;
     BuildingWindow* window_ = nullptr;
     QLabel* lblBuildingFile;
+    SharingControl* sharing_;
     QString folder_;
     bool windowPlaced_ = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/main/MainWindow.h"
 
 #include "gui/common/Pictures.h"
+#include "gui/common/SharingControl.h"
 #include "gui/device/SummaryTreeFit.h"
 #include "gui/keys/KeyGrid.h"
 #include "gui/main/BuildingControl.h"
@@ -421,6 +422,7 @@ void TmainForm::createStatusBar()
     StatusBar1->addWidget(hintPanel_);
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
+    StatusBar1->addPermanentWidget(building_->sharing().statusPanel());
     building_->statusPanel()->installEventFilter(this);
     // Taller where a large desktop font needs it.
     StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));

@@ -2,12 +2,14 @@
 
 #include "gui/common/DeferredIconStyle.h"
 #include "gui/common/Pictures.h"
+#include "gui/common/SharingControl.h"
 #include "gui/device/GetPassword.h"
 #include "gui/device/ModalGetPassword.h"
 #include "gui/device/WriteDevice.h"
 #include "gui/keys/ModalImportKeys.h"
 #include "gui/keys/iButtonExplane.h"
 #include "gui/main/AfterFirstPaint.h"
+#include "gui/main/BuildingControl.h"
 #include "gui/main/InstanceWindow.h"
 #include "gui/main/StartupProbe.h"
 #include "gui/main/about.h"
@@ -34,7 +36,14 @@ ProgramWindows::ProgramWindows(UsbBackend& backend, QtFeedback& feedback)
 {
     mainForm_.FormCreate();
     mainForm_.setDeviceDialog(TmainForm::DeviceDialog::WriteKeysTable, [this] {
-        new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+        auto* upload = new TfrmWriteDevice(link_, feedback_, mainForm_.uploadHost(), &mainForm_);
+        // No sync starts while the upload's dialog is open; its records go out when it closes.
+        BackgroundSync& sync = mainForm_.building().sharing().sync();
+        sync.hold();
+        QObject::connect(upload, &QObject::destroyed, &sync, [&sync] {
+            sync.release();
+            sync.requestSync();
+        });
     });
 
     feedback_.setParentWindow(&mainForm_);

@@ -1,12 +1,16 @@
 // The ZELVO-40DX administration program on a simulated device, with a control panel that
 // plays the part of the person at the device.
 
+#include "gui/building/BuildingWindow.h"
 #include "gui/common/LatinLocale.h"
 #include "gui/common/ScreenFit.h"
+#include "gui/common/SharingControl.h"
+#include "gui/main/BuildingControl.h"
 #include "gui/main/FontWarmUp.h"
 #include "gui/main/ProgramStart.h"
 #include "gui/sim/ControlPanel.h"
 #include "sim/DemoDevice.h"
+#include "sim/SecondOperator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +72,32 @@ void writeSampleRegister()
         WriteBuildingRegister(path, sim::DemoBuilding::sampleRegister());
 }
 
+// The key the register window's current row shows, or an empty text.
+QString selectedKeyId(TmainForm& mainForm)
+{
+    BuildingControl& building = mainForm.building();
+    BuildingWindow& window = building.registerWindow();
+    const int row = window.isVisible() ? window.selectedRow() : -1;
+    return row < 0 ? QString() : building.model().reg().keys[row].keyId;
+}
+
+// This laptop's own change of the key's owner, saved as the operator would save it.
+void renameOwnerHere(TmainForm& mainForm, const QString& keyId)
+{
+    BuildingControl& building = mainForm.building();
+    BuildingRegisterModel& model = building.model();
+    for (int row = 0; row < model.reg().keys.size(); ++row) {
+        const RegisterKey key = model.reg().keys[row];
+        if (key.keyId != keyId)
+            continue;
+        const QString owner = key.owner.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(" (") +
+                              sim::SecondOperator::LocalOperatorName + u')';
+        if (model.editKey(row, owner, key.apartment, key.note, key.states).isEmpty())
+            building.registerWindow().actBuildingSaveExecute();
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -83,9 +113,24 @@ int main(int argc, char* argv[])
     sim::DemoBuilding building(QFileInfo(sim::DemoDevice::defaultStatePath()).path());
     if (building.firstStart())
         writeSampleRegister();
+    // The office beside the program's folder, and the other operator's laptop beside it.
+    const QString documents = TmainForm::GetMyDocumentsFolder();
+    std::optional<sim::SecondOperator> other;
+    if (!documents.isEmpty()) {
+        other.emplace(documents + u'/' + TmainForm::DataFolderName);
+        if (const QString why = other->setUpOffice(); !why.isEmpty()) {
+            qWarning("zelvo40dx-demo: kancelarija nije napravljena: %s", qPrintable(why));
+            other.reset();
+        }
+    }
     std::unique_ptr<sim::ControlPanel> panel;
     return start.run(building.usb(), [&](TmainForm& mainForm) {
         panel = std::make_unique<sim::ControlPanel>(building);
+        if (other)
+            panel->addOtherOperator(
+                {&*other, [&mainForm] { return selectedKeyId(mainForm); },
+                 [&mainForm](const QString& keyId) { renameOwnerHere(mainForm, keyId); },
+                 [&mainForm] { mainForm.building().sharing().sync().requestSync(); }});
         fitToScreen(*panel);
         placeSideBySide(mainForm, *panel);
         panel->show();

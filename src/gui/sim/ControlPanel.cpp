@@ -2,7 +2,9 @@
 
 #include "device/Commands.h"
 #include "sim/DemoDevice.h"
+#include "sim/SecondOperator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -172,6 +174,7 @@ ControlPanel::ControlPanel(DemoBuilding& building, QWidget* parent)
     lblNotice->setStyleSheet(QStringLiteral("color: #a00000"));
 
     auto* layout = new QVBoxLayout(content);
+    groups_ = layout;
     layout->addWidget(state);
     layout->addWidget(reader);
     layout->addWidget(access);
@@ -379,6 +382,50 @@ void ControlPanel::btnDisarmFaultClick()
 {
     demo().device().armedUploadFault.reset();
     changedByPanel();
+}
+
+void ControlPanel::addOtherOperator(const OtherOperator& other)
+{
+    other_ = other;
+    auto* group = new QGroupBox(QStringLiteral("Drugi operater"), groups_->parentWidget());
+    group->setObjectName(QStringLiteral("grpOtherOperator"));
+    auto* btnOtherChange = new QPushButton(QStringLiteral("Izmeni registar"), group);
+    btnOtherChange->setObjectName(QStringLiteral("btnOtherChange"));
+    auto* btnOtherConflict = new QPushButton(QStringLiteral("Sukob na izabranom vlasniku"), group);
+    btnOtherConflict->setObjectName(QStringLiteral("btnOtherConflict"));
+    lblOtherOperator = valueLabel(group);
+    lblOtherOperator->setObjectName(QStringLiteral("lblOtherOperator"));
+    lblOtherOperator->setWordWrap(true);
+    lblOtherOperator->setText(QStringLiteral("Kancelarija: %1").arg(other.other->officePath()));
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(btnOtherChange);
+    layout->addWidget(btnOtherConflict);
+    layout->addWidget(lblOtherOperator);
+    groups_->insertWidget(groups_->indexOf(lblNotice), group);
+    connect(btnOtherChange, &QPushButton::clicked, this, &ControlPanel::btnOtherChangeClick);
+    connect(btnOtherConflict, &QPushButton::clicked, this, &ControlPanel::btnOtherConflictClick);
+}
+
+void ControlPanel::btnOtherChangeClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblOtherOperator->setText(other_.other->changeRegister());
+    QApplication::restoreOverrideCursor();
+    other_.syncNow();
+}
+
+void ControlPanel::btnOtherConflictClick()
+{
+    const QString keyId = other_.selectedKeyId();
+    if (keyId.isEmpty()) {
+        lblOtherOperator->setText(QStringLiteral(
+            "Izaberite vlasnika u prozoru registra zgrade (Zgrada → Registar zgrade)."));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblOtherOperator->setText(other_.other->renameOwner(keyId));
+    QApplication::restoreOverrideCursor();
+    other_.changeHere(keyId);
 }
 
 } // namespace sim

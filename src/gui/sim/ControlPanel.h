@@ -2,17 +2,33 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace sim {
 
 class DemoBuilding;
 class DemoDevice;
+class SecondOperator;
+
+// The demo office's other operator, and what the panel needs of the program's windows for it.
+struct OtherOperator
+{
+    const SecondOperator* other = nullptr;
+    // The key selected in the register window, or an empty text.
+    std::function<QString()> selectedKeyId;
+    // This laptop's own change of the key's owner, saved by the register window.
+    std::function<void(const QString& keyId)> changeHere;
+    // The program's sync, now.
+    std::function<void()> syncNow;
+};
 
 // The demo's window onto the simulated device: what the device holds and its access state,
 // and what a person does to a real one: plug it in and out, hold a key at the reader and take
@@ -29,6 +45,11 @@ public:
 
     // The size of the groups, which scroll in a smaller window.
     QSize sizeHint() const override;
+
+    // The group "Drugi operater": the other laptop's change of the register, and a change of
+    // the owner selected in the register window on both laptops, which the sync finds in
+    // conflict.
+    void addOtherOperator(const OtherOperator& other);
 
     // What the reader text names: a master, a key of the memory, or an unknown key.
     QString readerKeyDescription(const QString& keyId) const;
@@ -48,6 +69,8 @@ private:
     void changedByPanel();
     void refresh();
     void fillReaderKeys();
+    void btnOtherChangeClick();
+    void btnOtherConflictClick();
 
     DemoBuilding& building_;
     QScrollArea* scroll_;
@@ -74,6 +97,9 @@ private:
     QPushButton* btnArmFault;
     QPushButton* btnDisarmFault;
     QLabel* lblUploadFault;
+    QVBoxLayout* groups_;
+    OtherOperator other_;
+    QLabel* lblOtherOperator = nullptr;
 };
 
 } // namespace sim
