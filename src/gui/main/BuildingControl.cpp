@@ -8,9 +8,9 @@
 #include "gui/building/BuildingKeyDialog.h"
 #include "gui/building/BuildingWindow.h"
 #include "gui/common/ScreenFit.h"
-#include "gui/common/SharingControl.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/Printing.h"
+#include "gui/main/SharingControl.h"
 #include "keys/KeyRegister.h"
 
 #include <QAction>

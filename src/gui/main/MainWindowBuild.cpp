@@ -1,10 +1,10 @@
 #include "gui/main/MainWindow.h"
 
 #include "gui/common/Pictures.h"
-#include "gui/common/SharingControl.h"
 #include "gui/device/SummaryTreeFit.h"
 #include "gui/keys/KeyGrid.h"
 #include "gui/main/BuildingControl.h"
+#include "gui/main/SharingControl.h"
 #include "gui/main/ToolBarCaptionFit.h"
 
 #include <QGridLayout>

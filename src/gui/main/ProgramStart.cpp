@@ -2,7 +2,6 @@
 
 #include "gui/common/DeferredIconStyle.h"
 #include "gui/common/Pictures.h"
-#include "gui/common/SharingControl.h"
 #include "gui/device/GetPassword.h"
 #include "gui/device/ModalGetPassword.h"
 #include "gui/device/WriteDevice.h"
@@ -11,6 +10,7 @@
 #include "gui/main/AfterFirstPaint.h"
 #include "gui/main/BuildingControl.h"
 #include "gui/main/InstanceWindow.h"
+#include "gui/main/SharingControl.h"
 #include "gui/main/StartupProbe.h"
 #include "gui/main/about.h"
 #include "gui/settings/ChangeMaster.h"

@@ -1,4 +1,4 @@
-#include "gui/common/BackgroundSync.h"
+#include "building/BackgroundSync.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "gui/common/SharingControl.h"
+#include "gui/main/SharingControl.h"
 
 #include "building/BuildingRegister.h"
 #include "common/Feedback.h"
-#include "gui/common/ConflictsDialog.h"
-#include "gui/common/PortfolioWindow.h"
+#include "gui/building/ConflictsDialog.h"
+#include "gui/building/PortfolioWindow.h"
+#include "gui/building/SharingDialog.h"
 #include "gui/common/ScreenFit.h"
-#include "gui/common/SharingDialog.h"
 #include "gui/main/BuildingControl.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "gui/common/SharingDialog.h"
+#include "gui/building/SharingDialog.h"
 
+#include "building/BackgroundSync.h"
 #include "building/Portfolio.h"
-#include "gui/common/BackgroundSync.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

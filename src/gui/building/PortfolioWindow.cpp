@@ -1,4 +1,4 @@
-#include "gui/common/PortfolioWindow.h"
+#include "gui/building/PortfolioWindow.h"
 
 #include "building/Sharing.h"
 #include "keys/KeyFilter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/common/BackgroundSync.h"
+#include "building/BackgroundSync.h"
 
 #include <QObject>
 

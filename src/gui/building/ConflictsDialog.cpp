@@ -1,8 +1,8 @@
-#include "gui/common/ConflictsDialog.h"
+#include "gui/building/ConflictsDialog.h"
 
+#include "building/BackgroundSync.h"
 #include "building/Sharing.h"
 #include "common/Feedback.h"
-#include "gui/common/BackgroundSync.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
