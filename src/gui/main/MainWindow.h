@@ -39,7 +39,8 @@ class TfrmModalImportKeys;
 // Its parts each have a file: MainWindowBuild.cpp builds the window (the command table, menus,
 // tool bar, content, status bar), MainWindowKeyboard.cpp handles the keyboard,
 // ToolBarCaptionFit.cpp fits the captions, MainWindowKeyCommands.cpp holds the key commands'
-// handlers and BuildingControl the building register's hooks; MainWindow.cpp ties them.
+// handlers, BuildingControl and SharingControl the building register's and the sharing's hooks;
+// MainWindow.cpp ties them.
 class TmainForm : public QMainWindow, public MainWindowParts
 {
     Q_OBJECT
