@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -102,12 +103,27 @@ class TestBuildingConnect : public QObject
     }
 
 private slots:
-    // The register's name in the status bar leaves the program's version its whole text.
+    // The register's name and the sharing's state in the status bar leave the program's
+    // version its whole text.
+    void versionStaysWholeBesideTheRegister_data()
+    {
+        QTest::addColumn<QString>("syncState");
+        QTest::newRow("register") << QString();
+        QTest::newRow("register and sharing")
+            << QStringLiteral("Nije sinhronizovano: 3 izmene čeka (kancelarija nije dostupna)");
+    }
+
     void versionStaysWholeBesideTheRegister()
     {
+        QFETCH(QString, syncState);
         start("Ulaz A", {});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (!syncState.isEmpty()) {
+            auto* sync = window->findChild<QToolButton*>(QStringLiteral("btnSyncState"));
+            sync->setText(syncState);
+            sync->show();
+        }
         const auto* version = window->findChild<QLabel*>(QStringLiteral("StatusBar1Version"));
         QTRY_VERIFY(version->width() >= version->sizeHint().width());
         QVERIFY(building().statusPanel()->isVisible());

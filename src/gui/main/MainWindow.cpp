@@ -9,6 +9,7 @@
 #include "gui/common/ScreenFit.h"
 #include "gui/keys/KeyGrid.h"
 #include "gui/main/BuildingControl.h"
+#include "gui/main/SharingControl.h"
 #include "gui/main/ToolBarCaptionFit.h"
 #include "gui/main/about.h"
 
@@ -24,6 +25,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -170,11 +172,18 @@ void TmainForm::FormResize()
 {
     FitKeyGridColumns(*dbgrdKeysTable);
     // The version keeps its whole text also with a large desktop font, and beside the open
-    // building register's name.
+    // building register's name and the sharing's state.
     const QLabel* building = building_->statusPanel();
+    const QToolButton* sync = building_->sharing().statusPanel();
     const int margin = qMax(HintPanelMargin, 2 * versionPanel_->sizeHint().width()) +
-                       (building->text().isEmpty() ? 0 : building->sizeHint().width());
+                       (building->text().isEmpty() ? 0 : building->sizeHint().width()) +
+                       (sync->isVisibleTo(this) ? sync->sizeHint().width() : 0);
     hintPanel_->setFixedWidth(qMax(0, statusBar()->width() - margin));
+}
+
+QList<QWidget*> TmainForm::statusPanels() const
+{
+    return {static_cast<QWidget*>(building_->statusPanel()), building_->sharing().statusPanel()};
 }
 
 // The window opens centred on its screen, and no larger than the screen's room; on a screen

@@ -175,6 +175,8 @@ public slots:
     void FormCreate(const QString& documentsFolder = GetMyDocumentsFolder());
     // Column widths of the key grid by position, and the width of the hint panel.
     void FormResize() override;
+    // The status bar's panels right of the version: the register's name, the sharing's state.
+    QList<QWidget*> statusPanels() const;
     void TreeViewClick();
     // Opens the dialog that belongs to the selected node of the summary tree.
     void TreeViewDblClick();

@@ -423,7 +423,8 @@ void TmainForm::createStatusBar()
     StatusBar1->addWidget(versionPanel_, 1);
     StatusBar1->addPermanentWidget(building_->statusPanel());
     StatusBar1->addPermanentWidget(building_->sharing().statusPanel());
-    building_->statusPanel()->installEventFilter(this);
+    for (QWidget* panel : statusPanels())
+        panel->installEventFilter(this);
     // Taller where a large desktop font needs it.
     StatusBar1->setFixedHeight(qMax(StatusBarHeight, versionPanel_->sizeHint().height() + 2));
     StatusBar1->installEventFilter(this);

@@ -23,9 +23,11 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     // The widths follow the grid and the status bar, which follow every size change of the
-    // window.
-    if (event->type() == QEvent::Resize && (watched == dbgrdKeysTable || watched == statusBar() ||
-                                            watched == building_->statusPanel()))
+    // window, and the status bar's panels as they change or come and go.
+    const bool resized = event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                         event->type() == QEvent::Hide;
+    if (resized && (watched == dbgrdKeysTable || watched == statusBar() ||
+                    statusPanels().contains(qobject_cast<QWidget*>(watched))))
         FormResize();
     return QMainWindow::eventFilter(watched, event);
 }
