@@ -346,9 +346,13 @@ public:
     EntranceWorker(const QStringList& arguments, const std::optional<QByteArray>& password)
     {
         // A worker speaks UTF-8 with the tool, as QProcess gives it its arguments, whatever
-        // the terminal's character set; the tool writes what it says in that one.
+        // the terminal's character set; the tool writes what it says in that one. Its file
+        // names stay in the bytes of the terminal's.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        if (const QByteArray& charset = TerminalCharset::ofFileNames().name(); !charset.isEmpty())
+            environment.insert(QLatin1StringView(FileNameCharsetVariable),
+                               QString::fromLatin1(charset));
         process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(), arguments);
         if (password)

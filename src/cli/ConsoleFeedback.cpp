@@ -86,6 +86,7 @@ TerminalCharset::TerminalCharset(const char* codeset)
     if (!decoder.isValid())
         return;
     utf8_ = false;
+    name_ = name;
     charOfByte_.resize(256, QChar::ReplacementCharacter);
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);
@@ -101,6 +102,15 @@ TerminalCharset::TerminalCharset(const char* codeset)
 const TerminalCharset& TerminalCharset::current()
 {
     static const TerminalCharset charset(nl_langinfo(CODESET));
+    return charset;
+}
+
+const TerminalCharset& TerminalCharset::ofFileNames()
+{
+    static const QByteArray handed = qgetenv(FileNameCharsetVariable);
+    if (handed.isEmpty())
+        return current();
+    static const TerminalCharset charset(handed.constData());
     return charset;
 }
 

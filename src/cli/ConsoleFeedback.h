@@ -40,12 +40,17 @@ QString OneLine(const QString& boxText);
 // The character set of the terminal, from the locale (LC_CTYPE): UTF-8 for a UTF-8 locale and
 // for the plain C and POSIX locales, which name ASCII; otherwise the locale's own single-byte
 // character set, in which a letter that it lacks is written without its diacritics (č as c,
-// đ as dj) and any other character it lacks as "?". File names in the arguments are taken in
-// the same character set.
+// đ as dj) and any other character it lacks as "?". File names are taken in the same character
+// set (FileNameCharsetVariable).
 class TerminalCharset
 {
 public:
     static const TerminalCharset& current();
+    // That of file names: the terminal's, unless the tool that started this one as its worker
+    // (which speaks UTF-8 with it) named the one of its own terminal.
+    static const TerminalCharset& ofFileNames();
+    // The locale's own name of the character set; empty for UTF-8.
+    const QByteArray& name() const { return name_; }
 
     bool isUtf8() const { return utf8_; }
     QByteArray encode(QStringView text) const;
@@ -56,9 +61,13 @@ private:
     void appendUnheld(QByteArray& out, QChar c) const;
 
     bool utf8_ = true;
+    QByteArray name_;
     QString charOfByte_; // the characters of the bytes 0 to 255; U+FFFD for a byte of none
     QHash<char16_t, char> byteOfChar_;
 };
+
+// The variable in which the tool hands its workers the character set of file names.
+inline constexpr char FileNameCharsetVariable[] = "ZELVO_CLI_FILE_NAMES";
 
 // The feedback port of the command-line tool. Every box becomes one line on standard error
 // (OneLine): an information box says what was done, after the tool's name alone; every other

@@ -8,6 +8,7 @@
 #include "cli/SettingsCommands.h"
 #include "cli/ShareCommands.h"
 #include "common/Counted.h"
+#include "common/SystemName.h"
 #include "device/Access.h"
 #include "device/Commands.h"
 #include "device/ConnectSequence.h"
@@ -236,9 +237,9 @@ bool sameFile(const QString& one, const QString& other)
     struct stat first
     {
     }, second{};
-    return ::stat(QFile::encodeName(one).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(other).constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return ::stat(SystemName(one).constData(), &first) == 0 &&
+           ::stat(SystemName(other).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 // The backup gets the device's old table: naming the list to upload or the state file would

@@ -3,6 +3,7 @@
 #include "cli/ConsoleFeedback.h"
 #include "common/FileOutput.h"
 #include "common/RegularFile.h"
+#include "common/SystemName.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
@@ -45,26 +46,12 @@ QString shownName(const QString& path, const QString& standardName)
     return path == u"-" ? standardName : path;
 }
 
-// Qt names files in UTF-8. A name in another character set of the locale is opened by its own
-// bytes and reached through the descriptor; the descriptor stays open until the tool ends.
-QString reachablePath(const QString& name)
-{
-    const TerminalCharset& charset = TerminalCharset::current();
-    if (charset.isUtf8())
-        return name;
-    const QByteArray bytes = charset.encode(name);
-    if (bytes == QFile::encodeName(name))
-        return name;
-    const int descriptor = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC);
-    return descriptor < 0 ? name : QStringLiteral("/proc/self/fd/%1").arg(descriptor);
-}
-
 bool isPipe(const QString& path)
 {
     struct stat status
     {
     };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+    return ::stat(SystemName(path).constData(), &status) == 0 &&
            (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
@@ -104,15 +91,16 @@ InputBytes readInput(const QString& name)
         stream.open(STDIN_FILENO, QIODevice::ReadOnly);
         return readStream(stream);
     }
-    const QString path = reachablePath(name);
-    if (isPipe(path)) {
-        stream.setFileName(path);
-        if (stream.open(QIODevice::ReadOnly))
+    if (const int fd =
+            isPipe(name) ? ::open(SystemName(name).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        fd >= 0) {
+        if (stream.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return readStream(stream);
+        ::close(fd);
     }
     InputBytes input;
     input.csv = IsCsvPath(name);
-    if (!ReadRegularFile(path, MaxKeyListSize, input.bytes, &input.refusal))
+    if (!ReadRegularFile(name, MaxKeyListSize, input.bytes, &input.refusal))
         return {{}, false, input.refusal};
     return input;
 }

@@ -5,6 +5,7 @@
 #include "cli/KeyListCommands.h"
 #include "cli/PortfolioCommands.h"
 #include "cli/ShareCommands.h"
+#include "common/SystemName.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,7 +35,18 @@ std::unique_ptr<QCoreApplication> application(int& argc, char* argv[])
 // cron) are no part of the tool's output; ZELVO_CLI_QT_MESSAGES=1 keeps them for debugging.
 void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// The arguments in the locale's character set, which the terminal and the file names use.
+// File names reach the system in the bytes of their character set, which is not Qt's UTF-8
+// under a locale of another one.
+void takeFileNamesInTheirCharset()
+{
+    if (TerminalCharset::ofFileNames().isUtf8())
+        return;
+    SetSystemNameCharset(
+        [](QStringView name) { return TerminalCharset::ofFileNames().encode(name); },
+        [](QByteArrayView name) { return TerminalCharset::ofFileNames().decode(name); });
+}
+
+// The arguments in the terminal's character set.
 QStringList arguments(int argc, char* argv[])
 {
     QStringList decoded;
@@ -95,6 +107,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIntValue("ZELVO_CLI_QT_MESSAGES") != 1)
         qInstallMessageHandler(dropQtMessage);
     const std::unique_ptr<QCoreApplication> app = application(argc, argv);
+    takeFileNamesInTheirCharset();
     const ParsedCommandLine parsed = ParseCommandLine(arguments(argc, argv));
     if (!parsed.invocation) {
         printUsageError(parsed.error);

@@ -1,11 +1,12 @@
 #include "common/FileOutput.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "common/SystemName.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,11 +24,6 @@ bool fail(QString* reason, const QString& text)
 bool failWithErrno(QString* reason, int error)
 {
     return fail(reason, qt_error_string(error));
-}
-
-QByteArray nativeName(const QString& path)
-{
-    return QFile::encodeName(path);
 }
 
 // Closes a file descriptor when it goes out of scope.
@@ -73,44 +69,52 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-bool writeAll(QIODevice& device, const QByteArray& bytes)
+// What stands at path, the link itself for a link; false where nothing does.
+bool statusOf(const QString& path, struct stat& status, bool followLink = true)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 count = device.write(bytes.constData() + done, bytes.size() - done);
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
+    const QByteArray name = SystemName(path);
+    return (followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) ==
+           0;
 }
 
 // Replacing a device node or a pipe with a regular file would break it for everyone; a folder
 // is left to the replace, which refuses it.
 bool isWrittenInPlace(const QString& path)
 {
-    const QFileInfo target(path);
-    return target.exists() && !target.isFile() && !target.isDir();
+    struct stat target
+    {
+    };
+    return statusOf(path, target) && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
 }
 
 bool writeInPlace(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    // Unbuffered, so that a write cut short shows at once and the next write gives the reason.
-    QFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes);
-    if (!written && reason)
-        *reason = file.errorString();
-    return written;
+    Descriptor file(::open(SystemName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (file.get() < 0 || !writeAll(file.get(), bytes))
+        return failWithErrno(reason, errno);
+    return true;
 }
 
 // A link is kept, and the file it leads to is replaced.
 QString replacedFile(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    struct stat link
+    {
+    }, target{};
+    if (!statusOf(path, link, false) || !S_ISLNK(link.st_mode) || !statusOf(path, target))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(SystemName(path).constData(), resolved) ? NameFromSystem(resolved) : path;
 }
 
-const QString TemporaryMark = QStringLiteral(".zelvo-save-");
+// The folder that holds path, as the system reaches it.
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+const QByteArray TemporaryMark = QByteArrayLiteral(".zelvo-save-");
 
 bool processIsGone(qint64 pid)
 {
@@ -121,16 +125,29 @@ bool processIsGone(qint64 pid)
 // under such an id (perhaps another one that got the id since) keeps its file.
 void removeTemporariesOfGoneProcesses(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({u'*' + TemporaryMark + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        bool isNumber = false;
-        const qint64 pid =
-            name.mid(name.lastIndexOf(TemporaryMark) + TemporaryMark.size()).toLongLong(&isNumber);
-        if (isNumber && pid != ::getpid() && processIsGone(pid))
-            QFile::remove(dir.filePath(name));
+    const int folderFd = ::open(SystemName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
+    if (!entries) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return;
     }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArrayView name(entry->d_name);
+        const qsizetype mark = name.lastIndexOf(TemporaryMark);
+        if (mark < 0)
+            continue;
+        bool isNumber = false;
+        const qint64 pid = name.sliced(mark + TemporaryMark.size()).toLongLong(&isNumber);
+        struct stat status
+        {
+        };
+        if (isNumber && pid != ::getpid() &&
+            ::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && processIsGone(pid))
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 // Writes bytes whole into a new file of that name, with the permissions of the regular file
@@ -160,7 +177,7 @@ int permissionsOf(const QString& target)
     struct stat old
     {
     };
-    if (::stat(nativeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::stat(SystemName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
         return int(old.st_mode & 07777);
     return -1;
 }
@@ -168,13 +185,13 @@ int permissionsOf(const QString& target)
 bool replaceWith(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = replacedFile(path);
-    if (QFileInfo(target).isDir())
+    if (struct stat status{}; statusOf(target, status) && S_ISDIR(status.st_mode))
         return failWithErrno(reason, EISDIR);
-    removeTemporariesOfGoneProcesses(QFileInfo(target).absolutePath());
-    const QByteArray temporary = nativeName(SaveTemporaryName(target, ::getpid()));
+    removeTemporariesOfGoneProcesses(folderOf(target));
+    const QByteArray temporary = SystemName(SaveTemporaryName(target, ::getpid()));
     if (!writeTemporary(temporary, bytes, permissionsOf(target), reason))
         return false;
-    if (::rename(temporary.constData(), nativeName(target).constData()) == 0)
+    if (::rename(temporary.constData(), SystemName(target).constData()) == 0)
         return true;
     const int error = errno;
     ::unlink(temporary.constData());
@@ -206,7 +223,7 @@ class FolderLock
 {
 public:
     explicit FolderLock(const QString& folder)
-        : folder_(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        : folder_(::open(SystemName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (folder_.get() < 0) {
             error_ = errno;
@@ -245,7 +262,7 @@ private:
 bool readJournal(const QString& path, QByteArray& bytes, QString* reason)
 {
     Descriptor file(
-        ::open(nativeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        ::open(SystemName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         return errno == ENOENT || failWithErrno(reason, errno);
     struct stat info
@@ -277,7 +294,7 @@ bool readJournal(const QString& path, QByteArray& bytes, QString* reason)
 
 QString SaveTemporaryName(const QString& path, qint64 pid)
 {
-    return path + TemporaryMark + QString::number(pid);
+    return path + QLatin1StringView(TemporaryMark) + QString::number(pid);
 }
 
 bool WriteOutputFile(const QString& path, const QByteArray& bytes, QString* reason)
@@ -290,16 +307,15 @@ QString WriteNewFile(const QString& path, const QByteArray& bytes, QString* reas
 {
     // Written whole under a temporary name first, so that a process killed halfway leaves no
     // short file under a snapshot's name.
-    const QString folder = QFileInfo(path).absolutePath();
-    removeTemporariesOfGoneProcesses(folder);
-    const QByteArray temporary = nativeName(SaveTemporaryName(path, ::getpid()));
+    removeTemporariesOfGoneProcesses(folderOf(path));
+    const QByteArray temporary = SystemName(SaveTemporaryName(path, ::getpid()));
     if (!writeTemporary(temporary, bytes, -1, reason))
         return {};
     for (int n = 1; n <= MaxNumberedNames; ++n) {
         const QString candidate = n == 1 ? path : numberedName(path, n);
         // The rename refuses a name where anything stands, a link too, wherever it leads.
         if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD,
-                        nativeName(candidate).constData(), RENAME_NOREPLACE) == 0)
+                        SystemName(candidate).constData(), RENAME_NOREPLACE) == 0)
             return candidate;
         if (errno != EEXIST)
             break;
@@ -313,7 +329,7 @@ QString WriteNewFile(const QString& path, const QByteArray& bytes, QString* reas
 bool AppendWholeLine(const QString& path, const QByteArray& firstLines, const QByteArray& line,
                      QString* reason)
 {
-    const FolderLock lock(QFileInfo(path).absolutePath());
+    const FolderLock lock(folderOf(path));
     QByteArray bytes;
     if (!lock.held(reason) || !readJournal(path, bytes, reason))
         return false;

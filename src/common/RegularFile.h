@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // Reading files that the program takes in whole: a device or a pipe could be read without end or
@@ -9,10 +8,6 @@
 
 // "veća od N bajtova", the reason for a file over its cap.
 QString LargerThanText(qint64 maxSize);
-
-// Opens file (named already) for reading when it is a regular file of at most maxSize bytes.
-// On failure returns false with the reason in reason.
-bool OpenRegularFile(QFile& file, qint64 maxSize, QString* reason);
 
 // Reads the whole of a regular file of at most maxSize bytes into bytes, in pieces, so that a
 // file that grows while it is read is refused as well. On failure returns false with the

@@ -1,6 +1,6 @@
 #include "sim/StateFile.h"
 
-#include <QFile>
+#include "common/SystemName.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -48,14 +48,14 @@ StateFileLock::~StateFileLock()
     if (fd_ < 0)
         return;
     // Removed while still locked, so that a waiter that opened it meanwhile sees it replaced.
-    if (const QByteArray name = QFile::encodeName(path_); sameFile(fd_, name))
+    if (const QByteArray name = SystemName(path_); sameFile(fd_, name))
         ::unlink(name.constData());
     ::close(fd_);
 }
 
 StateFileLock::Attempt StateFileLock::tryLock(QString* error)
 {
-    const QByteArray name = QFile::encodeName(path_);
+    const QByteArray name = SystemName(path_);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         fail(error, QStringLiteral("Simulirani uređaj %1 nije dostupan: datoteka zaključavanja %2 "

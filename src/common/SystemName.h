@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// The bytes by which the system names files. Qt names them in UTF-8, and so does the program,
+// unless it is told another character set once at its start: the command-line tool, under a
+// locale of another character set, takes its file names in that one, so that a name reaches
+// open() and rename() in the bytes it was typed in. Every call of the system that the program
+// makes on a file name goes through SystemName.
+
+QByteArray SystemName(const QString& path);
+// A name as the system gives it (a folder's entry), as text.
+QString NameFromSystem(QByteArrayView name);
+
+// The character set of file names from now on: its encoder and decoder, which must turn each
+// name back into the one it came from. Set before any file is named.
+using NameEncoder = QByteArray (*)(QStringView);
+using NameDecoder = QString (*)(QByteArrayView);
+void SetSystemNameCharset(NameEncoder encode, NameDecoder decode);
+
+// Whether the system names files in the bytes Qt gives them; where not, Qt's own file classes
+// reach a different file, and only SystemName reaches the file.
+bool SystemNamesAreQts();
