@@ -3,12 +3,16 @@
 #include "keys/iButton.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +66,9 @@ QList<KeyRecord> rowsOfEveryKind()
                     i % 2 ? Active : QString());
     return rows;
 }
+
+// Files of the test, by their names as the system holds them, and their contents.
+using NamedFiles = QList<std::pair<QByteArray, QByteArray>>;
 
 // A locale, made with localedef when the system lacks it.
 struct Locale
@@ -169,6 +176,51 @@ private:
     QList<std::pair<QString, QString>> localeSettings(const Locale& locale)
     {
         return {{QStringLiteral("LOCPATH"), locale.path}, {QStringLiteral("LC_ALL"), locale.name}};
+    }
+
+    // The names under folder, as the system holds them ("sub/name"), added to seen.
+    static void addNamesUnder(const QByteArray& folder, const QByteArray& prefix,
+                              QSet<QByteArray>& seen)
+    {
+        DIR* const entries = ::opendir(folder.constData());
+        if (!entries)
+            return;
+        while (const dirent* entry = ::readdir(entries)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            seen.insert(prefix + name);
+            addNamesUnder(folder + '/' + name, prefix + name + '/', seen);
+        }
+        ::closedir(entries);
+    }
+
+    // runWithBytes, and every name that stood under folder meanwhile, such as a lock.
+    Run runWatching(const QStringList& arguments,
+                    const QList<std::pair<QString, QString>>& settings, const QByteArray& folder,
+                    QSet<QByteArray>& seen)
+    {
+        QStringList words;
+        for (const QString& argument : arguments)
+            words << QStringLiteral("\"$(printf -- '%1')\"").arg(argument);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : settings)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + words.join(u' '),
+                       QStringLiteral(ZELVO_CLI)});
+        process.closeWriteChannel();
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            addNamesUnder(folder, {}, seen);
+            process.waitForFinished(5);
+        }
+        addNamesUnder(folder, {}, seen);
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
     }
 
 private slots:
@@ -452,6 +504,102 @@ private slots:
         QCOMPARE(missing.exitCode, 1);
         QCOMPARE(missing.err,
                  "zelvo40dx-cli: " + file + ": " + failure + " (No such file or directory)\n");
+    }
+    // Every file the tool names, read or written, reaches the system in the locale's bytes:
+    // outputs with their temporary files, a simulated device's state with its lock, the data
+    // folder and what goes in it, and the files that the entrances' workers open. The names
+    // are written here as printf escapes ("\\350" is ISO-8859-2's "č"), "@" for the test's
+    // folder.
+    void fileNamesInTheLocalesBytes_data()
+    {
+        QTest::addColumn<NamedFiles>("files"); // name, contents
+        QTest::addColumn<QList<QStringList>>("runs");
+        QTest::addColumn<QList<QByteArray>>("written"); // a name ending in "*": one it begins
+
+        const auto stateOf = [](const QByteArray& entrance) {
+            return "{ \"identification\": \"" + entrance +
+                   "\", \"authorised\": true, \"slots\": [ { \"index\": 0, "
+                   "\"key\": \"AF-000000598E15-01\", \"owner\": \"Ana\", \"group\": 3 } ] }";
+        };
+        const QByteArray state = stateOf("Ulaz A");
+        const QByteArray keys = KeyListBytes(threeKeyRows());
+        QTest::newRow("convert") << NamedFiles{{"Klju\xE8"
+                                                "evi.zvk",
+                                                keys}}
+                                 << QList<QStringList>{{"convert", "@/Klju\\350evi.zvk",
+                                                        "@/Klju\\350evi.csv"}}
+                                 << QList<QByteArray>{"Klju\xE8"
+                                                      "evi.csv"};
+        QTest::newRow("device dump, its state file")
+            << NamedFiles{{"Stanje_\xE8.json", state}}
+            << QList<QStringList>{{"device", "--simulated", "@/Stanje_\\350.json", "dump",
+                                   "@/Klju\\350evi.zvk"}}
+            << QList<QByteArray>{"Klju\xE8"
+                                 "evi.zvk"};
+        QTest::newRow("register") << NamedFiles{{"kljucevi.zvk", keys}}
+                                  << QList<QStringList>{{"register", "@/kljucevi.zvk",
+                                                         "@/Registar_klju\\350eva.pdf"}}
+                                  << QList<QByteArray>{"Registar_klju\xE8"
+                                                       "eva.pdf"};
+        const QStringList building{"building",
+                                   "--data-folder",
+                                   "@/Podaci_\\350",
+                                   "--simulated",
+                                   "Ulaz A=@/Ulaz_A_\\350.json",
+                                   "--simulated",
+                                   "Ulaz B=@/Ulaz_B_\\350.json"};
+        QTest::newRow("building: register, kept copy, workers, locks")
+            << NamedFiles{{"Ulaz_A_\xE8.json", state}, {"Ulaz_B_\xE8.json", stateOf("Ulaz B")}}
+            << QList<QStringList>{building + QStringList{"adopt", "@/Zgrada_\\350.csv"},
+                                  building + QStringList{"adopt", "@/Zgrada_\\350.csv", "--force"},
+                                  // Slowed down, so that the locks are seen.
+                                  building + QStringList{"--simulated-latency", "1", "status",
+                                                         "@/Zgrada_\\350.csv"}}
+            << QList<QByteArray>{"Zgrada_\xE8.csv", "Podaci_\xE8/Rezervne kopije/Registar_pre_*",
+                                 "Ulaz_A_\xE8.json.lock", "Ulaz_B_\xE8.json.lock"};
+    }
+
+    void fileNamesInTheLocalesBytes()
+    {
+        QFETCH(NamedFiles, files);
+        QFETCH(QList<QStringList>, runs);
+        QFETCH(QList<QByteArray>, written);
+        const std::optional<Locale> made = locale(QStringLiteral("sr_RS@latin"), "ISO-8859-2");
+        if (!made)
+            QSKIP("localedef cannot make the locale here");
+        QTemporaryDir folder(dir_.filePath(QStringLiteral("names-XXXXXX")));
+        // Qt's removal cannot name what is not UTF-8; rm takes the names as they are.
+        folder.setAutoRemove(false);
+        const auto removal = qScopeGuard([&folder] {
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), folder.path()});
+        });
+        const QByteArray at = QFile::encodeName(folder.path());
+        for (const auto& [name, contents] : files) {
+            QFile file;
+            const int fd = ::open((at + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        QSet<QByteArray> seen;
+        for (const QStringList& run : runs) {
+            QStringList arguments;
+            for (const QString& argument : run)
+                arguments << QString(argument).replace(u'@', folder.path());
+            const Run r = runWatching(arguments, localeSettings(*made), at, seen);
+            QVERIFY2(r.exitCode == 0, (run.join(u' ').toUtf8() + ": " + r.err).constData());
+        }
+        for (const QByteArray& name : written) {
+            const bool found = name.endsWith('*')
+                                   ? std::any_of(seen.cbegin(), seen.cend(),
+                                                 [&](const QByteArray& one) {
+                                                     return one.startsWith(name.chopped(1));
+                                                 })
+                                   : seen.contains(name);
+            QVERIFY2(found, name.constData());
+        }
+        // "č" in UTF-8, a name that Qt would have made.
+        for (const QByteArray& name : seen)
+            QVERIFY2(!name.contains("\xC4\x8D"), name.constData());
     }
 };
 

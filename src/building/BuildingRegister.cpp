@@ -4,6 +4,7 @@
 #include "common/Feedback.h"
 #include "common/FileOutput.h"
 #include "common/RegularFile.h"
+#include "common/SystemName.h"
 #include "device/KeyMemory.h"
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
@@ -12,7 +13,6 @@
 #include "keys/KeyTable.h"
 #include "keys/iButton.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -309,7 +309,7 @@ QString KeepReplacedRegister(const QString& path, const QString& folder, const Q
     QByteArray bytes;
     if (!ReadRegularFile(path, MaxKeyListSize, bytes, reason))
         return {};
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    if (!MakeFolders(folder)) {
         if (reason)
             *reason = QStringLiteral("direktorijum %1 nije napravljen").arg(folder);
         return {};

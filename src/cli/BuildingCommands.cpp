@@ -10,6 +10,7 @@
 #include "cli/KeyListCommands.h"
 #include "cli/ShareCommands.h"
 #include "common/Counted.h"
+#include "common/SystemName.h"
 #include "device/Access.h"
 #include "device/LibusbBackend.h"
 #include "device/RecordedUpload.h"
@@ -457,7 +458,7 @@ int attachedCount(const BuildingRegister& reg, const QList<int>& chosen,
 // written into as every save does.
 bool replacesFile(const QString& path)
 {
-    return QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 // Without --force a file is never replaced; true after saying so.
@@ -894,7 +895,7 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
             return 1;
         }
         result = failureText(run);
-        if (QFileInfo::exists(recorded.writtenSnapshot))
+        if (PathExists(recorded.writtenSnapshot))
             result += QStringLiteral("; tabela sačuvana u ") + recorded.writtenSnapshot;
         return 1;
     });

@@ -26,8 +26,6 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -295,7 +293,7 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     QString error;
     // Anything but a regular file is refused by the load, without a lock file beside it.
     sim::StateFileLock lock(path);
-    if (QFileInfo(path).isFile() && !lock.acquire(&error)) {
+    if (IsRegularFile(path) && !lock.acquire(&error)) {
         printErr(QStringLiteral("zelvo40dx-cli: ") + error);
         return 1;
     }

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace {
 
 NameEncoder encoder = nullptr;
@@ -25,7 +29,47 @@ void SetSystemNameCharset(NameEncoder encode, NameDecoder decode)
     decoder = decode;
 }
 
-bool SystemNamesAreQts()
+namespace {
+
+bool statusOf(const QString& path, struct stat& status)
 {
-    return encoder == nullptr;
+    return ::stat(SystemName(path).constData(), &status) == 0;
+}
+
+} // namespace
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return statusOf(path, status) && S_ISREG(status.st_mode);
+}
+
+bool IsFolder(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return statusOf(path, status) && S_ISDIR(status.st_mode);
+}
+
+bool PathExists(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return statusOf(path, status);
+}
+
+bool MakeFolders(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (IsFolder(path))
+        return true;
+    const qsizetype slash = path.lastIndexOf(u'/', path.endsWith(u'/') ? -2 : -1);
+    if (slash > 0 && !MakeFolders(path.left(slash)))
+        return false;
+    return ::mkdir(SystemName(path).constData(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
 }

@@ -21,6 +21,10 @@ using NameEncoder = QByteArray (*)(QStringView);
 using NameDecoder = QString (*)(QByteArrayView);
 void SetSystemNameCharset(NameEncoder encode, NameDecoder decode);
 
-// Whether the system names files in the bytes Qt gives them; where not, Qt's own file classes
-// reach a different file, and only SystemName reaches the file.
-bool SystemNamesAreQts();
+// What stands at path, a link followed, as the system names it.
+bool IsRegularFile(const QString& path);
+bool IsFolder(const QString& path);
+bool PathExists(const QString& path);
+// Makes the folder at path and the folders it lies in where missing, as mkdir -p does; true
+// when it stands.
+bool MakeFolders(const QString& path);

@@ -4,13 +4,13 @@
 #include "common/FileOutput.h"
 #include "common/GitProcess.h"
 #include "common/RegularFile.h"
+#include "common/SystemName.h"
 #include "device/KeyComparison.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
 #include "keys/KeyListFile.h"
 #include "keys/KeyTable.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -46,7 +46,7 @@ bool makeFolder(const QString& folder, QString& reason)
         return false;
     }
     // The whole chain: a fresh system has no program folder, maybe no documents folder.
-    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+    if (MakeFolders(folder))
         return true;
     reason = QStringLiteral("Neuspelo pravljenje direktorijuma.");
     return false;
@@ -145,7 +145,7 @@ bool hasFieldCount(const QStringList& fields, int withoutOperator)
 // The records of one of the program's own CSV files; none for a file that does not exist.
 std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reason)
 {
-    if (!QFileInfo::exists(path))
+    if (!PathExists(path))
         return QList<QStringList>{};
     QByteArray bytes;
     if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
