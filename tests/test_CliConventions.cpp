@@ -557,6 +557,13 @@ private slots:
                                                          "@/Zgrada_\\350.csv"}}
             << QList<QByteArray>{"Zgrada_\xE8.csv", "Podaci_\xE8/Rezervne kopije/Registar_pre_*",
                                  "Ulaz_A_\xE8.json.lock", "Ulaz_B_\xE8.json.lock"};
+        QTest::newRow("portfolio: the registers in the data folder")
+            << NamedFiles{{"Podaci_\xE8/Zgrada/Bulevar_\xE8.csv", "ID klju\xC4\x8D"
+                                                                  "a;Vlasnik klju\xC4\x8D"
+                                                                  "a;Stan br.;Ulaz A;Napomena\n"
+                                                                  "AF-000000598E15-01;Ana;3;A;\n"}}
+            << QList<QStringList>{{"portfolio", "--data-folder", "@/Podaci_\\350", "find", "Ana"}}
+            << QList<QByteArray>{};
     }
 
     void fileNamesInTheLocalesBytes()
@@ -575,6 +582,9 @@ private slots:
         });
         const QByteArray at = QFile::encodeName(folder.path());
         for (const auto& [name, contents] : files) {
+            for (qsizetype slash = name.indexOf('/'); slash > 0;
+                 slash = name.indexOf('/', slash + 1))
+                ::mkdir((at + '/' + name.left(slash)).constData(), 0700);
             QFile file;
             const int fd = ::open((at + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));

@@ -4,20 +4,20 @@
 #include "building/EntranceTable.h"
 #include "building/RegisterEdits.h"
 #include "building/Sharing.h"
+#include "common/SystemName.h"
 #include "device/UploadBackup.h"
 #include "keys/KeyFilter.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 QStringList registerPaths(const QString& dataFolder)
 {
-    const QDir folder(dataFolder + u'/' + RegistersFolderName);
+    const QString folder = dataFolder + u'/' + RegistersFolderName;
     QStringList paths;
-    for (const QString& name :
-         folder.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
-        paths.append(folder.filePath(name));
+    for (const QString& name : FileNamesIn(folder, u".csv"))
+        paths.append(folder + u'/' + name);
     return paths;
 }
 

@@ -2,9 +2,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,4 +76,31 @@ bool MakeFolders(const QString& path)
     if (slash > 0 && !MakeFolders(path.left(slash)))
         return false;
     return ::mkdir(SystemName(path).constData(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
+}
+
+QStringList FileNamesIn(const QString& folder, QStringView suffix)
+{
+    QStringList names;
+    const int folderFd = ::open(SystemName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
+    if (!entries) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat status
+        {
+        };
+        const QString name = NameFromSystem(entry->d_name);
+        if (!name.startsWith(u'.') && name.endsWith(suffix, Qt::CaseInsensitive) &&
+            ::fstatat(folderFd, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode))
+            names.append(name);
+    }
+    ::closedir(entries);
+    std::sort(names.begin(), names.end(), [](const QString& one, const QString& other) {
+        const int order = one.compare(other, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : one < other;
+    });
+    return names;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // The bytes by which the system names files. Qt names them in UTF-8, and so does the program,
@@ -28,3 +29,6 @@ bool PathExists(const QString& path);
 // Makes the folder at path and the folders it lies in where missing, as mkdir -p does; true
 // when it stands.
 bool MakeFolders(const QString& path);
+// The names of the regular files in folder (links to one too) that end in suffix, in any case,
+// hidden ones (".name") left out; by name, case aside.
+QStringList FileNamesIn(const QString& folder, QStringView suffix);
