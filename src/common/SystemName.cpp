@@ -27,6 +27,11 @@ QString NameFromSystem(QByteArrayView name)
     return decoder ? decoder(name) : QFile::decodeName(name.toByteArray());
 }
 
+QString NameFromQt(const QString& name)
+{
+    return decoder ? decoder(QFile::encodeName(name)) : name;
+}
+
 void SetSystemNameCharset(NameEncoder encode, NameDecoder decode)
 {
     encoder = encode;

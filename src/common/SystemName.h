@@ -15,6 +15,8 @@
 QByteArray SystemName(const QString& path);
 // A name as the system gives it (a folder's entry), as text.
 QString NameFromSystem(QByteArrayView name);
+// A name that Qt read from the system (QStandardPaths), which decodes it as UTF-8, as text.
+QString NameFromQt(const QString& name);
 
 // The character set of file names from now on: its encoder and decoder, which must turn each
 // name back into the one it came from. Set before any file is named.

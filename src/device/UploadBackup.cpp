@@ -440,7 +440,7 @@ bool UploadBackup::finish(Feedback& feedback, const UploadRun& run) const
 
 QString DefaultDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
+    return NameFromQt(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)) + u'/' +
            DataFolderName;
 }
 
