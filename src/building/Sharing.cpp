@@ -662,6 +662,8 @@ ShareResult SharedFolder::sync()
     const QString busy =
         QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte ponovo");
     const QString remoteBranch = branch();
+    const QStringList fetch = {"fetch", "--quiet", Origin};
+    std::optional<GitCall> fetching; // the fetch each attempt merges
     {
         RepositoryLock lock(folder_);
         if (!lock.locked())
@@ -674,6 +676,9 @@ ShareResult SharedFolder::sync()
             result.lines.append(
                 QStringLiteral("Prekinuto spajanje je poništeno i biće ponovljeno."));
         }
+        // The office is asked while this laptop's files are looked through: a fetch touches
+        // neither the files nor the branch.
+        fetching.emplace(folder_, fetch);
         if (const QByteArray status = RunGit(folder_, {"status", "--porcelain", "-z"}).out;
             !status.isEmpty()) {
             // Files git does not know yet are added first; changed and removed ones go with the
@@ -692,11 +697,11 @@ ShareResult SharedFolder::sync()
     }
     const QString theirs = Origin + u'/' + remoteBranch;
     for (int attempt = 0; attempt < PushAttempts; ++attempt) {
-        if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
+        if (const GitResult fetched = fetching->finish(); !fetched.ok())
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("kancelarija nije dostupna: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
-                        .arg(fetch.reason())
+                        .arg(fetched.reason())
                         .arg(divergence(theirs).ahead)};
         int ahead = 0;
         {
@@ -734,8 +739,8 @@ ShareResult SharedFolder::sync()
             return result;
         }
         // Refused because the other laptop pushed first: the office moved since the fetch.
-        const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
-        if (!again.ok() || divergence(theirs).behind == 0)
+        fetching.emplace(folder_, fetch);
+        if (!fetching->finish().ok() || divergence(theirs).behind == 0)
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
