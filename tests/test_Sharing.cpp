@@ -416,6 +416,31 @@ private slots:
         QCOMPARE(officeFile(Register), merged);
     }
 
+    // Each laptop merged the other's commit by hand with git before either synced: the two
+    // histories part at two places, and the sync merges on git's choice of them.
+    void handMergesOnBothSides()
+    {
+        setUpOffice();
+        writeRegister(ana_, row(Petar, "Petar A.;1;A;A;") + DjurdjaRow);
+        QCOMPARE(git(ana_, {"commit", "-qam", "Ana"}).exitCode, 0);
+        writeRegister(marko_, PetarRow + row(Djurdja, "Đurđa M.;2;A;;"));
+        QCOMPARE(git(marko_, {"commit", "-qam", "Marko"}).exitCode, 0);
+        QCOMPARE(git(ana_, {"fetch", "--quiet", marko_, "main"}).exitCode, 0);
+        QCOMPARE(git(marko_, {"fetch", "--quiet", ana_, "main"}).exitCode, 0);
+        for (const QString& folder : {ana_, marko_})
+            QCOMPARE(git(folder, {"merge", "--quiet", "--no-edit", "FETCH_HEAD"}).exitCode, 0);
+        writeRegister(ana_, row(Petar, "Petar A.;7;A;A;") + row(Djurdja, "Đurđa M.;2;A;;"));
+        writeRegister(marko_, row(Petar, "Petar A.;1;A;A;") + row(Djurdja, "Đurđa M.;8;A;;"));
+        synced(ana_);
+        synced(marko_);
+        synced(ana_);
+        const QString merged =
+            Header + row(Petar, "Petar A.;7;A;A;") + row(Djurdja, "Đurđa M.;8;A;;");
+        QCOMPARE(read(ana_, Register), merged);
+        QCOMPARE(read(marko_, Register), merged);
+        QCOMPARE(officeFile(Register), merged);
+    }
+
     // The office out of reach: the commits wait, nothing is lost, a later sync delivers them.
     void unreachableOfficeWaits()
     {

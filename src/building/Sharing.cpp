@@ -324,7 +324,7 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
         RunGit(folder_,
                {"commit", "--quiet", "-m",
                 QStringLiteral("Datoteke koje su već bile na računaru: %1").arg(operatorName)});
-        result = mergeRemote(remoteBranch, false);
+        result = mergeRemote(remoteBranch, divergence(Origin + u'/' + remoteBranch));
         result.lines.prepend(QStringLiteral("Datoteke koje su već bile ovde su sačuvane i spojene "
                                             "sa kancelarijskim."));
     } else if (const GitResult reset =
@@ -340,21 +340,54 @@ ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
     return result;
 }
 
+SharedFolder::Divergence SharedFolder::divergence(const QString& theirs) const
+{
+    // Each commit on either side with its tree, the tip of each side first, and the commits
+    // where they parted (the boundary; one: the merge base).
+    const GitResult walk =
+        RunGit(folder_, {"rev-list", "--topo-order", "--left-right", "--boundary",
+                         "--no-commit-header", "--format=%m %T", "HEAD..." + theirs});
+    Divergence sides;
+    if (!walk.ok()) { // nothing fetched yet, before the first push
+        sides.ahead = RunGit(folder_, {"rev-list", "--count", "HEAD"}).text().toInt();
+        return sides;
+    }
+    int boundaries = 0;
+    QString boundary;
+    for (const QByteArray& line : walk.out.split('\n')) {
+        const QString tree = QString::fromLatin1(line.mid(2));
+        if (line.startsWith('<') && sides.ahead++ == 0)
+            sides.oursTree = tree;
+        else if (line.startsWith('>') && sides.behind++ == 0)
+            sides.theirsTree = tree;
+        else if (line.startsWith('-') && boundaries++ == 0)
+            boundary = tree;
+    }
+    // Histories that began apart part at nothing.
+    sides.baseTree = boundaries == 0 ? EmptyTree : boundaries == 1 ? boundary : QString();
+    return sides;
+}
+
 // Merges the remote's branch as fetched; the merge drivers merge registers and journals, what
 // they keep aside is committed after it. A refused merge is undone.
-ShareResult SharedFolder::mergeRemote(const QString& remoteBranch, bool fastForward)
+ShareResult SharedFolder::mergeRemote(const QString& remoteBranch, const Divergence& sides)
 {
     const QString theirs = Origin + u'/' + remoteBranch;
     const ShareResult taken{
         ShareOutcome::Done, {QStringLiteral("Preuzete izmene iz kancelarije.")}, {}};
-    if (fastForward) {
+    if (sides.ahead == 0) {
         if (const GitResult forward = RunGit(folder_, {"merge", "--quiet", "--ff-only", theirs});
             !forward.ok())
             return {ShareOutcome::Unreachable, {}, forward.reason()};
         return taken;
     }
-    const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
-    const std::optional<MergePlan> plan = planMerge(base.ok() ? base.text() : EmptyTree, theirs);
+    Divergence merging = sides;
+    if (merging.baseTree.isEmpty()) { // histories that parted at several places: git's choice
+        const GitResult base = RunGit(folder_, {"merge-base", "HEAD", theirs});
+        merging.baseTree =
+            RunGit(folder_, {"rev-parse", "--verify", "--quiet", base.text() + "^{tree}"}).text();
+    }
+    const std::optional<MergePlan> plan = planMerge(merging, theirs);
     if (!plan)
         return gitMerge(theirs); // a file of its own both sides changed: git's merge decides
     QStringList refusals;
@@ -411,28 +444,51 @@ ShareResult SharedFolder::gitMerge(const QString& theirs) const
 
 namespace {
 
-// One file's change on one side since the sides parted, as `git diff --raw -z` gives it.
+// One file's change on one side since the sides parted, as `git diff-tree --raw -z` gives it.
 struct FileChange
 {
     QString mode;
+    QString before; // the blob where the sides parted, the null blob where there was none
     QString blob;
     bool deleted = false;
 };
 
-QHash<QString, FileChange> changesOf(const QByteArray& raw)
+using TreeChanges = QHash<QString, FileChange>;
+
+// The changes of `git diff-tree --stdin -z --raw` over lines of two trees, by the second tree:
+// each tree's changes follow a line "TREE TREE" of their own (none where nothing changed).
+QHash<QString, TreeChanges> changesByTree(const QByteArray& raw)
 {
-    QHash<QString, FileChange> changes;
-    const QList<QByteArray> fields = raw.split('\0');
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        // ":100644 100644 OLD NEW M"
-        const QList<QByteArray> status = fields[i].split(' ');
-        if (status.size() < 5)
+    QHash<QString, TreeChanges> changes;
+    TreeChanges* side = nullptr;
+    qsizetype at = 0;
+    while (at < raw.size()) {
+        if (raw[at] != ':') {
+            const qsizetype end = raw.indexOf('\n', at);
+            if (end < 0)
+                break;
+            const QByteArray trees = raw.mid(at, end - at);
+            side = &changes[QString::fromLatin1(trees.mid(trees.indexOf(' ') + 1))];
+            at = end + 1;
+            continue;
+        }
+        // ":100644 100644 OLD NEW M" NUL path NUL
+        const qsizetype statusEnd = raw.indexOf('\0', at);
+        const qsizetype pathEnd = statusEnd < 0 ? -1 : raw.indexOf('\0', statusEnd + 1);
+        const QList<QByteArray> status = raw.mid(at, statusEnd - at).split(' ');
+        if (pathEnd < 0 || status.size() < 5 || !side)
             break;
-        changes.insert(QString::fromUtf8(fields[i + 1]),
-                       {QString::fromLatin1(status[1]), QString::fromLatin1(status[3]),
-                        status[4].startsWith('D')});
+        side->insert(QString::fromUtf8(raw.mid(statusEnd + 1, pathEnd - statusEnd - 1)),
+                     {QString::fromLatin1(status[1]), QString::fromLatin1(status[2]),
+                      QString::fromLatin1(status[3]), status[4].startsWith('D')});
+        at = pathEnd + 1;
     }
     return changes;
+}
+
+bool isNullObject(const QString& id)
+{
+    return id.count(u'0') == id.size();
 }
 
 // "Ana <ana@zelvo40dx.invalid> 1767225600 +0100", the operator as the repository's
@@ -479,16 +535,23 @@ QByteArray dataCommand(const QByteArray& bytes)
 // tree this laptop's with the office's changes of files only it changed and the program's merge
 // of the files both changed. None where both changed a file the program does not merge, or one
 // side deleted a file the other changed.
-std::optional<SharedFolder::MergePlan> SharedFolder::planMerge(const QString& base,
+std::optional<SharedFolder::MergePlan> SharedFolder::planMerge(const Divergence& sides,
                                                                const QString& theirs) const
 {
-    const auto changed = [&](const QString& side) {
-        return changesOf(
-            RunGit(folder_, {"diff", "--raw", "-z", "--no-renames", "--no-abbrev", base, side})
-                .out);
-    };
-    const QHash<QString, FileChange> here = changed(QStringLiteral("HEAD"));
-    const QHash<QString, FileChange> there = changed(theirs);
+    // Both sides' changes since they parted, through one git.
+    if (sides.baseTree.isEmpty())
+        return std::nullopt;
+    const QByteArray trees = (sides.baseTree + u' ' + sides.oursTree + u'\n' + sides.baseTree +
+                              u' ' + sides.theirsTree + u'\n')
+                                 .toLatin1();
+    const GitResult diff = RunGit(
+        folder_, {"diff-tree", "--stdin", "-r", "-z", "--raw", "--no-renames", "--no-abbrev"},
+        GitTimeoutMs, {}, trees);
+    if (!diff.ok())
+        return std::nullopt;
+    const QHash<QString, TreeChanges> changed = changesByTree(diff.out);
+    const TreeChanges here = changed.value(sides.oursTree);
+    const TreeChanges there = changed.value(sides.theirsTree);
     MergePlan plan;
     QStringList both;
     QByteArray changes;
@@ -506,37 +569,43 @@ std::optional<SharedFolder::MergePlan> SharedFolder::planMerge(const QString& ba
             both.append(path);
         }
     }
-    // The three versions of each file both changed, through one git.
+    // The three versions of each file both changed, through one git; a file new on both sides
+    // starts from nothing.
+    QSet<QString> wanted;
+    for (const QString& path : both)
+        wanted << here[path].before << here[path].blob << there[path].blob;
+    wanted.removeIf(isNullObject);
     QByteArray request;
-    for (const QString& path : both) {
-        for (const QString& side : {base, QStringLiteral("HEAD"), theirs})
-            request += (side + u':' + path).toUtf8() + '\n';
-    }
-    const GitResult blobs =
+    for (const QString& id : wanted)
+        request += id.toLatin1() + '\n';
+    const GitResult read =
         request.isEmpty() ? GitResult{true, false, 0, {}, {}}
                           : RunGit(folder_, {"cat-file", "--batch"}, GitTimeoutMs, {}, request);
-    if (!blobs.ok())
+    if (!read.ok())
         return std::nullopt;
-    qsizetype at = 0;
-    const auto next = [&]() -> QByteArray {
-        const qsizetype end = blobs.out.indexOf('\n', at);
-        if (end < 0)
-            return {};
-        const QByteArray header = blobs.out.mid(at, end - at);
-        at = end + 1;
-        if (header.endsWith(" missing"))
-            return QByteArray(""); // the file is new on both sides
-        const qsizetype size = header.mid(header.lastIndexOf(' ') + 1).toLongLong();
-        const QByteArray content = blobs.out.mid(at, size);
-        at += size + 1;
-        return content;
+    // "ID blob SIZE" LF content LF, for each
+    QHash<QString, QByteArray> blobs;
+    for (qsizetype at = 0; at < read.out.size();) {
+        const qsizetype end = read.out.indexOf('\n', at);
+        const QList<QByteArray> header = read.out.mid(at, end - at).split(' ');
+        if (end < 0 || header.size() != 3)
+            return std::nullopt;
+        const qsizetype size = header[2].toLongLong();
+        blobs.insert(QString::fromLatin1(header[0]), read.out.mid(end + 1, size));
+        at = end + 1 + size + 1;
+    }
+    const auto content = [&](const QString& id) {
+        return isNullObject(id) ? QByteArray("") : blobs.value(id);
     };
+    for (const QString& id : wanted) {
+        if (!blobs.contains(id))
+            return std::nullopt;
+    }
     QSet<QString> taken(there.keyBegin(), there.keyEnd());
     for (const QString& path : both) {
-        const QByteArray baseBytes = next();
-        const QByteArray ours = next();
-        const QByteArray theirsBytes = next();
-        MergedFile file = MergeFileBytes(folder_, path, baseBytes, ours, theirsBytes, theirs);
+        MergedFile file =
+            MergeFileBytes(folder_, path, content(here[path].before), content(here[path].blob),
+                           content(there[path].blob), theirs);
         if (!file.bytes.isNull()) {
             changes += "M 100644 inline " + path.toUtf8() + '\n' + dataCommand(file.bytes);
             if (!file.aside.isNull()) {
@@ -593,6 +662,8 @@ ShareResult SharedFolder::sync()
     const QString busy =
         QStringLiteral("drugi program ovog računara radi u spremištu; pokušajte ponovo");
     const QString remoteBranch = branch();
+    const QStringList fetch = {"fetch", "--quiet", Origin};
+    std::optional<GitCall> fetching; // the fetch each attempt merges
     {
         RepositoryLock lock(folder_);
         if (!lock.locked())
@@ -605,44 +676,49 @@ ShareResult SharedFolder::sync()
             result.lines.append(
                 QStringLiteral("Prekinuto spajanje je poništeno i biće ponovljeno."));
         }
-        if (!RunGit(folder_, {"status", "--porcelain"}).out.isEmpty()) {
-            RunGit(folder_, {"add", "-A"});
-            if (const GitResult commit =
-                    RunGit(folder_, {"commit", "--quiet", "-m", OutsideChangeMessage});
-                !commit.ok())
-                return {ShareOutcome::Unreachable, result.lines, commit.reason()};
+        // The office is asked while this laptop's files are looked through: a fetch touches
+        // neither the files nor the branch.
+        fetching.emplace(folder_, fetch);
+        if (const QByteArray status = RunGit(folder_, {"status", "--porcelain", "-z"}).out;
+            !status.isEmpty()) {
+            // Files git does not know yet are added first; changed and removed ones go with the
+            // commit itself.
+            const bool unknown =
+                status.startsWith("?? ") || status.contains(QByteArrayView("\0?? ", 4));
+            QStringList commit = {"commit", "--quiet", "-m", OutsideChangeMessage};
+            if (unknown)
+                RunGit(folder_, {"add", "-A"});
+            else
+                commit.append("--all");
+            if (const GitResult made = RunGit(folder_, commit); !made.ok())
+                return {ShareOutcome::Unreachable, result.lines, made.reason()};
             result.lines.append(QStringLiteral("Sačuvane izmene van programa."));
         }
     }
     const QString theirs = Origin + u'/' + remoteBranch;
-    // Commits here the office lacks, and commits there to merge (none before the first push).
-    const auto aheadBehind = [&] {
-        const QStringList counts =
-            RunGit(folder_, {"rev-list", "--left-right", "--count", "HEAD..." + theirs})
-                .text()
-                .split(u'\t');
-        if (counts.size() == 2)
-            return std::pair(counts[0].toInt(), counts[1].toInt());
-        return std::pair(RunGit(folder_, {"rev-list", "--count", "HEAD"}).text().toInt(), 0);
-    };
     for (int attempt = 0; attempt < PushAttempts; ++attempt) {
-        if (const GitResult fetch = RunGit(folder_, {"fetch", "--quiet", Origin}); !fetch.ok())
+        if (const GitResult fetched = fetching->finish(); !fetched.ok())
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("kancelarija nije dostupna: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")
-                        .arg(fetch.reason())
-                        .arg(aheadBehind().first)};
-        auto [ahead, behind] = aheadBehind();
-        if (behind > 0) {
+                        .arg(fetched.reason())
+                        .arg(divergence(theirs).ahead)};
+        int ahead = 0;
+        {
+            // The sides are read under the lock too: the merge is made on the HEAD they name.
             RepositoryLock lock(folder_);
             if (!lock.locked())
                 return {ShareOutcome::Unreachable, result.lines, busy};
-            ShareResult merged = mergeRemote(remoteBranch, ahead == 0);
-            result.lines += merged.lines;
-            if (!merged.error.isEmpty())
-                return {merged.outcome, result.lines, merged.error};
-            if (ahead > 0)
-                ++ahead; // the merge's own commit
+            const Divergence sides = divergence(theirs);
+            ahead = sides.ahead;
+            if (sides.behind > 0) {
+                ShareResult merged = mergeRemote(remoteBranch, sides);
+                result.lines += merged.lines;
+                if (!merged.error.isEmpty())
+                    return {merged.outcome, result.lines, merged.error};
+                if (ahead > 0)
+                    ++ahead; // the merge's own commit
+            }
         }
         if (const int open = openConflictCount(); open > 0)
             return {ShareOutcome::Conflicts, result.lines,
@@ -663,8 +739,8 @@ ShareResult SharedFolder::sync()
             return result;
         }
         // Refused because the other laptop pushed first: the office moved since the fetch.
-        const GitResult again = RunGit(folder_, {"fetch", "--quiet", Origin});
-        if (!again.ok() || aheadBehind().second == 0)
+        fetching.emplace(folder_, fetch);
+        if (!fetching->finish().ok() || divergence(theirs).behind == 0)
             return {ShareOutcome::Unreachable, result.lines,
                     QStringLiteral("slanje nije uspelo: %1; %2 izmena čeka sledeću "
                                    "sinhronizaciju, ništa nije izgubljeno")

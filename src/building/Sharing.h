@@ -99,13 +99,24 @@ public:
 
 private:
     QString configure(const QString& operatorName, const QString& remote) const;
-    ShareResult mergeRemote(const QString& branch, bool fastForward);
+    // How this laptop's branch and the office's parted: the commits on each side since, and the
+    // trees of both ends and of the place where they parted (empty where there are several).
+    struct Divergence
+    {
+        int ahead = 0;  // commits here the office lacks
+        int behind = 0; // commits there to merge
+        QString oursTree;
+        QString theirsTree;
+        QString baseTree;
+    };
+    Divergence divergence(const QString& theirs) const;
+    ShareResult mergeRemote(const QString& branch, const Divergence& sides);
     struct MergePlan
     {
         QByteArray stream; // for git fast-import
         QList<std::pair<QString, MergedFile>> merged;
     };
-    std::optional<MergePlan> planMerge(const QString& base, const QString& theirs) const;
+    std::optional<MergePlan> planMerge(const Divergence& sides, const QString& theirs) const;
     ShareResult gitMerge(const QString& theirs) const;
     QString freeName(const QString& path, const QSet<QString>& taken) const;
     void markSynced() const;

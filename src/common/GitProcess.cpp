@@ -35,37 +35,57 @@ QString GitResult::reason() const
                            : lines.last().trimmed();
 }
 
-GitResult RunGit(const QString& folder, const QStringList& arguments, int timeoutMs,
+GitCall::GitCall(const QString& folder, const QStringList& arguments, int timeoutMs,
                  const QProcessEnvironment& extra, const QByteArray& input)
+    : git_(std::make_unique<QProcess>()), deadline_(timeoutMs)
 {
-    QProcess git;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     // Git's messages are read for what happened (a refused push); in English they stay the same.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     environment.insert(extra);
-    git.setProcessEnvironment(environment);
-    git.setWorkingDirectory(folder);
+    git_->setProcessEnvironment(environment);
+    git_->setWorkingDirectory(folder);
     if (input.isEmpty())
-        git.setStandardInputFile(QProcess::nullDevice());
-    git.start(QStringLiteral("git"), arguments);
-    GitResult result;
-    result.started = git.waitForStarted(timeoutMs);
-    if (!result.started)
-        return result;
+        git_->setStandardInputFile(QProcess::nullDevice());
+    git_->start(QStringLiteral("git"), arguments);
+    if (!git_->waitForStarted(int(deadline_.remainingTime()))) {
+        result_ = GitResult();
+        return;
+    }
     if (!input.isEmpty()) {
-        git.write(input);
-        git.closeWriteChannel();
+        git_->write(input);
+        git_->closeWriteChannel();
     }
-    if (!git.waitForFinished(timeoutMs)) {
+}
+
+GitCall::~GitCall()
+{
+    finish();
+}
+
+GitResult GitCall::finish()
+{
+    if (result_)
+        return *result_;
+    GitResult result;
+    result.started = true;
+    if (!git_->waitForFinished(int(deadline_.remainingTime()))) {
         result.timedOut = true;
-        git.kill();
-        git.waitForFinished(-1);
+        git_->kill();
+        git_->waitForFinished(-1);
     }
-    result.exitCode = git.exitStatus() == QProcess::NormalExit ? git.exitCode() : -1;
-    result.out = git.readAllStandardOutput();
-    result.err = git.readAllStandardError();
+    result.exitCode = git_->exitStatus() == QProcess::NormalExit ? git_->exitCode() : -1;
+    result.out = git_->readAllStandardOutput();
+    result.err = git_->readAllStandardError();
+    result_ = result;
     return result;
+}
+
+GitResult RunGit(const QString& folder, const QStringList& arguments, int timeoutMs,
+                 const QProcessEnvironment& extra, const QByteArray& input)
+{
+    return GitCall(folder, arguments, timeoutMs, extra, input).finish();
 }
 
 QString SharingOperator(const QString& dataFolder)

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QProcess;
 
 // The git program, run directly (never through a shell) in a repository's folder. Nobody is
 // there to answer a question: git asks none (GIT_TERMINAL_PROMPT=0), and a call that does not
@@ -27,8 +33,28 @@ struct GitResult
     QString reason() const;
 };
 
-// `extra` is added to the environment (the merge driver's hints, for one); `input` is git's
-// standard input.
+// A git started now and waited for later, so that the program's other gits run meanwhile; its
+// time limit counts from its start. Waited for at the latest when it goes.
+class GitCall
+{
+public:
+    // `extra` is added to the environment (the merge driver's hints, for one); `input` is git's
+    // standard input.
+    GitCall(const QString& folder, const QStringList& arguments, int timeoutMs = GitTimeoutMs,
+            const QProcessEnvironment& extra = {}, const QByteArray& input = {});
+    ~GitCall();
+    GitCall(const GitCall&) = delete;
+    GitCall& operator=(const GitCall&) = delete;
+
+    GitResult finish();
+
+private:
+    std::unique_ptr<QProcess> git_;
+    QDeadlineTimer deadline_;
+    std::optional<GitResult> result_;
+};
+
+// A git run to its end.
 GitResult RunGit(const QString& folder, const QStringList& arguments, int timeoutMs = GitTimeoutMs,
                  const QProcessEnvironment& extra = {}, const QByteArray& input = {});
 
