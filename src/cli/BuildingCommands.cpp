@@ -42,19 +42,6 @@ namespace {
 
 using Command = Invocation::Command;
 
-ParsedCommandLine refuse(const QString& error)
-{
-    return {std::nullopt, error};
-}
-
-struct Subcommand
-{
-    QStringView name;
-    Command command;
-    int fewestOperands;
-    int mostOperands;
-};
-
 constexpr Subcommand Subcommands[] = {
     {u"adopt", Command::BuildingAdopt, 1, 1},     {u"status", Command::BuildingStatus, 1, 1},
     {u"apply", Command::BuildingApply, 1, 1},     {u"lost", Command::BuildingLost, 2, 2},
@@ -1176,44 +1163,45 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
         if (const auto state = OptionValue(arguments, i, u"--simulated")) {
             const auto named = namedValue(*state);
             if (!named)
-                return refuse(QStringLiteral("--simulated traži ULAZ=STANJE"));
+                return UsageRefusal(QStringLiteral("--simulated traži ULAZ=STANJE"));
             invocation.simulatedEntrances.append(*named);
             invocation.namedOrder.append(named->first);
         } else if (const auto file = OptionValue(arguments, i, u"--from")) {
             const auto named = namedValue(*file);
             if (!named)
-                return refuse(QStringLiteral("--from traži ULAZ=DATOTEKA"));
+                return UsageRefusal(QStringLiteral("--from traži ULAZ=DATOTEKA"));
             invocation.fromFiles.append(*named);
             invocation.namedOrder.append(named->first);
         } else if (const auto entrance = OptionValue(arguments, i, u"--entrance")) {
             if (entrance->isEmpty())
-                return refuse(QStringLiteral("--entrance traži naziv ulaza"));
+                return UsageRefusal(QStringLiteral("--entrance traži naziv ulaza"));
             invocation.entrances.append(*entrance);
         } else if (const auto folder = OptionValue(arguments, i, u"--data-folder")) {
             if (folder->isEmpty())
-                return refuse(QStringLiteral("--data-folder traži direktorijum"));
+                return UsageRefusal(QStringLiteral("--data-folder traži direktorijum"));
             invocation.dataFolder = *folder;
         } else if (const auto prefer = OptionValue(arguments, i, u"--prefer")) {
             invocation.prefer = *prefer;
         } else if (const auto replacement = OptionValue(arguments, i, u"--replace")) {
             if (replacement->isEmpty())
-                return refuse(QStringLiteral("--replace traži ID ključa"));
+                return UsageRefusal(QStringLiteral("--replace traži ID ključa"));
             invocation.replacement = *replacement;
         } else if (const auto apartment = OptionValue(arguments, i, u"--apartment")) {
             bool number = false;
             invocation.apartment = apartment->toInt(&number);
             if (!number)
-                return refuse(QStringLiteral("--apartment traži broj stana"));
+                return UsageRefusal(QStringLiteral("--apartment traži broj stana"));
         } else if (const auto owner = OptionValue(arguments, i, u"--owner")) {
             if (owner->isEmpty())
-                return refuse(QStringLiteral("--owner traži tekst"));
+                return UsageRefusal(QStringLiteral("--owner traži tekst"));
             invocation.owner = *owner;
         } else if (const auto latency = OptionValue(arguments, i, u"--simulated-latency")) {
             bool number = false;
             invocation.simulatedLatencyMs = latency->toInt(&number);
             if (!number || invocation.simulatedLatencyMs < 0 ||
                 invocation.simulatedLatencyMs > 1000)
-                return refuse(QStringLiteral("--simulated-latency traži milisekunde od 0 do 1000"));
+                return UsageRefusal(
+                    QStringLiteral("--simulated-latency traži milisekunde od 0 do 1000"));
         } else if (const auto usb = OptionValue(arguments, i, u"--usb")) {
             invocation.usbPath = *usb; // a worker's one entrance
         } else if (argument == u"--worker") {
@@ -1231,31 +1219,18 @@ ParsedCommandLine ParseBuildingCommandLine(const QStringList& arguments)
         } else if (argument == u"--force") {
             invocation.force = true;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
-    if (words.isEmpty())
-        return refuse(QStringLiteral("building: nedostaje podkomanda"));
-    const QString subcommand = words.takeFirst();
-    const auto known = std::find_if(std::begin(Subcommands), std::end(Subcommands),
-                                    [&](const Subcommand& s) { return s.name == subcommand; });
-    if (known == std::end(Subcommands))
-        return refuse(QStringLiteral("nepoznata podkomanda building %1").arg(subcommand));
-    if (words.size() < known->fewestOperands || words.size() > known->mostOperands)
-        return refuse(QStringLiteral("building %1: broj argumenata treba da bude %2, a dato je %3")
-                          .arg(subcommand)
-                          .arg(known->fewestOperands == known->mostOperands
-                                   ? QString::number(known->fewestOperands)
-                                   : QStringLiteral("%1 ili %2")
-                                         .arg(known->fewestOperands)
-                                         .arg(known->mostOperands))
-                          .arg(words.size()));
-    invocation.command = known->command;
-    invocation.operands = words;
+    ParsedCommandLine parsed =
+        WithSubcommand(invocation, words, Subcommands, QStringLiteral("building"));
+    if (!parsed.invocation)
+        return parsed;
+    invocation = *parsed.invocation;
     if (const QString misplaced = misplacedOption(invocation, yes); !misplaced.isEmpty())
-        return refuse(misplaced);
+        return UsageRefusal(misplaced);
     return {invocation, {}};
 }
 

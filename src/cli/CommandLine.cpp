@@ -5,13 +5,19 @@
 #include "cli/SettingsCommands.h"
 #include "cli/ShareCommands.h"
 
+#include <algorithm>
+
 namespace {
 
 using Command = Invocation::Command;
 
-ParsedCommandLine refuse(const QString& error)
+// "list: broj argumenata treba da bude 1, a ne 2"
+QString operandCountError(const QString& name, int fewest, int most, qsizetype given)
 {
-    return {std::nullopt, error};
+    const QString wanted = fewest == most ? QString::number(fewest)
+                                          : QStringLiteral("%1 ili %2").arg(fewest).arg(most);
+    return name +
+           QStringLiteral(": broj argumenata treba da bude %1, a ne %2").arg(wanted).arg(given);
 }
 
 const QString FormatError = QStringLiteral("--format traži zvk ili csv");
@@ -31,7 +37,7 @@ std::optional<ParsedCommandLine> parseHelpOrVersion(const QStringList& arguments
         if (!help && argument != u"--version")
             continue;
         if (i + 1 < arguments.size())
-            return refuse(QStringLiteral("posle %1 ne sme da stoji ništa").arg(argument));
+            return UsageRefusal(QStringLiteral("posle %1 ne sme da stoji ništa").arg(argument));
         Invocation invocation;
         invocation.command = help ? Command::Help : Command::Version;
         return ParsedCommandLine{invocation, {}};
@@ -44,9 +50,7 @@ ParsedCommandLine withOperands(Invocation invocation, const QStringList& operand
                                const QString& name)
 {
     if (operands.size() != count)
-        return refuse(name + QStringLiteral(": broj argumenata treba da bude %1, a ne %2")
-                                 .arg(count)
-                                 .arg(operands.size()));
+        return UsageRefusal(operandCountError(name, count, count, operands.size()));
     invocation.operands = operands;
     return {invocation, {}};
 }
@@ -61,9 +65,9 @@ ParsedCommandLine parseConvert(const QStringList& arguments)
         if (const std::optional<QString> format = OptionValue(arguments, i, u"--format")) {
             invocation.format = *format;
             if (!IsKeyListFormat(invocation.format))
-                return refuse(FormatError);
+                return UsageRefusal(FormatError);
         } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
         } else {
             files.append(arguments.at(i));
         }
@@ -103,10 +107,10 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
             if (name != argument)
                 taken << argument.section(u'=', 1);
             if (taken.size() > values + 1)
-                return refuse(QStringLiteral("%1 ne prima vrednost").arg(name));
+                return UsageRefusal(QStringLiteral("%1 ne prima vrednost").arg(name));
             while (taken.size() <= values) {
                 if (++i >= arguments.size())
-                    return refuse(
+                    return UsageRefusal(
                         QStringLiteral("%1 traži broj vrednosti: %2").arg(name).arg(values));
                 taken << arguments.at(i);
             }
@@ -114,25 +118,26 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         } else if (const std::optional<QString> state = OptionValue(arguments, i, u"--simulated")) {
             invocation.simulatedState = *state;
             if (invocation.simulatedState.isEmpty())
-                return refuse(QStringLiteral("--simulated traži datoteku stanja"));
+                return UsageRefusal(QStringLiteral("--simulated traži datoteku stanja"));
         } else if (const std::optional<QString> file = OptionValue(arguments, i, u"--backup")) {
             invocation.backupPath = *file;
             if (invocation.backupPath.isEmpty())
-                return refuse(QStringLiteral("--backup traži datoteku"));
+                return UsageRefusal(QStringLiteral("--backup traži datoteku"));
         } else if (const std::optional<QString> folder =
                        OptionValue(arguments, i, u"--data-folder")) {
             invocation.dataFolder = *folder;
             if (invocation.dataFolder.isEmpty())
-                return refuse(QStringLiteral("--data-folder traži direktorijum"));
+                return UsageRefusal(QStringLiteral("--data-folder traži direktorijum"));
         } else if (const std::optional<QString> format = OptionValue(arguments, i, u"--format")) {
             invocation.format = *format;
             if (!IsKeyListFormat(invocation.format))
-                return refuse(FormatError);
+                return UsageRefusal(FormatError);
         } else if (argument == u"--first-512") {
             invocation.first512 = true;
         } else if (argument == u"--usb") {
             if (++i >= arguments.size() || arguments.at(i).isEmpty())
-                return refuse(QStringLiteral("--usb traži USB putanju, kako je devices ispisuje"));
+                return UsageRefusal(
+                    QStringLiteral("--usb traži USB putanju, kako je devices ispisuje"));
             invocation.usbPath = arguments.at(i);
         } else if (argument == u"--trace") {
             invocation.trace = true;
@@ -143,51 +148,53 @@ ParsedCommandLine parseDevice(const QStringList& arguments)
         } else if (argument == u"--verify") {
             invocation.verify = true;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
     if (words.isEmpty())
-        return refuse(QStringLiteral("device: nedostaje podkomanda"));
+        return UsageRefusal(QStringLiteral("device: nedostaje podkomanda"));
     if (!invocation.usbPath.isEmpty() && !invocation.simulatedState.isEmpty())
-        return refuse(QStringLiteral("--usb bira USB uređaj; simulirani uređaj ga nema"));
+        return UsageRefusal(QStringLiteral("--usb bira USB uređaj; simulirani uređaj ga nema"));
 
     const QString subcommand = words.takeFirst();
     if (const std::optional<Command> settings = SettingsSubcommand(subcommand)) {
         if (invocation.verify || invocation.first512 || !invocation.backupPath.isEmpty())
-            return refuse(QStringLiteral("--verify, --first-512 i --backup idu samo uz upload"));
+            return UsageRefusal(
+                QStringLiteral("--verify, --first-512 i --backup idu samo uz upload"));
         invocation.command = *settings;
         const QString error = ParseSettingsOptions(invocation, settingsOptions, words, yes);
         if (!error.isEmpty())
-            return refuse(error);
+            return UsageRefusal(error);
         return {invocation, {}};
     }
     if (!invocation.format.isEmpty() && subcommand != u"dump")
-        return refuse(QStringLiteral("--format ide samo uz dump"));
+        return UsageRefusal(QStringLiteral("--format ide samo uz dump"));
     if (!settingsOptions.isEmpty())
-        return refuse(QStringLiteral("%1 ne ide uz %2").arg(settingsOptions.first(), subcommand));
+        return UsageRefusal(
+            QStringLiteral("%1 ne ide uz %2").arg(settingsOptions.first(), subcommand));
     if (subcommand == u"upload") {
         if (!yes)
-            return refuse(QStringLiteral("upload menja celu memoriju ključeva uređaja; "
-                                         "dodajte --yes da bi upis počeo"));
+            return UsageRefusal(QStringLiteral("upload menja celu memoriju ključeva uređaja; "
+                                               "dodajte --yes da bi upis počeo"));
     } else if (yes || invocation.verify || invocation.first512 ||
                !invocation.backupPath.isEmpty()) {
-        return refuse(
+        return UsageRefusal(
             QStringLiteral("--verify, --first-512 i --backup idu samo uz upload, --yes uz "
                            "upload i upise komandi podešavanja"));
     }
     // Standard input carries the password's line, or a key list, but not both.
     if (invocation.passwordFromStdin && subcommand != u"dump" && words.contains(u"-"))
-        return refuse(QStringLiteral("--password-stdin čita standardni ulaz; lista ključeva "
-                                     "tada ne može da dođe iz \"-\""));
+        return UsageRefusal(QStringLiteral("--password-stdin čita standardni ulaz; lista ključeva "
+                                           "tada ne može da dođe iz \"-\""));
     for (const DeviceSubcommand& known : DeviceSubcommands) {
         if (subcommand == known.name) {
             invocation.command = known.command;
             return withOperands(invocation, words, known.operands, subcommand);
         }
     }
-    return refuse(QStringLiteral("nepoznata podkomanda device %1").arg(subcommand));
+    return UsageRefusal(QStringLiteral("nepoznata podkomanda device %1").arg(subcommand));
 }
 
 // register IN OUT [--identification TEXT]
@@ -199,10 +206,10 @@ ParsedCommandLine parseRegister(const QStringList& arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == u"--identification") {
             if (++i >= arguments.size())
-                return refuse(QStringLiteral("--identification traži tekst"));
+                return UsageRefusal(QStringLiteral("--identification traži tekst"));
             invocation.identification = arguments.at(i);
         } else if (arguments.at(i).startsWith(u'-') && arguments.at(i).size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(arguments.at(i)));
         } else {
             files.append(arguments.at(i));
         }
@@ -211,6 +218,29 @@ ParsedCommandLine parseRegister(const QStringList& arguments)
 }
 
 } // namespace
+
+ParsedCommandLine UsageRefusal(const QString& reason)
+{
+    return {std::nullopt, reason};
+}
+
+ParsedCommandLine WithSubcommand(Invocation invocation, QStringList words,
+                                 std::span<const Subcommand> subcommands, const QString& group)
+{
+    if (words.isEmpty())
+        return UsageRefusal(QStringLiteral("%1: nedostaje podkomanda").arg(group));
+    const QString name = words.takeFirst();
+    const auto known = std::find_if(subcommands.begin(), subcommands.end(),
+                                    [&](const Subcommand& s) { return s.name == name; });
+    if (known == subcommands.end())
+        return UsageRefusal(QStringLiteral("nepoznata podkomanda %1 %2").arg(group, name));
+    if (words.size() < known->fewestOperands || words.size() > known->mostOperands)
+        return UsageRefusal(operandCountError(group + u' ' + name, known->fewestOperands,
+                                              known->mostOperands, words.size()));
+    invocation.command = known->command;
+    invocation.operands = words;
+    return {invocation, {}};
+}
 
 std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, QStringView name)
 {
@@ -235,14 +265,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     if (std::optional<ParsedCommandLine> helpOrVersion = parseHelpOrVersion(arguments))
         return *std::move(helpOrVersion);
     if (arguments.isEmpty())
-        return refuse(QStringLiteral("nedostaje komanda"));
+        return UsageRefusal(QStringLiteral("nedostaje komanda"));
 
     const QString command = arguments.first();
     const QStringList rest = arguments.mid(1);
     Invocation invocation;
     if (command == u"check-id") {
         if (rest.isEmpty())
-            return refuse(QStringLiteral("check-id: navedite bar jedan ID ključa"));
+            return UsageRefusal(QStringLiteral("check-id: navedite bar jedan ID ključa"));
         invocation.command = Command::CheckId;
         invocation.operands = rest;
         return {invocation, {}};
@@ -267,7 +297,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         return ParseShareCommandLine(rest);
     if (command == u"portfolio")
         return ParsePortfolioCommandLine(rest);
-    return refuse(QStringLiteral("nepoznata komanda %1").arg(command));
+    return UsageRefusal(QStringLiteral("nepoznata komanda %1").arg(command));
 }
 
 QString UsageText()

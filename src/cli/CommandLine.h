@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <utility>
 
 // What one run of the command-line tool is asked to do.
@@ -111,6 +112,25 @@ struct ParsedCommandLine
     std::optional<Invocation> invocation;
     QString error; // why the arguments were refused, when there is no invocation
 };
+
+// A command line refused for a reason, as a usage error.
+ParsedCommandLine UsageRefusal(const QString& reason);
+
+// A word of a command with subcommands ("building adopt", "share sync") and how many operands
+// it takes.
+struct Subcommand
+{
+    QStringView name;
+    Invocation::Command command;
+    int fewestOperands;
+    int mostOperands;
+};
+
+// The invocation of the subcommand that `words` begin with, the rest of them its operands; a
+// usage error when `group` (the command's name) has no such subcommand or it takes another
+// number of operands.
+ParsedCommandLine WithSubcommand(Invocation invocation, QStringList words,
+                                 std::span<const Subcommand> subcommands, const QString& group);
 
 // The value of an option given as "NAME VALUE" or "NAME=VALUE" at position i (an empty one
 // when it is missing); i moves past a separate value. No value when the argument is another.

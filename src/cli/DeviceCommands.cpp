@@ -26,7 +26,6 @@
 #include "sim/SimulatedBackend.h"
 #include "sim/StateFile.h"
 
-
 #include <algorithm>
 
 #include <sys/stat.h>

@@ -8,11 +8,6 @@ namespace {
 
 using Command = Invocation::Command;
 
-ParsedCommandLine refuse(const QString& error)
-{
-    return {std::nullopt, error};
-}
-
 int status(const QString& dataFolder)
 {
     bool waits = false;
@@ -56,25 +51,26 @@ ParsedCommandLine ParsePortfolioCommandLine(const QStringList& arguments)
         const QString& argument = arguments.at(i);
         if (const auto folder = OptionValue(arguments, i, u"--data-folder")) {
             if (folder->isEmpty())
-                return refuse(QStringLiteral("--data-folder traži direktorijum"));
+                return UsageRefusal(QStringLiteral("--data-folder traži direktorijum"));
             invocation.dataFolder = *folder;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
     if (words.isEmpty())
-        return refuse(QStringLiteral("portfolio: nedostaje podkomanda"));
+        return UsageRefusal(QStringLiteral("portfolio: nedostaje podkomanda"));
     const QString subcommand = words.takeFirst();
     if (subcommand == u"status" && words.isEmpty()) {
         invocation.command = Command::PortfolioStatus;
     } else if (subcommand == u"find" && words.size() == 1 && !words.front().isEmpty()) {
         invocation.command = Command::PortfolioFind;
     } else if (subcommand == u"status" || subcommand == u"find") {
-        return refuse(QStringLiteral("portfolio %1: pogrešan broj argumenata").arg(subcommand));
+        return UsageRefusal(
+            QStringLiteral("portfolio %1: pogrešan broj argumenata").arg(subcommand));
     } else {
-        return refuse(QStringLiteral("nepoznata podkomanda portfolio %1").arg(subcommand));
+        return UsageRefusal(QStringLiteral("nepoznata podkomanda portfolio %1").arg(subcommand));
     }
     invocation.operands = words;
     return {invocation, {}};

@@ -10,19 +10,6 @@ namespace {
 
 using Command = Invocation::Command;
 
-ParsedCommandLine refuse(const QString& error)
-{
-    return {std::nullopt, error};
-}
-
-struct Subcommand
-{
-    QStringView name;
-    Command command;
-    int fewestOperands;
-    int mostOperands;
-};
-
 constexpr Subcommand Subcommands[] = {
     {u"init", Command::ShareInit, 0, 0},
     {u"clone", Command::ShareClone, 1, 1},
@@ -141,49 +128,41 @@ ParsedCommandLine ParseShareCommandLine(const QStringList& arguments)
             words.append(argument);
         } else if (const auto folder = OptionValue(arguments, i, u"--data-folder")) {
             if (folder->isEmpty())
-                return refuse(QStringLiteral("--data-folder traži direktorijum"));
+                return UsageRefusal(QStringLiteral("--data-folder traži direktorijum"));
             invocation.dataFolder = *folder;
         } else if (const auto name = OptionValue(arguments, i, u"--operator")) {
             invocation.operatorName = name->trimmed();
         } else if (const auto remote = OptionValue(arguments, i, u"--remote")) {
             if (remote->isEmpty())
-                return refuse(QStringLiteral("--remote traži adresu spremišta"));
+                return UsageRefusal(QStringLiteral("--remote traži adresu spremišta"));
             invocation.remote = *remote;
         } else if (const auto building = OptionValue(arguments, i, u"--building")) {
             if (building->isEmpty())
-                return refuse(QStringLiteral("--building traži naziv zgrade"));
+                return UsageRefusal(QStringLiteral("--building traži naziv zgrade"));
             invocation.building = *building;
         } else if (const auto entrance = OptionValue(arguments, i, u"--entrance")) {
             if (entrance->isEmpty())
-                return refuse(QStringLiteral("--entrance traži naziv ulaza"));
+                return UsageRefusal(QStringLiteral("--entrance traži naziv ulaza"));
             invocation.entrances = {*entrance};
         } else if (const auto key = OptionValue(arguments, i, u"--key")) {
             if (!KeyIdHasForm(key->toUpper()))
-                return refuse(QStringLiteral("--key traži ID ključa"));
+                return UsageRefusal(QStringLiteral("--key traži ID ključa"));
             invocation.keyId = key->toUpper();
         } else if (const auto take = OptionValue(arguments, i, u"--take")) {
             invocation.take = *take;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return refuse(QStringLiteral("nepoznata opcija %1").arg(argument));
+            return UsageRefusal(QStringLiteral("nepoznata opcija %1").arg(argument));
         } else {
             words.append(argument);
         }
     }
-    if (words.isEmpty())
-        return refuse(QStringLiteral("share: nedostaje podkomanda"));
-    const QString subcommand = words.takeFirst();
-    const auto known = std::find_if(std::begin(Subcommands), std::end(Subcommands),
-                                    [&](const Subcommand& s) { return s.name == subcommand; });
-    if (known == std::end(Subcommands))
-        return refuse(QStringLiteral("nepoznata podkomanda share %1").arg(subcommand));
-    if (words.size() < known->fewestOperands || words.size() > known->mostOperands)
-        return refuse(QStringLiteral("share %1: pogrešan broj argumenata (%2)")
-                          .arg(subcommand)
-                          .arg(words.size()));
-    invocation.command = known->command;
-    invocation.operands = words;
+    ParsedCommandLine parsed =
+        WithSubcommand(invocation, words, Subcommands, QStringLiteral("share"));
+    if (!parsed.invocation)
+        return parsed;
+    invocation = *parsed.invocation;
     if (const QString misplaced = misplacedOption(invocation); !misplaced.isEmpty())
-        return refuse(misplaced);
+        return UsageRefusal(misplaced);
     return {invocation, {}};
 }
 
