@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString NoteTitle = QStringLiteral("Napomena");
 const QString LostPrefix = QStringLiteral("Izgubljen");
 
 // The identification travels as one byte a character, at most 31 of them.
@@ -26,30 +25,6 @@ constexpr int MaxEntranceNameLength = 31;
 
 // The register's own columns before the entrances: the key grid's first three titles.
 constexpr int EntranceColumnsStart = 3;
-
-QString cellOf(EntranceState state)
-{
-    switch (state) {
-    case EntranceState::Active:
-        return QStringLiteral("A");
-    case EntranceState::Inactive:
-        return QStringLiteral("N");
-    case EntranceState::NotStored:
-        break;
-    }
-    return {};
-}
-
-std::optional<EntranceState> stateOfCell(QStringView cell)
-{
-    if (cell.isEmpty())
-        return EntranceState::NotStored;
-    if (cell.compare(u"A", Qt::CaseInsensitive) == 0)
-        return EntranceState::Active;
-    if (cell.compare(u"N", Qt::CaseInsensitive) == 0)
-        return EntranceState::Inactive;
-    return std::nullopt;
-}
 
 QString fault(int line, int column, const QString& what)
 {
@@ -124,7 +99,7 @@ private:
         headerFields = int(fields.size());
         columnCount = headerFields;
         if (columnCount > EntranceColumnsStart &&
-            fields.back().trimmed().compare(NoteTitle, Qt::CaseInsensitive) == 0)
+            fields.back().trimmed().compare(RegisterNoteTitle, Qt::CaseInsensitive) == 0)
             noteColumn = --columnCount;
         for (int column = EntranceColumnsStart; column < columnCount; ++column) {
             const QString name = fields[column].toString();
@@ -182,7 +157,7 @@ private:
         for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
             const int column = EntranceColumnsStart + entrance;
             const QStringView cell = field(column).trimmed();
-            const std::optional<EntranceState> state = stateOfCell(cell);
+            const std::optional<EntranceState> state = EntranceStateOfCell(cell);
             if (!state)
                 return fault(line, column + 1,
                              QStringLiteral("„%1“ nije A, N ni prazno polje (ulaz „%2“)")
@@ -230,6 +205,30 @@ private:
 };
 
 } // namespace
+
+QString EntranceCellText(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::Active:
+        return QStringLiteral("A");
+    case EntranceState::Inactive:
+        return QStringLiteral("N");
+    case EntranceState::NotStored:
+        break;
+    }
+    return {};
+}
+
+std::optional<EntranceState> EntranceStateOfCell(QStringView cell)
+{
+    if (cell.isEmpty())
+        return EntranceState::NotStored;
+    if (cell.compare(u"A", Qt::CaseInsensitive) == 0)
+        return EntranceState::Active;
+    if (cell.compare(u"N", Qt::CaseInsensitive) == 0)
+        return EntranceState::Inactive;
+    return std::nullopt;
+}
 
 int BuildingRegister::keyIndex(const QString& keyId) const
 {
@@ -301,12 +300,12 @@ QByteArray BuildingRegisterBytes(const BuildingRegister& reg)
     const KeyTable::ColumnTitles& titles = KeyTable::columnTitles();
     QStringList header = {titles[KeyTable::KeyIdColumn], titles[KeyTable::OwnerColumn],
                           titles[KeyTable::GroupColumn]};
-    header << reg.entrances << NoteTitle;
+    header << reg.entrances << RegisterNoteTitle;
     QString text = CsvLine(header);
     for (const RegisterKey& key : reg.keys) {
         QStringList fields = {key.keyId, key.owner, QString::number(key.apartment)};
         for (int entrance = 0; entrance < reg.entrances.size(); ++entrance)
-            fields << cellOf(key.stateAt(entrance));
+            fields << EntranceCellText(key.stateAt(entrance));
         fields << key.note;
         text += CsvLine(fields);
     }

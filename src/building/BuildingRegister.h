@@ -79,6 +79,14 @@ struct BuildingRegisterReadResult
 BuildingRegisterReadResult ReadBuildingRegister(const QString& path);
 BuildingRegisterReadResult ParseBuildingRegister(const QByteArray& bytes);
 
+// The title of the register's last column.
+inline const QString RegisterNoteTitle = QStringLiteral("Napomena");
+
+// An entrance's cell as the register file holds it: "A" active, "N" inactive, empty not stored;
+// and back, of either letter case (none for another text).
+QString EntranceCellText(EntranceState state);
+std::optional<EntranceState> EntranceStateOfCell(QStringView cell);
+
 // The register as a CSV file: UTF-8 with a byte-order mark, ";", CRLF, "Napomena" last.
 QByteArray BuildingRegisterBytes(const BuildingRegister& reg);
 // Writes it through WriteOutputFile; on failure false with the system's reason in reason.

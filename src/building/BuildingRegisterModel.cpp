@@ -12,32 +12,6 @@ namespace {
 
 const QString DateFormat = QStringLiteral("dd.MM.yyyy.");
 
-Qt::CheckState checkOf(EntranceState state)
-{
-    switch (state) {
-    case EntranceState::Active:
-        return Qt::Checked;
-    case EntranceState::Inactive:
-        return Qt::PartiallyChecked;
-    case EntranceState::NotStored:
-        break;
-    }
-    return Qt::Unchecked;
-}
-
-EntranceState stateOfCheck(Qt::CheckState check)
-{
-    switch (check) {
-    case Qt::Checked:
-        return EntranceState::Active;
-    case Qt::PartiallyChecked:
-        return EntranceState::Inactive;
-    case Qt::Unchecked:
-        break;
-    }
-    return EntranceState::NotStored;
-}
-
 QStringList keyIds(const BuildingRegister& reg)
 {
     QStringList ids;
@@ -70,6 +44,32 @@ QString reasonOf(const QString& readerFault)
 }
 
 } // namespace
+
+Qt::CheckState CheckOfEntranceState(EntranceState state)
+{
+    switch (state) {
+    case EntranceState::Active:
+        return Qt::Checked;
+    case EntranceState::Inactive:
+        return Qt::PartiallyChecked;
+    case EntranceState::NotStored:
+        break;
+    }
+    return Qt::Unchecked;
+}
+
+EntranceState EntranceStateOfCheck(Qt::CheckState check)
+{
+    switch (check) {
+    case Qt::Checked:
+        return EntranceState::Active;
+    case Qt::PartiallyChecked:
+        return EntranceState::Inactive;
+    case Qt::Unchecked:
+        break;
+    }
+    return EntranceState::NotStored;
+}
 
 EntranceState NextEntranceState(EntranceState state)
 {
@@ -319,7 +319,7 @@ QVariant BuildingRegisterModel::data(const QModelIndex& index, int role) const
     const int entrance = entranceOfColumn(index.column());
     if (entrance >= 0) {
         if (role == Qt::CheckStateRole)
-            return checkOf(key.stateAt(entrance));
+            return CheckOfEntranceState(key.stateAt(entrance));
         if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
             return QStringLiteral("%1: %2").arg(
                 reg_.entrances[entrance],
@@ -347,7 +347,8 @@ bool BuildingRegisterModel::setData(const QModelIndex& index, const QVariant& va
     const int entrance = entranceOfColumn(index.column());
     if (!index.isValid() || entrance < 0 || role != Qt::CheckStateRole)
         return false;
-    return setEntranceCell(index.row(), entrance, stateOfCheck(value.value<Qt::CheckState>()))
+    return setEntranceCell(index.row(), entrance,
+                           EntranceStateOfCheck(value.value<Qt::CheckState>()))
         .isEmpty();
 }
 

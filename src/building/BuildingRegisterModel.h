@@ -11,6 +11,11 @@
 #include <functional>
 #include <optional>
 
+// An entrance's state as a check shows it: checked active, partly checked inactive, unchecked
+// not stored; and back.
+Qt::CheckState CheckOfEntranceState(EntranceState state);
+EntranceState EntranceStateOfCheck(Qt::CheckState check);
+
 // The order a click or Space steps an entrance's state in: not stored, active, inactive, not
 // stored again.
 EntranceState NextEntranceState(EntranceState state);

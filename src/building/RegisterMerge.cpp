@@ -18,32 +18,6 @@ const QString& apartmentField()
     return KeyTable::columnTitles()[KeyTable::GroupColumn];
 }
 
-const QString NoteField = QStringLiteral("Napomena");
-
-QString cellText(EntranceState state)
-{
-    switch (state) {
-    case EntranceState::Active:
-        return QStringLiteral("A");
-    case EntranceState::Inactive:
-        return QStringLiteral("N");
-    case EntranceState::NotStored:
-        break;
-    }
-    return {};
-}
-
-std::optional<EntranceState> cellState(const QString& text)
-{
-    if (text.isEmpty())
-        return EntranceState::NotStored;
-    if (text == u"A")
-        return EntranceState::Active;
-    if (text == u"N")
-        return EntranceState::Inactive;
-    return std::nullopt;
-}
-
 // The fields of a key by name: owner, apartment, one per entrance of `entrances`, note.
 QHash<QString, QString> fieldsOf(const BuildingRegister& reg, const RegisterKey& key,
                                  const QStringList& entrances)
@@ -52,14 +26,14 @@ QHash<QString, QString> fieldsOf(const BuildingRegister& reg, const RegisterKey&
     fields.insert(ownerField(), key.owner);
     fields.insert(apartmentField(), QString::number(key.apartment));
     for (const QString& name : entrances)
-        fields.insert(name, cellText(key.stateAt(reg.entranceIndex(name))));
-    fields.insert(NoteField, key.note);
+        fields.insert(name, EntranceCellText(key.stateAt(reg.entranceIndex(name))));
+    fields.insert(RegisterNoteTitle, key.note);
     return fields;
 }
 
 QStringList fieldOrder(const QStringList& entrances)
 {
-    return QStringList{ownerField(), apartmentField()} + entrances + QStringList{NoteField};
+    return QStringList{ownerField(), apartmentField()} + entrances + QStringList{RegisterNoteTitle};
 }
 
 const RegisterKey* keyOf(const BuildingRegister& reg, const QHash<QString, int>& rows,
@@ -174,8 +148,8 @@ private:
         key.owner = fields[ownerField()];
         key.apartment = fields[apartmentField()].toInt();
         for (const QString& name : result_.reg.entrances)
-            key.states.append(cellState(fields[name]).value_or(EntranceState::NotStored));
-        key.note = fields[NoteField];
+            key.states.append(EntranceStateOfCell(fields[name]).value_or(EntranceState::NotStored));
+        key.note = fields[RegisterNoteTitle];
         return key;
     }
 
@@ -212,7 +186,7 @@ QString KeyValueText(const BuildingRegister& reg, const RegisterKey& key)
     QStringList fields = {key.owner, QString::number(key.apartment)};
     for (int entrance = 0; entrance < reg.entrances.size(); ++entrance) {
         if (key.stateAt(entrance) != EntranceState::NotStored)
-            fields << reg.entrances[entrance] + u'=' + cellText(key.stateAt(entrance));
+            fields << reg.entrances[entrance] + u'=' + EntranceCellText(key.stateAt(entrance));
     }
     fields << key.note;
     return stripLineEnd(CsvLine(fields));
@@ -239,7 +213,7 @@ std::optional<RegisterKey> keyOfValueText(BuildingRegister& reg, const QString& 
     for (int i = 2; i + 1 < fields.size(); ++i) {
         const qsizetype equals = fields[i].lastIndexOf(u'=');
         const std::optional<EntranceState> state =
-            equals > 0 ? cellState(fields[i].mid(equals + 1)) : std::nullopt;
+            equals > 0 ? EntranceStateOfCell(fields[i].mid(equals + 1)) : std::nullopt;
         if (!state)
             return std::nullopt;
         const QString name = fields[i].left(equals);
@@ -286,10 +260,10 @@ QString SetFieldValue(BuildingRegister& reg, const QString& keyId, const QString
         key.apartment = value.toInt(&number);
         if (!number)
             return QStringLiteral("stan „%1“ nije broj").arg(value);
-    } else if (field == NoteField) {
+    } else if (field == RegisterNoteTitle) {
         key.note = value;
     } else if (const int entrance = reg.entranceIndex(field); entrance >= 0) {
-        const std::optional<EntranceState> state = cellState(value);
+        const std::optional<EntranceState> state = EntranceStateOfCell(value);
         if (!state)
             return QStringLiteral("„%1“ nije A, N ni prazno polje").arg(value);
         key.states.resize(reg.entrances.size());

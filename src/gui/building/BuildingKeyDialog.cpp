@@ -18,32 +18,6 @@
 
 namespace {
 
-Qt::CheckState checkOf(EntranceState state)
-{
-    switch (state) {
-    case EntranceState::Active:
-        return Qt::Checked;
-    case EntranceState::Inactive:
-        return Qt::PartiallyChecked;
-    case EntranceState::NotStored:
-        break;
-    }
-    return Qt::Unchecked;
-}
-
-EntranceState stateOf(const QCheckBox& check)
-{
-    switch (check.checkState()) {
-    case Qt::Checked:
-        return EntranceState::Active;
-    case Qt::PartiallyChecked:
-        return EntranceState::Inactive;
-    case Qt::Unchecked:
-        break;
-    }
-    return EntranceState::NotStored;
-}
-
 // An entrance's check, stepped as the register's cell is.
 class EntranceCheck : public QCheckBox
 {
@@ -54,7 +28,10 @@ public:
     }
 
 protected:
-    void nextCheckState() override { setCheckState(checkOf(NextEntranceState(stateOf(*this)))); }
+    void nextCheckState() override
+    {
+        setCheckState(CheckOfEntranceState(NextEntranceState(EntranceStateOfCheck(checkState()))));
+    }
 };
 
 } // namespace
@@ -164,7 +141,7 @@ void BuildingKeyDialog::showKey()
     fields_->showLockedKey(key.keyId, key.apartment, key.owner);
     edtNote->setText(key.note);
     for (int entrance = 0; entrance < entranceChecks_.size(); ++entrance)
-        entranceChecks_[entrance]->setCheckState(checkOf(key.stateAt(entrance)));
+        entranceChecks_[entrance]->setCheckState(CheckOfEntranceState(key.stateAt(entrance)));
 }
 
 bool BuildingKeyDialog::KeySeenOnce() const
@@ -221,7 +198,7 @@ QList<EntranceState> BuildingKeyDialog::entranceStates() const
 {
     QList<EntranceState> states;
     for (const QCheckBox* check : entranceChecks_)
-        states.append(stateOf(*check));
+        states.append(EntranceStateOfCheck(check->checkState()));
     return states;
 }
 
