@@ -3,6 +3,7 @@
 #include "sim/StateFile.h"
 #include "support/BuildingKeys.h"
 #include "support/CliRun.h"
+#include "support/SharedRegister.h"
 #include "support/SimulatedKeys.h"
 
 #include <QDir>
@@ -19,30 +20,7 @@
 
 namespace {
 
-const QByteArray Bom = "\xEF\xBB\xBF";
-const QString Header =
-    QStringLiteral("ID ključa;Vlasnik ključa;Stan br.;Ulaz A;Ulaz B;Napomena\r\n");
-const QString Register = QStringLiteral("Zgrada/Bulevar 12.csv");
 const QString Journal = QStringLiteral("Rezervne kopije/Dnevnik upisa.csv");
-
-QString row(const QString& key, const QString& rest)
-{
-    return key + u';' + rest + QStringLiteral("\r\n");
-}
-
-const QString PetarRow = row(Petar, "Petar;1;A;A;");
-const QString DjurdjaRow = row(Djurdja, "Đurđa;2;A;;");
-
-CliRun git(const QString& folder, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start("git", arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // Whether a git process works inside the folder.
 bool gitRunsIn(const QString& folder)
