@@ -1,6 +1,7 @@
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListFile.h"
 #include "keys/iButton.h"
+#include "support/CliRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,12 +26,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = CliBytes;
 
 const QString Active = QStringLiteral("Aktivan");
 
@@ -98,31 +94,12 @@ private:
         return file.fileName();
     }
 
-    // Runs the tool with these environment settings (an empty value removes one); the
-    // arguments are given to a shell as words, so that they may hold bytes of any locale.
+    // Runs the tool with these environment settings (an empty value removes one).
     Run run(const QStringList& arguments, const QByteArray& input = {},
             const QList<std::pair<QString, QString>>& settings = {},
             const std::function<void()>& childSetup = {})
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : settings) {
-            if (value.isEmpty())
-                environment.remove(name);
-            else
-                environment.insert(name, value);
-        }
-        process.setProcessEnvironment(environment);
-        if (childSetup)
-            process.setChildProcessModifier(childSetup);
-        process.start(QStringLiteral(ZELVO_CLI), arguments);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return RunCliForBytes(arguments, input, settings, childSetup);
     }
 
     // The same with arguments given as bytes through printf escapes ("klju\\350.zvk").
