@@ -177,7 +177,7 @@ int permissionsOf(const QString& target)
     struct stat old
     {
     };
-    if (::stat(SystemName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    if (statusOf(target, old) && S_ISREG(old.st_mode))
         return int(old.st_mode & 07777);
     return -1;
 }
@@ -185,7 +185,7 @@ int permissionsOf(const QString& target)
 bool replaceWith(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = replacedFile(path);
-    if (struct stat status{}; statusOf(target, status) && S_ISDIR(status.st_mode))
+    if (IsFolder(target))
         return failWithErrno(reason, EISDIR);
     removeTemporariesOfGoneProcesses(folderOf(target));
     const QByteArray temporary = SystemName(SaveTemporaryName(target, ::getpid()));
