@@ -243,6 +243,13 @@ QString InterruptedAttemptText(const UploadJournalEntry& started)
 
 namespace {
 
+// Appends lines to the key history at path as one whole (AppendWholeLine; a new one gets the
+// header first).
+bool appendToKeyHistory(const QString& path, const QByteArray& lines, QString* reason)
+{
+    return AppendWholeLine(path, ByteOrderMark + KeyHistoryHeader(), lines, reason);
+}
+
 // The backup folder, made when missing, and a journal there that takes lines: found before any
 // snapshot is written, so that no snapshot stands without its journal line.
 bool prepareBackupFolder(Feedback& feedback, const QString& folder)
@@ -272,10 +279,6 @@ bool writeSnapshot(Feedback& feedback, QString& path, const QList<KeyRecord>& ro
     path = written;
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // The operator of the data folder that holds the backup folder.
 QString operatorOf(const QString& backupFolder)
@@ -380,7 +383,7 @@ bool PrepareUploadRecord(Feedback& feedback, const QString& folder)
         return false;
     QString reason;
     const QString historyPath = folder + u'/' + KeyHistoryName;
-    if (!AppendWholeLine(historyPath, ByteOrderMark + KeyHistoryHeader(), {}, &reason)) {
+    if (!appendToKeyHistory(historyPath, {}, &reason)) {
         feedback.error(BackupFailedText(historyPath, reason));
         return false;
     }
@@ -427,8 +430,8 @@ bool UploadBackup::finish(Feedback& feedback, const UploadRun& run) const
     const QString historyPath = folder_ + u'/' + KeyHistoryName;
     QString reason;
     // One append for all of the attempt's lines: they are there whole or not at all.
-    const bool historyWritten = AppendWholeLine(
-        historyPath, ByteOrderMark + KeyHistoryHeader(),
+    const bool historyWritten = appendToKeyHistory(
+        historyPath,
         KeyHistoryLines(at_, identification_, differences_, result, operatorOf(folder_)).join(),
         &reason);
     if (!historyWritten)
