@@ -11,11 +11,12 @@
 RecordedRun RecordedUpload(Link& link, Feedback& feedback, const UploadAttempt& attempt,
                            UploadSteps steps)
 {
+    // The rows that fill the slots, which the snapshot keeps and the commit counts.
+    const QList<KeyRecord> written = attempt.rows.mid(0, KeyTableCapacity);
     UploadBackup backup;
     steps.prepare = [&] {
         return backup.begin(feedback, attempt.backupFolder, attempt.identification,
-                            QDateTime::currentDateTime(), attempt.connected,
-                            attempt.rows.mid(0, KeyTableCapacity));
+                            QDateTime::currentDateTime(), attempt.connected, written);
     };
     RecordedRun recorded{UploadKeyTable(link, feedback, attempt.rows, steps), {}};
     if (!backup.begun()) {
@@ -25,7 +26,6 @@ RecordedRun RecordedUpload(Link& link, Feedback& feedback, const UploadAttempt& 
     recorded.recorded = backup.finish(feedback, recorded.run);
     recorded.writtenSnapshot = backup.writtenPath();
     // Should the commit fail, the records are on disk and the next sync takes them.
-    const QList<KeyRecord> written = attempt.rows.mid(0, KeyTableCapacity);
     CommitInSharedFolder(
         QFileInfo(attempt.backupFolder).absolutePath(), {attempt.backupFolder},
         UploadChangeMessage(attempt.identification, attempt.building, recorded.run.result,
