@@ -19,10 +19,7 @@ struct Journal
 
 std::optional<Journal> parseJournal(const QByteArray& bytes, QString& error)
 {
-    QByteArray text = bytes;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    std::optional<QList<QStringList>> records = CsvRecordsOf(QString::fromUtf8(text), &error);
+    std::optional<QList<QStringList>> records = CsvFileRecords(bytes, &error);
     if (!records)
         return std::nullopt;
     Journal journal;

@@ -286,10 +286,7 @@ QByteArray RegisterConflictsBytes(const QList<RegisterConflict>& conflicts)
 std::optional<QList<RegisterConflict>> ParseRegisterConflicts(const QByteArray& bytes,
                                                               QString* reason)
 {
-    QByteArray text = bytes;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    const std::optional<QList<QStringList>> records = CsvRecordsOf(QString::fromUtf8(text), reason);
+    const std::optional<QList<QStringList>> records = CsvFileRecords(bytes, reason);
     if (!records)
         return std::nullopt;
     QList<RegisterConflict> conflicts;

@@ -247,14 +247,19 @@ QString SharedFolder::configure(const QString& operatorName, const QString& remo
     return updateMergeDrivers();
 }
 
-ShareResult SharedFolder::init(const QString& remote, const QString& operatorName)
+QString SharedFolder::refusalToStart() const
 {
     if (isShared())
-        return {ShareOutcome::Unreachable,
-                {},
-                QStringLiteral("%1 je već deljen (git spremište)").arg(folder_)};
+        return QStringLiteral("%1 je već deljen (git spremište)").arg(folder_);
     if (!QDir().mkpath(folder_))
-        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1 nije napravljen").arg(folder_)};
+        return QStringLiteral("%1 nije napravljen").arg(folder_);
+    return {};
+}
+
+ShareResult SharedFolder::init(const QString& remote, const QString& operatorName)
+{
+    if (const QString why = refusalToStart(); !why.isEmpty())
+        return {ShareOutcome::Unreachable, {}, why};
     if (const GitResult made =
             RunGit(folder_, {"init", "--quiet", "--initial-branch", DefaultBranch});
         !made.ok())
@@ -290,12 +295,8 @@ ShareResult SharedFolder::init(const QString& remote, const QString& operatorNam
 
 ShareResult SharedFolder::clone(const QString& url, const QString& operatorName)
 {
-    if (isShared())
-        return {ShareOutcome::Unreachable,
-                {},
-                QStringLiteral("%1 je već deljen (git spremište)").arg(folder_)};
-    if (!QDir().mkpath(folder_))
-        return {ShareOutcome::Unreachable, {}, QStringLiteral("%1 nije napravljen").arg(folder_)};
+    if (const QString why = refusalToStart(); !why.isEmpty())
+        return {ShareOutcome::Unreachable, {}, why};
     // Where the office cannot be reached, the folder is left as it was.
     const auto undo = [this](const QString& why) {
         QDir(folder_ + QStringLiteral("/.git")).removeRecursively();

@@ -98,6 +98,9 @@ public:
     QString updateMergeDrivers() const;
 
 private:
+    // Why sharing cannot begin here (the folder is shared already, or cannot be made); empty when
+    // it can.
+    QString refusalToStart() const;
     QString configure(const QString& operatorName, const QString& remote) const;
     // How this laptop's branch and the office's parted: the commits on each side since, and the
     // trees of both ends and of the place where they parted (empty where there are several).

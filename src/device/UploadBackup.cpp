@@ -150,9 +150,7 @@ std::optional<QList<QStringList>> readCsvFile(const QString& path, QString* reas
     QByteArray bytes;
     if (!ReadRegularFile(path, MaxJournalSize, bytes, reason))
         return std::nullopt;
-    if (bytes.startsWith(ByteOrderMark))
-        bytes.remove(0, ByteOrderMark.size());
-    return CsvRecordsOf(QString::fromUtf8(bytes), reason);
+    return CsvFileRecords(bytes, reason);
 }
 
 std::optional<UploadJournalEntry> journalEntry(const QStringList& fields)

@@ -643,6 +643,13 @@ QByteArray CsvFileBytes(const QString& lines)
     return ByteOrderMark + lines.toUtf8();
 }
 
+std::optional<QList<QStringList>> CsvFileRecords(QByteArrayView bytes, QString* fault)
+{
+    if (bytes.startsWith(ByteOrderMark))
+        bytes = bytes.sliced(std::size(ByteOrderMark) - 1);
+    return CsvRecordsOf(QString::fromUtf8(bytes), fault);
+}
+
 QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handler)
 {
     QString text;

@@ -3,6 +3,7 @@
 #include "keys/KeyListFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ QString ForEachCsvRecord(const QByteArray& bytes, const CsvRecordHandler& handle
 // keeps; none, with the line and
 // what is wrong in fault, when the text is not CSV.
 std::optional<QList<QStringList>> CsvRecordsOf(QStringView text, QString* fault = nullptr);
+
+// The records, as CsvRecordsOf splits them, of a file CsvFileBytes wrote: UTF-8, its byte-order
+// mark taken off where it has one.
+std::optional<QList<QStringList>> CsvFileRecords(QByteArrayView bytes, QString* fault = nullptr);
 
 // Writes the rows, in this order, as a CSV file.
 class KeyListCsvWriter
