@@ -293,7 +293,7 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     // Anything but a regular file is refused by the load, without a lock file beside it.
     sim::StateFileLock lock(path);
     if (IsRegularFile(path) && !lock.acquire(&error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: ") + error);
+        printFailure({}, error);
         return 1;
     }
     sim::Device device;
