@@ -158,8 +158,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
     UploadSteps steps;
     steps.readBack = invocation.verify;
     const RecordedRun recorded = RecordedUpload(
-        link, feedback,
-        {BackupFolderOf(invocation.dataFolder), device->identification, device->rows, *rows},
+        link, feedback, {BackupFolderOf(invocation), device->identification, device->rows, *rows},
         steps);
     for (const SlotDifference& difference : recorded.run.differences)
         printOut(SlotDifferenceLine(difference));
@@ -279,9 +278,9 @@ std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& f
     return read ? std::optional(identification) : std::nullopt;
 }
 
-QString BackupFolderOf(const QString& dataFolder)
+QString BackupFolderOf(const Invocation& invocation)
 {
-    return (dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder) + u'/' + BackupFolderName;
+    return DataFolderOf(invocation) + u'/' + BackupFolderName;
 }
 
 // The state file is held for the whole run. Only a write changes the device, and its state is
