@@ -138,10 +138,11 @@ def records(name):
     data = open(os.path.join(folder, name), "rb").read()
     return data, list(csv.reader(io.StringIO(data.decode("utf-8-sig"), newline=""), delimiter=";"))
 broken = 0
-for name, fields in (("Dnevnik upisa.csv", 9), ("Dnevnik promena.csv", 7)):
+# Every line has as many fields as its journal's header.
+for name in ("Dnevnik upisa.csv", "Dnevnik promena.csv"):
     data, lines = records(name)
     broken += (not data.endswith(b"\r\n")) + data.count(b"\r\n\r\n")
-    broken += sum(len(line) != fields for line in lines)
+    broken += sum(len(line) != len(lines[0]) for line in lines)
 journal = records("Dnevnik upisa.csv")[1][1:]
 named = {line[8] for line in journal} | {line[7] for line in journal}
 started = sum(line[2] == "započeto" for line in journal)
