@@ -31,21 +31,6 @@ QString fault(int line, int column, const QString& what)
     return QStringLiteral("red %1, kolona %2: %3").arg(line).arg(column).arg(what);
 }
 
-// Whether the first sign past byte-order marks and spaces is '<', looked at without a copy.
-bool startsAsXml(QByteArrayView bytes)
-{
-    const QByteArrayView mark = "\xEF\xBB\xBF";
-    while (!bytes.isEmpty()) {
-        if (bytes.startsWith(mark))
-            bytes = bytes.sliced(mark.size());
-        else if (bytes.front() == ' ' || (bytes.front() >= '\t' && bytes.front() <= '\r'))
-            bytes = bytes.sliced(1);
-        else
-            return bytes.front() == '<';
-    }
-    return false;
-}
-
 class RegisterReader
 {
 public:
@@ -57,7 +42,7 @@ public:
             return result;
         }
         // A key-list file is XML, where a register's first title stands.
-        if (startsAsXml(bytes)) {
+        if (StartsAsKeyListFile(bytes)) {
             result.error =
                 QStringLiteral("Datoteka je lista ključeva (.zvk), a ne registar zgrade.");
             return result;

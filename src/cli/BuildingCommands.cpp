@@ -509,8 +509,8 @@ int adopt(const Invocation& invocation, Feedback& feedback)
     QString kept;
     if (replacesFile(out)) {
         QString reason;
-        kept = KeepReplacedRegister(out, BackupFolderOf(invocation.dataFolder),
-                                    QDateTime::currentDateTime(), &reason);
+        kept = KeepReplacedRegister(out, BackupFolderOf(invocation), QDateTime::currentDateTime(),
+                                    &reason);
         if (kept.isEmpty()) {
             printFailure(
                 {}, QStringLiteral("Registar nije upisan: kopija datoteke %1 nije sačuvana: %2")
@@ -630,7 +630,7 @@ QList<KnownTable> knownTables(const Invocation& invocation, const BuildingRegist
                               const QList<int>& chosen, const QList<EntranceDevice>& devices,
                               Feedback& feedback)
 {
-    const QString backupFolder = BackupFolderOf(invocation.dataFolder);
+    const QString backupFolder = BackupFolderOf(invocation);
     std::vector<std::unique_ptr<EntranceWorker>> workers;
     if (attachedCount(reg, chosen, devices) > 1)
         workers = startWorkers(invocation, reg, chosen, devices);
@@ -869,8 +869,8 @@ int applyEntrance(const Invocation& invocation, const BuildingRegister& reg, int
         steps.readBack = true;
         const RecordedRun recorded =
             RecordedUpload(link, feedback,
-                           {BackupFolderOf(invocation.dataFolder), table.identification, table.rows,
-                            rows, QFileInfo(invocation.operands.at(0)).completeBaseName()},
+                           {BackupFolderOf(invocation), table.identification, table.rows, rows,
+                            QFileInfo(invocation.operands.at(0)).completeBaseName()},
                            steps);
         const UploadRun& run = recorded.run;
         for (const SlotDifference& difference : run.differences)
@@ -935,7 +935,7 @@ int applyInParallel(const Invocation& invocation, const BuildingRegister& reg,
 {
     // Made here, so that the workers do not each start a new journal at once.
     ConsoleFeedback feedback;
-    if (!PrepareUploadRecord(feedback, BackupFolderOf(invocation.dataFolder)))
+    if (!PrepareUploadRecord(feedback, BackupFolderOf(invocation)))
         return 1;
     std::vector<std::unique_ptr<EntranceWorker>> workers =
         startWorkers(invocation, reg, chosen, devices);
@@ -1129,7 +1129,7 @@ int history(const Invocation& invocation)
     const QString& keyId = invocation.operands.at(0);
     if (!keyIdGiven(keyId))
         return 2;
-    const QString path = BackupFolderOf(invocation.dataFolder) + u'/' + KeyHistoryName;
+    const QString path = BackupFolderOf(invocation) + u'/' + KeyHistoryName;
     QString reason;
     const std::optional<QList<QStringList>> lines = ReadKeyHistory(path, keyId, &reason);
     if (!lines) {

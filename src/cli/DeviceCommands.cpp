@@ -158,8 +158,7 @@ int deviceUpload(Link& link, const Invocation& invocation)
     UploadSteps steps;
     steps.readBack = invocation.verify;
     const RecordedRun recorded = RecordedUpload(
-        link, feedback,
-        {BackupFolderOf(invocation.dataFolder), device->identification, device->rows, *rows},
+        link, feedback, {BackupFolderOf(invocation), device->identification, device->rows, *rows},
         steps);
     for (const SlotDifference& difference : recorded.run.differences)
         printOut(SlotDifferenceLine(difference));
@@ -279,9 +278,9 @@ std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& f
     return read ? std::optional(identification) : std::nullopt;
 }
 
-QString BackupFolderOf(const QString& dataFolder)
+QString BackupFolderOf(const Invocation& invocation)
 {
-    return (dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder) + u'/' + BackupFolderName;
+    return DataFolderOf(invocation) + u'/' + BackupFolderName;
 }
 
 // The state file is held for the whole run. Only a write changes the device, and its state is
@@ -293,7 +292,7 @@ int RunOnSimulatedDevice(const QString& path, const QString& write,
     // Anything but a regular file is refused by the load, without a lock file beside it.
     sim::StateFileLock lock(path);
     if (IsRegularFile(path) && !lock.acquire(&error)) {
-        printErr(QStringLiteral("zelvo40dx-cli: ") + error);
+        printFailure({}, error);
         return 1;
     }
     sim::Device device;

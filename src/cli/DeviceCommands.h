@@ -47,8 +47,8 @@ std::optional<DeviceTable> ConnectAndReadTable(Link& link);
 // The device's identification, read without authorisation once its model is checked.
 std::optional<QString> ReadDeviceIdentification(UsbBackend& backend, Feedback& feedback);
 
-// The backup folder of the data folder (the documents folder's program folder when empty).
-QString BackupFolderOf(const QString& dataFolder);
+// The backup folder of the data folder the command works in (DataFolderOf).
+QString BackupFolderOf(const Invocation& invocation);
 
 // Runs on the simulated device of a state file, held for the whole run; a run that changes the
 // device names its write ("upload"), and the device is saved back also after a failure. Returns

@@ -7,12 +7,12 @@
 #include "keys/KeyEntry.h"
 #include "keys/KeyListCsv.h"
 #include "keys/KeyListExport.h"
+#include "keys/KeyListFile.h"
 #include "keys/KeyRegister.h"
 #include "keys/iButton.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -55,18 +55,6 @@ bool isPipe(const QString& path)
            (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
-// A key-list file begins with its XML declaration or its first element, after the byte-order
-// mark and blanks that some editors leave.
-bool looksLikeKeyListFile(QByteArrayView bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-        return c != ' ' && c != '\t' && c != '\r' && c != '\n';
-    });
-    return first != bytes.end() && *first == '<';
-}
-
 // Standard input or a pipe, read to its end up to the files' size cap, and told by its content.
 InputBytes readStream(QFile& stream)
 {
@@ -80,7 +68,7 @@ InputBytes readStream(QFile& stream)
     }
     if (count < 0)
         return {{}, false, stream.errorString()};
-    input.csv = !looksLikeKeyListFile(input.bytes);
+    input.csv = !StartsAsKeyListFile(input.bytes);
     return input;
 }
 

@@ -201,12 +201,12 @@ int runPassword(Link& link, const Change& change, ConsoleFeedback& feedback)
     if (change.newPasswordFromStdin) {
         const std::optional<QString> line = feedback.nextSecretLine();
         if (!line) {
-            printErr(QStringLiteral("zelvo40dx-cli: nova lozinka nije data na standardnom ulazu"));
+            printFailure({}, QStringLiteral("nova lozinka nije data na standardnom ulazu"));
             return 1;
         }
         if (line->isEmpty()) {
-            printErr(QStringLiteral("zelvo40dx-cli: nova lozinka je prazna; lozinka se "
-                                    "isključuje sa --clear"));
+            printFailure(
+                {}, QStringLiteral("nova lozinka je prazna; lozinka se isključuje sa --clear"));
             return 1;
         }
         password = *line;

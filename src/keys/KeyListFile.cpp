@@ -757,6 +757,20 @@ KeyListReadResult readKeyList(QIODevice& source)
 
 } // namespace
 
+bool StartsAsKeyListFile(QByteArrayView bytes)
+{
+    const QByteArrayView mark = "\xEF\xBB\xBF";
+    while (!bytes.isEmpty()) {
+        if (bytes.startsWith(mark))
+            bytes = bytes.sliced(mark.size());
+        else if (bytes.front() == ' ' || (bytes.front() >= '\t' && bytes.front() <= '\r'))
+            bytes = bytes.sliced(1);
+        else
+            return bytes.front() == '<';
+    }
+    return false;
+}
+
 QByteArray KeyListBytes(const QList<KeyRecord>& rows)
 {
     QByteArray out(Header);

@@ -3,6 +3,7 @@
 #include "keys/KeyRecord.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -57,6 +58,9 @@ KeyListReadResult ReadKeyList(const QString& path);
 KeyListReadResult ParseKeyList(const QByteArray& bytes);
 // The same through the XML reader alone, for the tests that compare the two.
 KeyListReadResult ParseKeyListGenerally(const QByteArray& bytes);
+// Whether bytes begin as a key-list file does, with "<" (its XML declaration or first element)
+// after any byte-order marks and blanks that editors leave; a CSV table does not.
+bool StartsAsKeyListFile(QByteArrayView bytes);
 
 // The bytes of a key-list file holding these rows, in this order.
 QByteArray KeyListBytes(const QList<KeyRecord>& rows);
